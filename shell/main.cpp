@@ -1,0 +1,3 @@
+#include "pc/program.h"
+
+int dosMain(int, char**) { return 0; }

@@ -1,0 +1,48 @@
+#include "ui/memory.h"
+
+#include "pc/heap.h"
+#include "pc/machine.h"
+
+void (*exitHook)() = nullptr;
+
+void fillBytes(void* destination, uint8_t value, uint16_t count) {
+    auto* d = static_cast<uint8_t*>(destination);
+    for (uint16_t i = 0; i < count; ++i) d[i] = value;
+}
+
+void copyBytes(void* destination, const void* source, uint16_t count) {
+    auto* d = static_cast<uint8_t*>(destination);
+    const auto* s = static_cast<const uint8_t*>(source);
+    for (uint16_t i = 0; i < count; ++i) d[i] = s[i];
+}
+
+int compareBytes(const void* first, const void* second, uint16_t count) {
+    const auto* a = static_cast<const uint8_t*>(first);
+    const auto* b = static_cast<const uint8_t*>(second);
+    for (uint16_t i = 0; i < count; ++i) {
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+uint16_t textLength(const char* text) {
+    uint16_t n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+void checkAlloc(const void* pointer) {
+    if (pointer) return;
+    if (exitHook) exitHook();
+    static char message[] = "\n\r\n\rNot enough memory. Program terminated.\n\r$";
+    pc::Regs regs;
+    regs.ax = 0x0900;
+    regs.ptr = message;
+    pc::interrupt(0x21, regs);
+    regs = pc::Regs();
+    regs.ax = 0x4C00;
+    pc::interrupt(0x21, regs);
+}
+
+void* allocBytes(size_t bytes) { return pc::heapAllocate(bytes); }
+void freeBytes(void* block) { pc::heapFree(block); }

@@ -1,0 +1,178 @@
+#include "ui/string.h"
+
+#include "ui/memory.h"
+
+namespace {
+
+char* newBlock(uint16_t length) {
+    char* block = newArray<char>(size_t(length) + 1);
+    checkAlloc(block);
+    return block;
+}
+
+}  // namespace
+
+String::String() : length_(0), text_(newBlock(0)) { text_[0] = 0; }
+
+String::String(const String& other) : length_(other.length_), text_(newBlock(other.length_)) {
+    copyBytes(text_, other.text_, uint16_t(length_ + 1));
+}
+
+String::String(const char* text) : length_(textLength(text)), text_(newBlock(length_)) {
+    copyBytes(text_, text, uint16_t(length_ + 1));
+}
+
+String::~String() { deleteArray(text_); }
+
+void String::replace(const char* bytes, uint16_t newLength) {
+    char* block = newBlock(newLength);
+    copyBytes(block, bytes, newLength);
+    block[newLength] = 0;
+    deleteArray(text_);
+    text_ = block;
+    length_ = newLength;
+}
+
+void String::assign(const String& other) {
+    if (&other == this) return;
+    replace(other.text_, other.length_);
+}
+
+void String::assign(const char* text) {
+    // The text may lie inside this String's own block.
+    String copy(text);
+    replace(copy.text_, copy.length_);
+}
+
+void String::append(const String& other) {
+    if (other.length_ == 0) return;
+    String tail(other);
+    uint16_t newLength = uint16_t(length_ + tail.length_);
+    char* block = newBlock(newLength);
+    copyBytes(block, text_, length_);
+    copyBytes(block + length_, tail.text_, tail.length_);
+    block[newLength] = 0;
+    deleteArray(text_);
+    text_ = block;
+    length_ = newLength;
+}
+
+void String::append(const char* text) {
+    if (!text[0]) return;
+    append(String(text));
+}
+
+void String::resize(uint16_t newLength) {
+    char* block = newBlock(newLength);
+    uint16_t keep = length_ < newLength ? length_ : newLength;
+    copyBytes(block, text_, keep);
+    fillBytes(block + keep, ' ', uint16_t(newLength - keep));
+    block[newLength] = 0;
+    deleteArray(text_);
+    text_ = block;
+    length_ = newLength;
+}
+
+void String::toUpper() {
+    for (uint16_t i = 0; i < length_; ++i) {
+        if (text_[i] >= 'a' && text_[i] <= 'z') text_[i] = char(text_[i] - 'a' + 'A');
+    }
+}
+
+bool String::equals(const String& other) const {
+    return length_ == other.length_ && compareBytes(text_, other.text_, length_) == 0;
+}
+
+uint16_t String::find(char c) const {
+    for (uint16_t i = 0; i < length_; ++i) {
+        if (text_[i] == c) return uint16_t(i + 1);
+    }
+    return 0;
+}
+
+void String::dropFirst(uint16_t count) {
+    if (count >= length_) {
+        replace("", 0);
+        return;
+    }
+    String rest(text_ + count);
+    replace(rest.text_, uint16_t(length_ - count));
+}
+
+void String::mid(uint16_t start, uint16_t count) {
+    dropFirst(start);
+    if (count < length_) resize(count);
+}
+
+void String::trimLeft() {
+    if (!find(' ')) return;
+    uint16_t spaces = 0;
+    while (spaces < length_ && text_[spaces] == ' ') ++spaces;
+    dropFirst(spaces);
+}
+
+void String::trimRight() {
+    if (!find(' ')) return;
+    uint16_t keep = length_;
+    while (keep > 0 && text_[keep - 1] == ' ') --keep;
+    if (keep < length_) resize(keep);
+}
+
+void String::trim() {
+    trimLeft();
+    trimRight();
+}
+
+String String::decimal(uint32_t value, uint8_t width) {
+    uint16_t n = width;
+    if (n == 0) {
+        for (uint32_t v = value; v > 0; v /= 10) ++n;
+    }
+    if (n == 0) n = 1;
+    String result;
+    result.resize(n);
+    if (value == 0) {
+        result.text_[n - 1] = '0';
+        return result;
+    }
+    uint32_t remaining = value;
+    for (uint16_t i = n; i > 0; --i) {
+        result.text_[i - 1] = remaining > 0 ? char('0' + remaining % 10) : ' ';
+        remaining /= 10;
+    }
+    if (remaining != 0) fillBytes(result.text_, '#', n);
+    return result;
+}
+
+String String::fixed(long double value, uint8_t integerWidth, uint8_t decimals) {
+    // The FPU's conversion has no 32-bit answer past 2^32; sizes never get there.
+    uint32_t whole = value >= 4294967295.0L ? 0xFFFFFFFFu : uint32_t(value);
+    String result = decimal(whole, integerWidth);
+    result.append(".");
+    uint16_t point = result.length_;
+    long double fraction = value - (long double)whole;
+    for (uint8_t i = 0; i < decimals; ++i) fraction *= 10.0f;
+    result.append(decimal(uint32_t(fraction), decimals));
+    for (uint16_t i = point; i < result.length_; ++i) {
+        if (result.text_[i] == ' ') result.text_[i] = '0';
+    }
+    return result;
+}
+
+String String::hex(uint32_t value) {
+    static const char digits[] = "0123456789ABCDEF";
+    char text[10];
+    uint32_t divisor = 0x10000000;
+    int out = 0;
+    for (int step = 1; step <= 9; ++step) {
+        if (step == 5) {
+            text[out++] = '-';
+            continue;
+        }
+        text[out++] = digits[value / divisor];
+        value %= divisor;
+        divisor /= 16;
+    }
+    text[out] = 0;
+    return String(text);
+}

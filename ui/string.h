@@ -1,0 +1,49 @@
+// Dynamic text in the screen's code page: an exact-size heap block that
+// every change replaces, and copies that never share.
+#pragma once
+
+#include <cstdint>
+
+class String {
+public:
+    String();
+    String(const String& other);
+    String(const char* text);
+    ~String();
+
+    String& operator=(const String& other) { assign(other); return *this; }
+    String& operator=(const char* text) { assign(text); return *this; }
+
+    // Right-aligned in `width` columns (0: as many as needed); a number
+    // wider than its field is a row of '#'.
+    static String decimal(uint32_t value, uint8_t width);
+    // Truncated, never rounded; the decimals are zero-padded.
+    static String fixed(long double value, uint8_t integerWidth, uint8_t decimals);
+    // "XXXX-XXXX".
+    static String hex(uint32_t value);
+
+    uint16_t length() const { return length_; }
+    char* text() const { return text_; }
+    char charAt(uint16_t index) const { return index < length_ ? text_[index] : 0; }
+
+    void assign(const String& other);
+    void assign(const char* text);
+    void append(const String& other);
+    void append(const char* text);
+    void resize(uint16_t newLength);
+    void toUpper();
+    bool equals(const String& other) const;
+    uint16_t find(char c) const;
+    void dropFirst(uint16_t count);
+    void mid(uint16_t start, uint16_t count);
+    void trimLeft();
+    void trimRight();
+    void trim();
+
+private:
+    // Replaces the block by one of `newLength` + 1 bytes holding `bytes`.
+    void replace(const char* bytes, uint16_t newLength);
+
+    uint16_t length_;
+    char* text_;
+};
