@@ -1,0 +1,41 @@
+// The six BIOS drives Quarrik knows and single-sector reads through
+// interrupt 13h, into the one shared sector buffer.
+#pragma once
+
+#include <cstdint>
+
+#pragma pack(push, 1)
+// Written as it lies in memory to the diagnostic dump: 25 bytes.
+struct DiskRecord {
+    uint8_t biosDrive;
+    uint16_t present;
+    uint16_t useLba;
+    uint32_t heads;
+    uint32_t cylinders;
+    uint32_t sectorsPerTrack;
+    uint32_t totalSectors;
+    uint32_t totalSectorsHigh;
+};
+#pragma pack(pop)
+static_assert(sizeof(DiskRecord) == 25, "DiskRecord is a file format");
+
+// Disk index 0..5 = BIOS drives 00h, 01h, 80h, 81h, 82h, 83h.
+constexpr int diskCount = 6;
+extern DiskRecord diskTable[diskCount];
+
+// 512 bytes; every read lands here and nowhere else.
+extern uint8_t* const sectorBuffer;
+constexpr uint16_t sectorSize = 512;
+
+class BiosDisk {
+public:
+    static void detect();
+    // A status byte: 0 success, the BIOS's AH otherwise, FFh for a disk
+    // index above 5.
+    static uint8_t readOnce(uint8_t disk, uint32_t lba);
+    // Up to 101 attempts.
+    static uint8_t readSector(uint8_t disk, uint32_t lba);
+
+    // Only for tests that detect again against another BIOS.
+    static void forgetDetection();
+};
