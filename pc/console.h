@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace pc {
 
@@ -10,6 +11,12 @@ namespace pc {
 // terminal shows the text page, console output is held back and written
 // when the terminal is given back, so it lands below the program's screen.
 void consoleWrite(const char* bytes, size_t count);
+
+// DOS function 08h: one character from the console without echo; on a
+// terminal a raw key press, otherwise the next byte of standard input.
+// At the end of standard input it gives 1Ah (Ctrl+Z), as DOS does.
+// (pc/console_input.cpp)
+uint8_t consoleReadChar();
 
 // The terminal front end installs a sink while it owns the screen.
 using ConsoleSink = void (*)(const char* bytes, size_t count);

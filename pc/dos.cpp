@@ -70,6 +70,16 @@ void dosService(Regs& regs) {
         consoleWrite(&c, 1);
         break;
     }
+    case 0x01: {  // character input with echo
+        char c = char(consoleReadChar());
+        consoleWrite(&c, 1);
+        regs.setAl(uint8_t(c));
+        break;
+    }
+    case 0x07:  // character input without echo
+    case 0x08:
+        regs.setAl(consoleReadChar());
+        break;
     case 0x09: {  // string output up to '$'
         const char* text = static_cast<const char*>(regs.ptr);
         if (!text) break;
