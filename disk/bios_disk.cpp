@@ -1,0 +1,163 @@
+#include "disk/bios_disk.h"
+
+#include "pc/machine.h"
+#include "ui/memory.h"
+
+DiskRecord diskTable[diskCount];
+
+namespace {
+
+// The buffer's far address goes into the disk address packet, so it lies
+// in conventional memory like the program's data segment would.
+const pc::LowBlock bufferBlock = pc::allocateLow(sectorSize);
+
+bool detected = false;
+
+#pragma pack(push, 1)
+struct DiskAddressPacket {
+    uint8_t size;
+    uint8_t reserved;
+    uint16_t blocks;
+    uint16_t bufferOffset;
+    uint16_t bufferSegment;
+    uint32_t lbaLow;
+    uint32_t lbaHigh;
+};
+
+struct DriveParameters {
+    uint16_t size;
+    uint16_t flags;
+    uint32_t cylinders;
+    uint32_t heads;
+    uint32_t sectorsPerTrack;
+    uint32_t totalLow;
+    uint32_t totalHigh;
+    uint16_t bytesPerSector;
+};
+#pragma pack(pop)
+static_assert(sizeof(DiskAddressPacket) == 16, "published format");
+static_assert(sizeof(DriveParameters) == 26, "published format");
+
+DiskAddressPacket addressPacket;
+DriveParameters driveParameters;
+
+const uint8_t biosDrives[diskCount] = {0x00, 0x01, 0x80, 0x81, 0x82, 0x83};
+
+bool detectExtended(DiskRecord& record) {
+    pc::Regs regs;
+    regs.ax = 0x4100;
+    regs.bx = 0x55AA;
+    regs.setDl(record.biosDrive);
+    pc::interrupt(0x13, regs);
+    if (regs.carry || regs.bx != 0xAA55) return false;
+
+    fillBytes(&driveParameters, 0, sizeof driveParameters);
+    driveParameters.size = sizeof driveParameters;
+    regs = pc::Regs();
+    regs.ax = 0x4800;
+    regs.setDl(record.biosDrive);
+    regs.ptr = &driveParameters;
+    pc::interrupt(0x13, regs);
+    if (regs.carry || regs.ah() != 0 || driveParameters.size != 26 ||
+        driveParameters.bytesPerSector != 512 || driveParameters.totalHigh != 0) {
+        return false;
+    }
+    record.present = 1;
+    record.useLba = 1;
+    record.heads = driveParameters.heads;
+    record.cylinders = driveParameters.cylinders;
+    record.sectorsPerTrack = driveParameters.sectorsPerTrack;
+    record.totalSectors = driveParameters.totalLow;
+    record.totalSectorsHigh = 0;
+    return true;
+}
+
+void detectClassic(DiskRecord& record) {
+    pc::Regs regs;
+    regs.ax = 0x0800;
+    regs.cx = 0;
+    regs.setDl(record.biosDrive);
+    pc::interrupt(0x13, regs);
+    uint32_t sectors = regs.cl() & 0x3F;
+    if (sectors == 0) return;
+    record.present = 1;
+    record.heads = uint32_t(regs.dh()) + 1;
+    record.cylinders = ((uint32_t(regs.cl() & 0xC0) << 2) | regs.ch()) + 1;
+    record.sectorsPerTrack = sectors;
+    record.totalSectors = record.heads * record.cylinders * record.sectorsPerTrack;
+    record.totalSectorsHigh = 0;
+}
+
+}  // namespace
+
+uint8_t* const sectorBuffer = bufferBlock.pointer;
+
+void BiosDisk::detect() {
+    if (detected) return;
+    fillBytes(diskTable, 0, sizeof diskTable);
+    for (int i = 0; i < diskCount; ++i) diskTable[i].biosDrive = biosDrives[i];
+    for (int i = 0; i < diskCount; ++i) {
+        if (!detectExtended(diskTable[i])) detectClassic(diskTable[i]);
+    }
+    // A drive that answers with one head is no floppy drive Quarrik can use.
+    for (int i = 0; i < 2; ++i) {
+        if (diskTable[i].present && diskTable[i].heads == 1) diskTable[i].present = 0;
+    }
+    for (int i = 2; i < diskCount; ++i) {
+        DiskRecord& r = diskTable[i];
+        if (r.present && uint32_t(r.heads + r.cylinders + r.sectorsPerTrack) == 0) {
+            r.heads = 255;
+            r.sectorsPerTrack = 63;
+            r.cylinders = r.totalSectors / 255 / 63;
+        }
+    }
+    detected = true;
+}
+
+void BiosDisk::forgetDetection() { detected = false; }
+
+uint8_t BiosDisk::readOnce(uint8_t disk, uint32_t lba) {
+    if (disk >= diskCount) return 0xFF;
+    const DiskRecord& record = diskTable[disk];
+    fillBytes(sectorBuffer, 0, sectorSize);
+    pc::Regs regs;
+    if (record.useLba) {
+        addressPacket.size = 0x10;
+        addressPacket.reserved = 0;
+        addressPacket.blocks = 1;
+        addressPacket.bufferOffset = bufferBlock.offset;
+        addressPacket.bufferSegment = bufferBlock.segment;
+        addressPacket.lbaLow = lba;
+        addressPacket.lbaHigh = 0;
+        regs.ax = 0x4201;
+        regs.setDl(record.biosDrive);
+        regs.ptr = &addressPacket;
+    } else {
+        // No geometry to divide by, or a cylinder the 10-bit field cannot
+        // carry: the BIOS would read some other sector, so refuse.
+        if (record.sectorsPerTrack == 0 || record.heads == 0) return 0x01;
+        uint32_t track = lba / record.sectorsPerTrack;
+        uint32_t head = track % record.heads;
+        uint32_t cylinder = track / record.heads;
+        uint32_t sector = lba % record.sectorsPerTrack + 1;
+        if (cylinder > 1023) return 0x04;
+        regs.ax = 0x0201;
+        regs.setCh(uint8_t(cylinder));
+        regs.setCl(uint8_t(((cylinder >> 8) << 6) | sector));
+        regs.setDh(uint8_t(head));
+        regs.setDl(record.biosDrive);
+        regs.es = bufferBlock.segment;
+        regs.bx = bufferBlock.offset;
+    }
+    pc::interrupt(0x13, regs);
+    return regs.carry ? regs.ah() : 0;
+}
+
+uint8_t BiosDisk::readSector(uint8_t disk, uint32_t lba) {
+    uint8_t status = 0;
+    for (int attempt = 0; attempt < 101; ++attempt) {
+        status = readOnce(disk, lba);
+        if (status == 0) return 0;
+    }
+    return status;
+}
