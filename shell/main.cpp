@@ -1,3 +1,4 @@
 #include "pc/program.h"
+#include "shell/startup.h"
 
-int dosMain(int, char**) { return 0; }
+int dosMain(int argc, char** argv) { return runQuarrik(argc, argv); }

@@ -1,0 +1,154 @@
+#include "disk/bios_disk.h"
+#include "disk/partitions.h"
+#include "ui/memory.h"
+
+DriveEntry DriveTable[driveTableSize];
+uint8_t driveCount = 0;
+
+namespace {
+
+// Positions are kept in 64 bits: a damaged entry's start + size must not
+// wrap around and send the scan back over areas it has listed.
+using Position = uint64_t;
+
+Position raise(Position value, uint32_t track) {
+    Position rest = value % track;
+    return rest ? value + (track - rest) : value;
+}
+
+bool append(uint8_t kind, uint8_t index, uint8_t type, Position start, Position length,
+            uint8_t hasLetter = 1) {
+    DriveEntry& row = DriveTable[driveCount];
+    row.kind = kind;
+    row.index = index;
+    row.type = type;
+    row.start = uint32_t(start);
+    row.length = uint32_t(length);
+    row.hasLetter = hasLetter;
+    if (driveCount == 255) return false;
+    ++driveCount;
+    return true;
+}
+
+// The primary entry with the smallest start in [from, total), the earlier
+// entry on equal starts; -1 when there is none.
+int nextPrimary(uint8_t d, Position from, uint32_t total) {
+    int best = -1;
+    for (int i = 0; i < 4; ++i) {
+        const PartitionEntry& e = primaryTables[d][i];
+        if (e.type == 0 || e.relativeStart < from || e.relativeStart >= total) continue;
+        if (best < 0 || e.relativeStart < primaryTables[d][best].relativeStart) best = i;
+    }
+    return best;
+}
+
+// The logical drive of disk d whose position inside the extended partition
+// at E of size Z is the smallest in [from, Z); -1 when there is none.
+int nextLogical(uint8_t d, uint32_t E, uint32_t Z, Position from, uint32_t& position) {
+    int best = -1;
+    for (int l = 0; l < letterCount; ++l) {
+        const LetterEntry& e = letterTable[l];
+        if (!e.valid || e.disk != d || e.ebrLba == 0) continue;
+        uint32_t r = e.ebrLba + e.relStart - E;
+        if (r < from || r >= Z) continue;
+        if (best < 0 || r < position) {
+            best = l;
+            position = r;
+        }
+    }
+    return best;
+}
+
+// Raising to the next track boundary must not step over the start of the
+// next area: partitions laid out on 1 MiB boundaries follow each other
+// directly, off the track grid, and would vanish from the tree.
+Position raiseToPrimary(uint8_t d, Position cur, uint32_t track, uint32_t total) {
+    Position raised = raise(cur, track);
+    int next = nextPrimary(d, cur, total);
+    if (next >= 0 && primaryTables[d][next].relativeStart < raised) return primaryTables[d][next].relativeStart;
+    return raised;
+}
+
+Position raiseToLogical(uint8_t d, uint32_t E, uint32_t Z, Position p, uint32_t track) {
+    Position raised = raise(p, track);
+    uint32_t r = 0;
+    if (nextLogical(d, E, Z, p, r) >= 0 && r < raised) return r;
+    return raised;
+}
+
+bool listExtended(uint8_t d, uint32_t E, uint32_t Z, uint32_t track) {
+    Position p = track;
+    while (p < Z) {
+        uint32_t r = 0;
+        int letter = nextLogical(d, E, Z, p, r);
+        if (letter < 0) {
+            Position length = Position(Z) - p + track;
+            return append(kindExtFree, d, 0, E + p - track, length);
+        }
+        if (r == p) {
+            const LetterEntry& e = letterTable[letter];
+            if (!append(kindLogical, uint8_t(letter), e.type, Position(e.ebrLba) + e.relStart, e.sectors)) return false;
+            p = raiseToLogical(d, E, Z, p + e.sectors + track, track);
+        } else {
+            if (!append(kindExtFree, d, 0, E + p - track, r - p)) return false;
+            p = raiseToLogical(d, E, Z, r, track);
+        }
+    }
+    return true;
+}
+
+bool listDisk(uint8_t d) {
+    const DiskRecord& disk = diskTable[d];
+    uint32_t total = disk.totalSectors;
+    uint32_t track = disk.sectorsPerTrack;
+    if (!append(kindDisk, d, 0, 0, total)) return false;
+    // Without a track size nothing can be laid out; show no partitions.
+    if (track == 0) return append(kindFree, d, 0, 0, total);
+    Position cur = track;
+    while (cur < total) {
+        int next = nextPrimary(d, cur, total);
+        if (next < 0) return append(kindFree, d, 0, cur, total - cur);
+        const PartitionEntry& entry = primaryTables[d][next];
+        if (entry.relativeStart > cur) {
+            if (!append(kindFree, d, 0, cur, entry.relativeStart - cur)) return false;
+            cur = entry.relativeStart;
+            continue;
+        }
+        if (fsCode(entry.type) != fsExtended) {
+            int letter = -1;
+            for (int l = 2; l < letterCount; ++l) {
+                const LetterEntry& e = letterTable[l];
+                if (e.valid && e.disk == d && e.ebrLba == 0 && e.relStart == cur) letter = l;
+            }
+            bool added = letter >= 0
+                ? append(kindPrimary, uint8_t(letter), letterTable[letter].type, cur, entry.sectors)
+                : append(kindPrimary, d, entry.type, cur, entry.sectors, 0);
+            if (!added) return false;
+            cur = raiseToPrimary(d, cur + entry.sectors, track, total);
+            continue;
+        }
+        uint32_t E = entry.relativeStart;
+        uint32_t Z = entry.sectors;
+        if (!append(kindExtended, d, entry.type, E, Z)) return false;
+        cur = raiseToPrimary(d, Position(E) + Z, track, total);
+        if (!listExtended(d, E, Z, track)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int buildDriveTable(uint16_t includeFloppies) {
+    buildLetterTable();
+    fillBytes(DriveTable, 0, sizeof DriveTable);
+    driveCount = 0;
+    if (includeFloppies) {
+        for (uint8_t i = 0; i < 2; ++i) {
+            if (diskTable[i].present && !append(kindFloppy, i, 1, 0, diskTable[i].totalSectors)) return 0;
+        }
+    }
+    for (uint8_t d = 2; d < diskCount; ++d) {
+        if (diskTable[d].present && !listDisk(d)) return 0;
+    }
+    return 1;
+}

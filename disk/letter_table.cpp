@@ -1,0 +1,134 @@
+#include "disk/bios_disk.h"
+#include "disk/partitions.h"
+#include "disk/sector_source.h"
+#include "ui/memory.h"
+
+PartitionEntry primaryTables[6][4];
+LetterEntry letterTable[letterCount];
+
+namespace {
+
+bool lettersBuilt = false;
+
+// An extended chain that links back, or never ends, stops here.
+constexpr int maxChainRecords = 255;
+
+bool hasSignature() { return sectorBuffer[510] == 0x55 && sectorBuffer[511] == 0xAA; }
+
+PartitionEntry entryAt(const uint8_t* table, int i) {
+    PartitionEntry entry;
+    copyBytes(&entry, table + 16 * i, sizeof entry);
+    return entry;
+}
+
+struct LetterAssigner {
+    int next = 2;  // C:, whether or not floppy drives exist
+
+    void assign(uint8_t disk, uint8_t type, uint32_t ebrLba, uint32_t relStart, uint32_t sectors) {
+        if (next >= letterCount) return;  // no letters after Z:
+        LetterEntry& e = letterTable[next++];
+        e.valid = 1;
+        e.disk = disk;
+        e.type = type;
+        e.ebrLba = ebrLba;
+        e.relStart = relStart;
+        e.sectors = sectors;
+    }
+};
+
+void walkExtendedChain(uint8_t disk, uint32_t extendedStart, LetterAssigner& letters) {
+    static uint32_t visited[maxChainRecords];
+    int records = 0;
+    uint32_t offset = 0;
+    for (;;) {
+        uint32_t sector = extendedStart + offset;
+        for (int i = 0; i < records; ++i) {
+            if (visited[i] == sector) return;
+        }
+        if (records == maxChainRecords) return;
+        visited[records++] = sector;
+        if (BiosDisk::readSector(disk, sector) != 0 || !hasSignature()) return;
+        uint8_t table[64];
+        copyBytes(table, sectorBuffer + 446, sizeof table);
+        bool linked = false;
+        uint32_t nextOffset = 0;
+        for (int i = 0; i < 4; ++i) {
+            PartitionEntry entry = entryAt(table, i);
+            uint8_t code = fsCode(entry.type);
+            if (code == fsNone) continue;
+            if (code == fsExtended) {
+                linked = true;
+                nextOffset = entry.relativeStart;
+                continue;
+            }
+            letters.assign(disk, entry.type, sector, entry.relativeStart, entry.sectors);
+        }
+        if (!linked) return;
+        offset = nextOffset;
+    }
+}
+
+}  // namespace
+
+void forgetPartitionTables() { lettersBuilt = false; }
+
+void buildLetterTable() {
+    if (lettersBuilt) return;
+    fillBytes(primaryTables, 0, sizeof primaryTables);
+    fillBytes(letterTable, 0, sizeof letterTable);
+    BiosDisk::detect();
+
+    for (uint8_t i = 0; i < 2; ++i) {
+        if (!diskTable[i].present) continue;
+        LetterEntry& e = letterTable[i];
+        e.valid = 1;
+        e.disk = i;
+        e.type = 1;
+        e.sectors = diskTable[i].totalSectors;
+    }
+
+    for (uint8_t d = 2; d < diskCount; ++d) {
+        if (!diskTable[d].present) continue;
+        if (BiosDisk::readSector(d, 0) == 0 && hasSignature()) {
+            copyBytes(primaryTables[d], sectorBuffer + 446, sizeof primaryTables[d]);
+        }
+    }
+
+    // A BIOS that reports one head, one cylinder and one sector per track
+    // knows nothing; the first partition's start says what a track is.
+    for (uint8_t d = 2; d < diskCount; ++d) {
+        DiskRecord& disk = diskTable[d];
+        if (uint32_t(disk.heads + disk.cylinders + disk.sectorsPerTrack) != 3) continue;
+        for (const PartitionEntry& entry : primaryTables[d]) {
+            if (entry.startHead == 1 && entry.startSector == 0x01 && entry.startCylinder == 0x00) {
+                disk.sectorsPerTrack = entry.relativeStart;
+            }
+        }
+    }
+
+    LetterAssigner letters;
+    for (uint8_t d = 2; d < diskCount; ++d) {
+        for (const PartitionEntry& entry : primaryTables[d]) {
+            if (fsCode(entry.type) >= fsFat12) {
+                letters.assign(d, entry.type, 0, entry.relativeStart, entry.sectors);
+            }
+        }
+    }
+    for (uint8_t d = 2; d < diskCount; ++d) {
+        for (const PartitionEntry& entry : primaryTables[d]) {
+            if (fsCode(entry.type) == fsExtended) walkExtendedChain(d, entry.relativeStart, letters);
+        }
+    }
+    lettersBuilt = true;
+}
+
+uint8_t readLetterSector(uint8_t letter, uint32_t lba) {
+    if (letter >= letterCount || !letterTable[letter].valid) return 0xFF;
+    const LetterEntry& e = letterTable[letter];
+    uint32_t sector = e.ebrLba + e.relStart + lba;
+    uint8_t status = BiosDisk::readSector(e.disk, sector);
+    if (status == 0x06) status = BiosDisk::readSector(e.disk, sector);  // media changed: once more
+    return status;
+}
+
+uint16_t LetterSource::readSector(uint32_t lba) { return readLetterSector(letter, lba); }

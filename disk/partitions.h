@@ -1,0 +1,79 @@
+// The partition tables of the hard disks as Quarrik sees them: a copy of
+// every master boot record's table, the drive letters of the volumes it
+// knows, and the rows of the drive tree.
+#pragma once
+
+#include <cstdint>
+
+#pragma pack(push, 1)
+struct PartitionEntry {
+    uint8_t bootIndicator;
+    uint8_t startHead;
+    uint8_t startSector;     // bits 0-5 sector, 6-7 cylinder bits 8-9
+    uint8_t startCylinder;
+    uint8_t type;
+    uint8_t endHead;
+    uint8_t endSector;
+    uint8_t endCylinder;
+    uint32_t relativeStart;
+    uint32_t sectors;
+};
+
+// Written as they lie in memory to the diagnostic dump: 16 bytes each.
+struct LetterEntry {
+    uint16_t valid;
+    uint8_t disk;
+    uint8_t type;
+    uint32_t ebrLba;    // the extended boot record of a logical drive, else 0
+    uint32_t relStart;  // relative to ebrLba
+    uint32_t sectors;
+};
+#pragma pack(pop)
+static_assert(sizeof(PartitionEntry) == 16, "on-disk format");
+static_assert(sizeof(LetterEntry) == 16, "file format");
+
+constexpr int letterCount = 26;
+
+// Six blocks of four entries, by disk index; 384 bytes back to back.
+extern PartitionEntry primaryTables[6][4];
+extern LetterEntry letterTable[letterCount];
+
+enum DriveKind : uint8_t {
+    kindFloppy = 0,
+    kindDisk = 1,
+    kindPrimary = 2,
+    kindExtended = 3,
+    kindFree = 4,
+    kindLogical = 5,
+    kindExtFree = 6,
+};
+
+struct DriveEntry {
+    uint8_t kind;
+    uint8_t index;   // disk index, or letter index for kindPrimary/kindLogical
+    uint8_t type;
+    uint32_t start;  // from the start of the disk
+    uint32_t length;
+    // 0 for a primary partition whose type names no file system Quarrik
+    // knows: `index` is then its disk index and no volume is ever opened
+    // for it.
+    uint8_t hasLetter;
+};
+
+constexpr int driveTableSize = 256;
+extern DriveEntry DriveTable[driveTableSize];
+extern uint8_t driveCount;
+
+enum FsCode : uint8_t { fsNone = 0, fsExtended = 1, fsFat12 = 2, fsFat16 = 3, fsFat32 = 4, fsNtfs = 5 };
+
+uint8_t fsCode(uint8_t type);
+const char* typeName(uint8_t type);
+
+void buildLetterTable();
+// 1, or 0 when the tree would need more than 255 rows.
+int buildDriveTable(uint16_t includeFloppies);
+// 0 success; FFh for a letter that is not assigned; else the BIOS status.
+uint8_t readLetterSector(uint8_t letter, uint32_t lba);
+
+// Only for tests that scan again after changing the disks.
+void forgetPartitionTables();

@@ -1,0 +1,4 @@
+// The main screen: the drive tree and its information panels.
+#pragma once
+
+void runMainScreen();

@@ -1,0 +1,3 @@
+#include "shell/test_dump.h"
+
+void writeTestDump() {}

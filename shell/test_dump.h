@@ -1,0 +1,4 @@
+// The diagnostic dump A:\TEST_HDD.DAT of the disk tables and key sectors.
+#pragma once
+
+void writeTestDump();
