@@ -1,0 +1,174 @@
+// Interrupt 13h as the machine answers it for image files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "pc/disk_images.h"
+#include "pc/host_options.h"
+#include "pc/machine.h"
+#include "run_program.h"
+
+namespace {
+
+class DiskImages : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        dir = testing_support::freshWorkDir("pc_disk_images");
+        pc::detachAllDisks();
+    }
+    void TearDown() override { pc::detachAllDisks(); }
+
+    std::string sparseImage(const std::string& name, uint64_t sectors) {
+        std::string path = dir + "/" + name;
+        int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, off_t(sectors * 512)), 0);
+        ::close(fd);
+        return path;
+    }
+    static pc::Regs call(uint16_t ax, uint8_t drive) {
+        pc::Regs r;
+        r.ax = ax;
+        r.setDl(drive);
+        return r;
+    }
+};
+
+TEST_F(DiskImages, ExtensionsReportTheWholeDisk) {
+    std::string error;
+    ASSERT_TRUE(pc::attachDisk(0x80, sparseImage("a.img", 2000000), error)) << error;
+    pc::Regs r = call(0x4100, 0x80);
+    r.bx = 0x55AA;
+    pc::interrupt(0x13, r);
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.bx, 0xAA55);
+
+    uint8_t params[26] = {26, 0};
+    r = call(0x4800, 0x80);
+    r.ptr = params;
+    pc::interrupt(0x13, r);
+    EXPECT_FALSE(r.carry);
+    uint64_t total;
+    uint32_t heads, spt, cyl;
+    std::memcpy(&cyl, params + 4, 4);
+    std::memcpy(&heads, params + 8, 4);
+    std::memcpy(&spt, params + 12, 4);
+    std::memcpy(&total, params + 16, 8);
+    EXPECT_EQ(total, 2000000u);
+    EXPECT_EQ(heads, 255u);
+    EXPECT_EQ(spt, 63u);
+    EXPECT_EQ(cyl, 2000000u / (255 * 63));
+    EXPECT_EQ(params[24] | (params[25] << 8), 512);
+}
+
+TEST_F(DiskImages, ClassicGeometryCapsCylindersAt1024) {
+    std::string error;
+    ASSERT_TRUE(pc::attachDisk(0x80, sparseImage("big.img", 255ull * 63 * 5000), error)) << error;
+    pc::Regs r = call(0x0800, 0x80);
+    pc::interrupt(0x13, r);
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.dh(), 254);
+    EXPECT_EQ(r.cl() & 0x3F, 63);
+    EXPECT_EQ(((r.cl() & 0xC0) << 2) | r.ch(), 1023);
+    EXPECT_EQ(r.dl(), 1);  // one hard disk
+
+    r = call(0x0800, 0x81);  // absent: CX untouched
+    pc::interrupt(0x13, r);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.cx, 0);
+}
+
+TEST_F(DiskImages, DisksOf2To32SectorsOrMoreReportTheirSize) {
+    std::string error;
+    ASSERT_TRUE(pc::attachDisk(0x80, sparseImage("huge.img", (1ull << 32) + 5), error)) << error;
+    uint8_t params[26] = {26, 0};
+    pc::Regs r = call(0x4800, 0x80);
+    r.ptr = params;
+    pc::interrupt(0x13, r);
+    uint32_t high;
+    std::memcpy(&high, params + 20, 4);
+    EXPECT_EQ(high, 1u);
+}
+
+TEST_F(DiskImages, ReadsPastTheEndFailAndFloppiesHaveNoExtensions) {
+    std::string error;
+    ASSERT_TRUE(pc::attachDisk(0x80, sparseImage("small.img", 100), error));
+    ASSERT_TRUE(pc::attachDisk(0x00, sparseImage("floppy.img", 2880), error));
+    uint8_t buffer[512];
+    uint8_t packet[16] = {0x10, 0, 1, 0};
+    pc::LowBlock low = pc::allocateLow(512);
+    packet[4] = uint8_t(low.offset);
+    packet[5] = uint8_t(low.offset >> 8);
+    packet[6] = uint8_t(low.segment);
+    packet[7] = uint8_t(low.segment >> 8);
+    uint32_t lba = 100;
+    std::memcpy(packet + 8, &lba, 4);
+    pc::Regs r = call(0x4201, 0x80);
+    r.ptr = packet;
+    pc::interrupt(0x13, r);
+    EXPECT_TRUE(r.carry);
+    EXPECT_NE(r.ah(), 0);
+
+    r = call(0x4100, 0x00);
+    r.bx = 0x55AA;
+    pc::interrupt(0x13, r);
+    EXPECT_TRUE(r.carry);
+
+    r = call(0x0800, 0x00);  // 1.44 MB: 80 cylinders, 2 heads, 18 sectors
+    pc::interrupt(0x13, r);
+    EXPECT_EQ(r.dh(), 1);
+    EXPECT_EQ(r.cl(), 18);
+    EXPECT_EQ(r.ch(), 79);
+
+    r = call(0x0201, 0x00);  // cylinder 80 does not exist
+    r.setCh(80);
+    r.setCl(1);
+    r.esPtr = buffer;
+    pc::interrupt(0x13, r);
+    EXPECT_TRUE(r.carry);
+}
+
+TEST(DiskOptions, BadValuesAreClearErrors) {
+    struct Case { bool (*apply)(const char*, std::string&); const char* value; const char* words; };
+    const Case cases[] = {
+        {pc::applyDiskOption, "84h=x.img", "DRIVE=PATH"},
+        {pc::applyDiskOption, "80h", "DRIVE=PATH"},
+        {pc::applyDiskOption, "80h=", "no path"},
+        {pc::applyDiskOption, "80h=/nonexistent/disk.img", "No such file"},
+        {pc::applyDiskOption, "80h=/", "not a disk image"},
+        {pc::applyNoExtOption, "00h", "hard disk"},
+        {pc::applyGeometryOption, "80h=0/63", "HEADS/SECTORS"},
+        {pc::applyGeometryOption, "80h=16/64", "HEADS/SECTORS"},
+        {pc::applyGeometryOption, "80h=16", "HEADS/SECTORS"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(c.apply(c.value, error)) << c.value;
+        EXPECT_NE(error.find(c.words), std::string::npos) << c.value << ": " << error;
+    }
+    pc::detachAllDisks();
+}
+
+TEST(HostCommandLine, OptionsNeverReachDos) {
+    const char* argv[] = {"quarrik", "-lba", "--memory", "1M", "/?", "--memory=2M"};
+    std::vector<char*> dos;
+    std::string error;
+    EXPECT_EQ(pc::parseHostCommandLine(6, const_cast<char**>(argv), dos, error), pc::HostParse::run);
+    ASSERT_EQ(dos.size(), 3u);
+    EXPECT_STREQ(dos[1], "-lba");
+    EXPECT_STREQ(dos[2], "/?");
+
+    const char* bad[] = {"quarrik", "--frobnicate"};
+    EXPECT_EQ(pc::parseHostCommandLine(2, const_cast<char**>(bad), dos, error), pc::HostParse::error);
+    EXPECT_NE(error.find("--frobnicate"), std::string::npos);
+    const char* missing[] = {"quarrik", "--disk"};
+    EXPECT_EQ(pc::parseHostCommandLine(2, const_cast<char**>(missing), dos, error), pc::HostParse::error);
+    const char* help[] = {"quarrik", "--help"};
+    EXPECT_EQ(pc::parseHostCommandLine(2, const_cast<char**>(help), dos, error), pc::HostParse::help);
+}
+
+}  // namespace

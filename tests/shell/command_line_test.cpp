@@ -1,0 +1,64 @@
+// Quarrik's own command line, run as a user runs it.
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+
+namespace {
+
+using testing_support::runProgram;
+
+const std::string helpText =
+    "\n\r"
+    "Parameters:\n\r"
+    " -lba          - Force LBA mode for access to all detected HDDs\n\r"
+    " -lba=N        - Force LBA mode for access to the particular HDD,\n\r"
+    "                 where N=[80h,81h,82h,83h]\n\r";
+const std::string wrongParameter = "\n\rParameter is not correct. Type \"Quarrik.exe /?\".\n\r";
+
+TEST(CommandLine, HelpAndWrongParametersPrintTheirTextsAndExitZero) {
+    struct Case { std::vector<std::string> args; std::string out; };
+    const Case cases[] = {
+        {{"-?"}, helpText},
+        {{"/?"}, helpText},
+        {{"-lba", "-?"}, helpText},
+        {{"-LbA=81H", "/?", "-bogus"}, helpText},
+        {{"-lba=84h"}, wrongParameter},
+        {{"-lba=80"}, wrongParameter},
+        {{"-lbax"}, wrongParameter},
+        {{"/test"}, wrongParameter},
+        {{"-lba", "foo", "-?"}, wrongParameter},
+    };
+    for (const Case& c : cases) {
+        auto result = runProgram("quarrik", c.args);
+        EXPECT_EQ(result.exitCode, 0) << c.args[0];
+        EXPECT_EQ(result.out, c.out) << c.args[0];
+        EXPECT_EQ(result.err, "") << c.args[0];
+    }
+}
+
+TEST(CommandLine, HostOptionErrorsStopBeforeQuarrikStarts) {
+    struct Case { std::vector<std::string> args; const char* words; };
+    const Case cases[] = {
+        {{"--nonsense"}, "unknown option --nonsense"},
+        {{"--disk", "80h=/nonexistent.img"}, "/nonexistent.img"},
+        {{"--disk"}, "needs"},
+        {{"--memory", "lots"}, "not a size"},
+    };
+    for (const Case& c : cases) {
+        auto result = runProgram("quarrik", c.args);
+        EXPECT_NE(result.exitCode, 0) << c.args[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
+    }
+    auto help = runProgram("quarrik", {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--disk DRIVE=PATH"), std::string::npos);
+}
+
+TEST(CommandLine, OutOfMemoryAtStartUpEndsWithItsMessage) {
+    auto result = runProgram("quarrik", {"--memory", "8", "-lba"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "\n\r\n\rNot enough memory. Program terminated.\n\r");
+}
+
+}  // namespace
