@@ -62,3 +62,23 @@ TEST(CommandLine, OutOfMemoryAtStartUpEndsWithItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartUp, TooManyPartitionsEndsTheRunWithItsMessage) {
+    // A zero-length entry never moves the scan on, so the rows run out.
+    std::string dir = testing_support::freshWorkDir("startup_too_many");
+    std::string disk(512 * 63 * 20, '\0');
+    disk[446 + 1] = 1;
+    disk[446 + 2] = 1;
+    disk[446 + 4] = 0x07;
+    disk[446 + 8] = 63;
+    disk[510] = char(0x55);
+    disk[511] = char(0xAA);
+    testing_support::writeFile(dir + "/disk.img", disk);
+    auto result = testing_support::runProgram("quarrik", {"--disk", "80h=" + dir + "/disk.img"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "\n\rToo many partitions detected on your computer. Program terminated.\n\r");
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The partition walk on disks laid out by sfdisk, by Windows, and by hand
+// where no tool makes the layout (a chain that links back, a zero-length
+// entry, equal starts).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "disk/bios_disk.h"
+#include "disk/partitions.h"
+#include "disk/sector_source.h"
+#include "pc/disk_images.h"
+#include "run_program.h"
+
+namespace {
+
+struct Entry {
+    uint8_t type;
+    uint32_t start, sectors;
+    uint8_t head = 1, sector = 1, cylinder = 0;
+};
+
+// A disk image written sector by sector: partition tables by hand.
+class HandDisk {
+public:
+    explicit HandDisk(uint32_t sectors) : bytes_(size_t(sectors) * 512, '\0') {}
+    void table(uint32_t lba, const std::vector<Entry>& entries, bool signature = true) {
+        char* s = &bytes_[size_t(lba) * 512];
+        for (size_t i = 0; i < entries.size(); ++i) {
+            char* e = s + 446 + 16 * i;
+            e[1] = char(entries[i].head);
+            e[2] = char(entries[i].sector);
+            e[3] = char(entries[i].cylinder);
+            e[4] = char(entries[i].type);
+            std::memcpy(e + 8, &entries[i].start, 4);
+            std::memcpy(e + 12, &entries[i].sectors, 4);
+        }
+        if (signature) {
+            s[510] = char(0x55);
+            s[511] = char(0xAA);
+        }
+    }
+    std::string save(const std::string& name) const {
+        std::string path = testing_support::freshWorkDir("partition_scan_" + name) + "/disk.img";
+        testing_support::writeFile(path, bytes_);
+        return path;
+    }
+
+private:
+    std::string bytes_;
+};
+
+std::string sfdiskImage(const std::string& name, uint64_t mib, const std::string& script) {
+    std::string dir = testing_support::freshWorkDir("partition_scan_" + name);
+    std::string path = dir + "/disk.img";
+    std::string cmd = "truncate -s " + std::to_string(mib) + "M " + path + " && sfdisk -q " + path +
+                      " >/dev/null 2>&1 <<'EOF'\n" + script + "\nEOF";
+    if (std::system(cmd.c_str()) != 0) return "";
+    return path;
+}
+
+std::string unpackTestdata(const std::string& relative) {
+    std::string dir = testing_support::freshWorkDir("testdata_" + std::to_string(std::hash<std::string>()(relative)));
+    std::string out = dir + "/disk.img";
+    std::string cmd = "xz -dc " + std::string(QUARRIK_TESTDATA_DIR) + "/" + relative + " > " + out;
+    if (std::system(cmd.c_str()) != 0) return "";
+    return out;
+}
+
+struct Row {
+    uint8_t kind, index, type;
+    uint32_t start, length;
+    bool operator==(const Row& o) const {
+        return kind == o.kind && index == o.index && type == o.type && start == o.start && length == o.length;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+    return os << "{kind " << int(r.kind) << ", index " << int(r.index) << ", type " << std::hex << int(r.type)
+              << std::dec << ", " << r.start << ", " << r.length << "}";
+}
+
+class PartitionScan : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        pc::detachAllDisks();
+        BiosDisk::forgetDetection();
+        forgetPartitionTables();
+    }
+    static void attach(uint8_t drive, const std::string& path) {
+        ASSERT_FALSE(path.empty());
+        std::string error;
+        ASSERT_TRUE(pc::attachDisk(drive, path, error)) << error;
+    }
+    static std::vector<Row> rows() {
+        std::vector<Row> out;
+        for (int i = 0; i < driveCount; ++i) {
+            const DriveEntry& e = DriveTable[i];
+            out.push_back({e.kind, e.index, e.type, e.start, e.length});
+        }
+        return out;
+    }
+    static std::vector<uint32_t> logicalStarts() {
+        std::vector<uint32_t> out;
+        for (const Row& r : rows()) {
+            if (r.kind == kindPrimary || r.kind == kindLogical) out.push_back(r.start);
+        }
+        return out;
+    }
+};
+
+TEST_F(PartitionScan, OneNtfsPrimaryWithFreeSpaceAfterIt) {
+    const uint32_t total = 63 * 16 * 40 + 10;
+    HandDisk disk(total);
+    disk.table(0, {{0x07, 63, total - 63 - 10}});
+    attach(0x80, disk.save("one_primary"));
+    ASSERT_EQ(buildDriveTable(0), 1);
+    std::vector<Row> expected = {
+        {kindDisk, 2, 0, 0, total},
+        {kindPrimary, 2, 0x07, 63, total - 73},  // letter C:
+        {kindFree, 2, 0, total - 10, 10},
+    };
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(letterTable[2].valid, 1);
+    EXPECT_EQ(letterTable[2].relStart, 63u);
+}
+
+TEST_F(PartitionScan, ExtendedWithTwoLogicalDrivesAndGaps) {
+    const uint32_t t = 63, total = 63 * 255 * 4;
+    HandDisk disk(total);
+    const uint32_t E = 63 * 100, Z = 63 * 900;
+    disk.table(0, {{0x06, 63, 63 * 50}, {0x0F, E, Z}});
+    // First EBR at E: a logical one track in, and a link to the second EBR.
+    disk.table(E, {{0x07, t, 63 * 100}, {0x05, 63 * 300, 63 * 200}});
+    // Second EBR at E + 300 tracks: a logical that stops short of the end.
+    disk.table(E + 63 * 300, {{0x0B, t, 63 * 150}});
+    attach(0x80, disk.save("extended"));
+    ASSERT_EQ(buildDriveTable(0), 1);
+    std::vector<Row> expected = {
+        {kindDisk, 2, 0, 0, total},
+        {kindPrimary, 2, 0x06, 63, 63 * 50},
+        {kindFree, 2, 0, 63 * 51, E - 63 * 51},
+        {kindExtended, 2, 0x0F, E, Z},
+        {kindLogical, 3, 0x07, E + t, 63 * 100},
+        {kindExtFree, 2, 0, E + 63 * 101, 63 * 301 - 63 * 102},
+        {kindLogical, 4, 0x0B, E + 63 * 301, 63 * 150},
+        {kindExtFree, 2, 0, E + 63 * 451, Z - 63 * 452 + t},
+        {kindFree, 2, 0, E + Z, total - E - Z},
+    };
+    EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(PartitionScan, LettersGoFloppyThenPrimariesThenLogicals) {
+    HandDisk floppy(2880);
+    attach(0x00, floppy.save("floppy"));
+    for (uint8_t drive : {0x80, 0x81}) {
+        HandDisk disk(63 * 255 * 2);
+        disk.table(0, {{0x06, 63, 63 * 100}, {0x05, 63 * 200, 63 * 200}, {0x83, 63 * 101, 63 * 10}});
+        disk.table(63 * 200, {{0x07, 63, 63 * 50}});
+        attach(drive, disk.save(drive == 0x80 ? "letters80" : "letters81"));
+    }
+    ASSERT_EQ(buildDriveTable(0), 1);
+    struct Expect { int letter; uint8_t disk, type; uint32_t ebr; };
+    const Expect expected[] = {{0, 0, 1, 0}, {2, 2, 0x06, 0}, {3, 3, 0x06, 0},
+                               {4, 2, 0x07, 63 * 200}, {5, 3, 0x07, 63 * 200}};
+    EXPECT_EQ(letterTable[1].valid, 0);
+    for (const Expect& e : expected) {
+        EXPECT_EQ(letterTable[e.letter].valid, 1) << e.letter;
+        EXPECT_EQ(letterTable[e.letter].disk, e.disk) << e.letter;
+        EXPECT_EQ(letterTable[e.letter].type, e.type) << e.letter;
+        EXPECT_EQ(letterTable[e.letter].ebrLba, e.ebr) << e.letter;
+    }
+    EXPECT_EQ(letterTable[6].valid, 0);
+    // The type 83h partition is a row without a letter that keeps its type.
+    bool found = false;
+    for (int i = 0; i < driveCount; ++i) {
+        const DriveEntry& e = DriveTable[i];
+        if (e.kind == kindPrimary && !e.hasLetter) {
+            found = true;
+            EXPECT_EQ(e.type, 0x83);
+            EXPECT_EQ(e.start, 63u * 101);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(PartitionScan, DamagedTablesEndQuietly) {
+    HandDisk loop(63 * 400);
+    loop.table(0, {{0x05, 63, 63 * 300}});
+    loop.table(63, {{0x06, 63, 63 * 10}, {0x05, 63 * 20, 63 * 20}});
+    loop.table(63 + 63 * 20, {{0x06, 63, 63 * 10}, {0x05, 0, 63 * 20}});  // links back to the first EBR
+    attach(0x80, loop.save("loop"));
+    HandDisk unsigned_(63 * 400);
+    unsigned_.table(0, {{0x07, 63, 63 * 10}}, false);
+    attach(0x81, unsigned_.save("nosignature"));
+    ASSERT_EQ(buildDriveTable(0), 1);
+    int logicals = 0;
+    for (int l = 0; l < letterCount; ++l) logicals += letterTable[l].valid;
+    EXPECT_EQ(logicals, 2);
+    std::vector<Row> r = rows();
+    Row disk81 = {kindDisk, 3, 0, 0, 63 * 400};
+    Row free81 = {kindFree, 3, 0, 63, 63 * 399};
+    EXPECT_EQ(r[r.size() - 2], disk81);
+    EXPECT_EQ(r.back(), free81);
+}
+
+TEST_F(PartitionScan, EqualStartsListTheFirstEntryOnly) {
+    HandDisk disk(63 * 400);
+    disk.table(0, {{0x07, 63, 63 * 10}, {0x06, 63, 63 * 20}});
+    attach(0x80, disk.save("equal"));
+    ASSERT_EQ(buildDriveTable(0), 1);
+    std::vector<Row> r = rows();
+    ASSERT_EQ(r.size(), 3u);
+    // The row has the first entry's size; both entries have letters at
+    // that start, and the row names the last of them.
+    EXPECT_EQ(r[1].length, 63u * 10);
+    EXPECT_EQ(r[1].index, 3);
+    EXPECT_EQ(r[2].start, 63u * 11);
+}
+
+TEST_F(PartitionScan, MoreThan255RowsFail) {
+    // A zero-length entry never moves the scan on: the row limit ends it.
+    HandDisk disk(63 * 400);
+    disk.table(0, {{0x07, 63, 0}});
+    attach(0x80, disk.save("rows"));
+    EXPECT_EQ(buildDriveTable(0), 0);
+    EXPECT_EQ(driveCount, 255);
+}
+
+TEST_F(PartitionScan, NoLettersAfterZ) {
+    const uint32_t total = 63 * 2000;
+    HandDisk disk(total);
+    disk.table(0, {{0x05, 63, total - 63}});
+    for (uint32_t i = 0; i < 30; ++i) {
+        std::vector<Entry> e = {{0x06, 63, 63}};
+        if (i + 1 < 30) e.push_back({0x05, 63 * 2 * (i + 1), 63 * 2});
+        disk.table(63 + 63 * 2 * i, e);
+    }
+    attach(0x80, disk.save("many"));
+    ASSERT_EQ(buildDriveTable(0), 1);
+    EXPECT_EQ(letterTable[25].valid, 1);
+    EXPECT_EQ(letterTable[25].ebrLba, 63u + 63 * 2 * 23);
+}
+
+TEST_F(PartitionScan, ModernAlignmentKeepsEveryPartition) {
+    // sfdisk's default: everything on 1 MiB boundaries, back to back.
+    std::string path = sfdiskImage("modern", 64,
+        "label: dos\n"
+        "size=8MiB, type=7\n"
+        "size=8MiB, type=6\n"
+        "type=f\n"
+        "size=8MiB, type=7\n"
+        "size=8MiB, type=b\n"
+        "size=8MiB, type=6\n");
+    attach(0x80, path);
+    ASSERT_EQ(buildDriveTable(0), 1);
+    std::vector<uint32_t> starts = logicalStarts();
+    std::vector<uint32_t> expected = {2048, 18432, 34816 + 2048, 34816 + 2048 + 16384 + 2048,
+                                      34816 + 2048 + 2 * (16384 + 2048)};
+    EXPECT_EQ(starts, expected);
+}
+
+TEST_F(PartitionScan, WindowsDisks) {
+    std::string chain = unpackTestdata("dfir_ntfs/mbr-win-512.raw.xz");
+    attach(0x80, chain);
+    ASSERT_EQ(buildDriveTable(0), 1);
+    std::vector<uint32_t> expected = {128, 16512, 32896, 49408, 65920, 82432, 98944};
+    EXPECT_EQ(logicalStarts(), expected);
+
+    reset();
+    std::string threeEntries = unpackTestdata("dftt/ext-part-test-2.dd.xz");
+    attach(0x80, threeEntries);
+    ASSERT_EQ(buildDriveTable(0), 1);
+    expected = {63, 52416, 104832, 157311, 209727, 262143};
+    EXPECT_EQ(logicalStarts(), expected);
+}
+
+TEST_F(PartitionScan, WindowsTwoPrimariesOnMiBBoundaries) {
+    std::string dir = testing_support::freshWorkDir("testdata_vss3");
+    std::string cmd = "tar -xzf " + std::string(QUARRIK_TESTDATA_DIR) + "/dfir_ntfs/vss_3_volstor.tar.gz -C " + dir;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    attach(0x80, dir + "/vss_3_volstor.raw");
+    ASSERT_EQ(buildDriveTable(0), 1);
+    std::vector<uint32_t> expected = {2048, 4196352};
+    EXPECT_EQ(logicalStarts(), expected);
+}
+
+TEST_F(PartitionScan, ReadingThroughALetter) {
+    HandDisk disk(63 * 400);
+    disk.table(0, {{0x05, 63 * 10, 63 * 100}});
+    disk.table(63 * 10, {{0x07, 63, 63 * 20}});
+    std::string path = disk.save("letter_read");
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((63 * 11 + 5) * 512);
+        f.write("HELLO", 5);
+    }
+    attach(0x80, path);
+    ASSERT_EQ(buildDriveTable(0), 1);
+    LetterSource source(2);
+    EXPECT_EQ(source.readSector(5), 0);
+    EXPECT_EQ(std::memcmp(sectorBuffer, "HELLO", 5), 0);
+    EXPECT_EQ(readLetterSector(3, 0), 0xFF);
+    EXPECT_EQ(readLetterSector(26, 0), 0xFF);
+    SectorSource base;
+    EXPECT_EQ(base.readSector(0), 0xFFFF);
+}
+
+TEST(PartitionTypes, CodesAndNames) {
+    struct Case { uint8_t type, code; const char* name; };
+    const Case cases[] = {
+        {0x01, fsFat12, "FAT12"}, {0x04, fsFat16, "FAT16"}, {0x05, fsExtended, "Extended"},
+        {0x06, fsFat16, "FAT16 (BIG)"}, {0x07, fsNtfs, "NTFS"}, {0x0B, fsFat32, "FAT32"},
+        {0x0C, fsFat32, "FAT32 (LBA)"}, {0x0E, fsFat16, "FAT16 (BIG LBA)"}, {0x0F, fsExtended, "Extended (LBA)"},
+        {0x00, fsNone, "Unknown"}, {0x83, fsNone, "Unknown"}, {0x0D, fsNone, "Unknown"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fsCode(c.type), c.code) << int(c.type);
+        EXPECT_STREQ(typeName(c.type), c.name) << int(c.type);
+    }
+}
+
+}  // namespace
