@@ -118,26 +118,26 @@ TEST(BiosDiskDetect, ExtensionsAndClassicAnswers) {
     bios.drives[0x01] = floppyB;
     BiosDisk::detect();
 
-    EXPECT_EQ(diskTable[2].present, 1);
-    EXPECT_EQ(diskTable[2].useLba, 1);
-    EXPECT_EQ(diskTable[2].totalSectors, 16065000u);
-    EXPECT_EQ(diskTable[2].heads, 255u);
+    EXPECT_EQ(+diskTable[2].present, 1);
+    EXPECT_EQ(+diskTable[2].useLba, 1);
+    EXPECT_EQ(+diskTable[2].totalSectors, 16065000u);
+    EXPECT_EQ(+diskTable[2].heads, 255u);
 
-    EXPECT_EQ(diskTable[3].present, 1);
-    EXPECT_EQ(diskTable[3].useLba, 0);
-    EXPECT_EQ(diskTable[3].heads, 255u);
-    EXPECT_EQ(diskTable[3].cylinders, 1024u);
-    EXPECT_EQ(diskTable[3].sectorsPerTrack, 63u);
-    EXPECT_EQ(diskTable[3].totalSectors, 255u * 1024 * 63);
+    EXPECT_EQ(+diskTable[3].present, 1);
+    EXPECT_EQ(+diskTable[3].useLba, 0);
+    EXPECT_EQ(+diskTable[3].heads, 255u);
+    EXPECT_EQ(+diskTable[3].cylinders, 1024u);
+    EXPECT_EQ(+diskTable[3].sectorsPerTrack, 63u);
+    EXPECT_EQ(+diskTable[3].totalSectors, 255u * 1024 * 63);
 
-    EXPECT_EQ(diskTable[0].present, 0);
-    EXPECT_EQ(diskTable[0].heads, 1u);  // marked absent, fields kept
-    EXPECT_EQ(diskTable[1].present, 1);
-    EXPECT_EQ(diskTable[1].totalSectors, 2880u);
+    EXPECT_EQ(+diskTable[0].present, 0);
+    EXPECT_EQ(+diskTable[0].heads, 1u);  // marked absent, fields kept
+    EXPECT_EQ(+diskTable[1].present, 1);
+    EXPECT_EQ(+diskTable[1].totalSectors, 2880u);
 
-    EXPECT_EQ(diskTable[4].present, 0);
-    EXPECT_EQ(diskTable[4].biosDrive, 0x82);
-    EXPECT_EQ(diskTable[5].biosDrive, 0x83);
+    EXPECT_EQ(+diskTable[4].present, 0);
+    EXPECT_EQ(+diskTable[4].biosDrive, 0x82);
+    EXPECT_EQ(+diskTable[5].biosDrive, 0x83);
 }
 
 TEST(BiosDiskDetect, UnacceptableExtendedAnswersFallBackToChs) {
@@ -157,9 +157,9 @@ TEST(BiosDiskDetect, UnacceptableExtendedAnswersFallBackToChs) {
         d.total = c.total;
         bios.drives[0x80] = d;
         BiosDisk::detect();
-        EXPECT_EQ(diskTable[2].present, 1) << c.what;
-        EXPECT_EQ(diskTable[2].useLba, 0) << c.what;
-        EXPECT_EQ(diskTable[2].totalSectors, 16u * 100 * 63) << c.what;
+        EXPECT_EQ(+diskTable[2].present, 1) << c.what;
+        EXPECT_EQ(+diskTable[2].useLba, 0) << c.what;
+        EXPECT_EQ(+diskTable[2].totalSectors, 16u * 100 * 63) << c.what;
     }
 }
 
@@ -171,10 +171,10 @@ TEST(BiosDiskDetect, MissingGeometryBecomes255By63) {
     d.total = 20000000;
     bios.drives[0x80] = d;
     BiosDisk::detect();
-    EXPECT_EQ(diskTable[2].heads, 255u);
-    EXPECT_EQ(diskTable[2].sectorsPerTrack, 63u);
-    EXPECT_EQ(diskTable[2].cylinders, 20000000u / 255 / 63);
-    EXPECT_EQ(diskTable[2].useLba, 1);
+    EXPECT_EQ(+diskTable[2].heads, 255u);
+    EXPECT_EQ(+diskTable[2].sectorsPerTrack, 63u);
+    EXPECT_EQ(+diskTable[2].cylinders, 20000000u / 255 / 63);
+    EXPECT_EQ(+diskTable[2].useLba, 1);
     EXPECT_EQ(BiosDisk::readSector(2, 5), 0);
     ASSERT_EQ(bios.reads.size(), 1u);
     EXPECT_EQ(bios.reads[0].function, 0x42);
@@ -185,7 +185,7 @@ TEST(BiosDiskRead, ChsConversionAndRefusals) {
     FakeDrive d;  // 16 heads, 63 sectors, 100 cylinders
     bios.drives[0x80] = d;
     BiosDisk::detect();
-    ASSERT_EQ(diskTable[2].useLba, 0);
+    ASSERT_EQ(+diskTable[2].useLba, 0);
 
     EXPECT_EQ(BiosDisk::readOnce(2, 0), 0);
     EXPECT_EQ(sectorBuffer[0], 0xAB);
@@ -281,11 +281,11 @@ TEST_F(ImageDisk, LbaAndChsReadTheSameSectors) {
     ASSERT_TRUE(pc::applyGeometryOption("81h=16/63", error));
     ASSERT_TRUE(pc::attachDisk(0x81, path, error)) << error;
     BiosDisk::detect();
-    EXPECT_EQ(diskTable[2].useLba, 1);
-    EXPECT_EQ(diskTable[2].totalSectors, 20160u);
-    EXPECT_EQ(diskTable[3].useLba, 0);
-    EXPECT_EQ(diskTable[3].heads, 16u);
-    EXPECT_EQ(diskTable[3].cylinders, 20u);
+    EXPECT_EQ(+diskTable[2].useLba, 1);
+    EXPECT_EQ(+diskTable[2].totalSectors, 20160u);
+    EXPECT_EQ(+diskTable[3].useLba, 0);
+    EXPECT_EQ(+diskTable[3].heads, 16u);
+    EXPECT_EQ(+diskTable[3].cylinders, 20u);
     for (uint32_t lba : {0u, 1u, 62u, 63u, 1007u, 1008u, 20159u}) {
         ASSERT_EQ(BiosDisk::readSector(2, lba), 0);
         EXPECT_EQ(sectorNumber(), lba);

@@ -125,8 +125,8 @@ TEST_F(PartitionScan, OneNtfsPrimaryWithFreeSpaceAfterIt) {
         {kindFree, 2, 0, total - 10, 10},
     };
     EXPECT_EQ(rows(), expected);
-    EXPECT_EQ(letterTable[2].valid, 1);
-    EXPECT_EQ(letterTable[2].relStart, 63u);
+    EXPECT_EQ(+letterTable[2].valid, 1);
+    EXPECT_EQ(+letterTable[2].relStart, 63u);
 }
 
 TEST_F(PartitionScan, ExtendedWithTwoLogicalDrivesAndGaps) {
@@ -167,14 +167,14 @@ TEST_F(PartitionScan, LettersGoFloppyThenPrimariesThenLogicals) {
     struct Expect { int letter; uint8_t disk, type; uint32_t ebr; };
     const Expect expected[] = {{0, 0, 1, 0}, {2, 2, 0x06, 0}, {3, 3, 0x06, 0},
                                {4, 2, 0x07, 63 * 200}, {5, 3, 0x07, 63 * 200}};
-    EXPECT_EQ(letterTable[1].valid, 0);
+    EXPECT_EQ(+letterTable[1].valid, 0);
     for (const Expect& e : expected) {
-        EXPECT_EQ(letterTable[e.letter].valid, 1) << e.letter;
-        EXPECT_EQ(letterTable[e.letter].disk, e.disk) << e.letter;
-        EXPECT_EQ(letterTable[e.letter].type, e.type) << e.letter;
-        EXPECT_EQ(letterTable[e.letter].ebrLba, e.ebr) << e.letter;
+        EXPECT_EQ(+letterTable[e.letter].valid, 1) << e.letter;
+        EXPECT_EQ(+letterTable[e.letter].disk, e.disk) << e.letter;
+        EXPECT_EQ(+letterTable[e.letter].type, e.type) << e.letter;
+        EXPECT_EQ(+letterTable[e.letter].ebrLba, e.ebr) << e.letter;
     }
-    EXPECT_EQ(letterTable[6].valid, 0);
+    EXPECT_EQ(+letterTable[6].valid, 0);
     // The type 83h partition is a row without a letter that keeps its type.
     bool found = false;
     for (int i = 0; i < driveCount; ++i) {
@@ -242,8 +242,8 @@ TEST_F(PartitionScan, NoLettersAfterZ) {
     }
     attach(0x80, disk.save("many"));
     ASSERT_EQ(buildDriveTable(0), 1);
-    EXPECT_EQ(letterTable[25].valid, 1);
-    EXPECT_EQ(letterTable[25].ebrLba, 63u + 63 * 2 * 23);
+    EXPECT_EQ(+letterTable[25].valid, 1);
+    EXPECT_EQ(+letterTable[25].ebrLba, 63u + 63 * 2 * 23);
 }
 
 TEST_F(PartitionScan, ModernAlignmentKeepsEveryPartition) {

@@ -1,5 +1,7 @@
 #include "run_program.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -90,7 +92,13 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 }
 
 std::string freshWorkDir(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(QUARRIK_TEST_WORK_DIR) / name;
+    // ctest runs every test in a process of its own, in parallel: each test
+    // gets folders of its own.
+    std::filesystem::path dir = std::filesystem::path(QUARRIK_TEST_WORK_DIR);
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        dir /= std::string(test->test_suite_name()) + "." + test->name();
+    }
+    dir /= name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

@@ -19,7 +19,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 
 std::string programPath(const std::string& program);
 
-// A fresh, empty folder under the build folder's test-work area.
+// A fresh, empty folder under the build folder's test-work area, one per
+// test and name.
 std::string freshWorkDir(const std::string& name);
 
 std::string readFile(const std::string& path);
