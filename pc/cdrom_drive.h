@@ -61,11 +61,12 @@ public:
     uint16_t headerSegment() const { return segment; }
     uint16_t headerOffset() const { return 0; }
 
-    // Serves the request the strategy routine took; the interrupt routine.
-    void serveRequest();
-    void takeRequest(uint8_t* header, uint16_t es, uint16_t bx, bool inMemory);
-
 private:
+    // The strategy routine keeps the request header it is given; the
+    // interrupt routine serves it.
+    void takeRequest(uint8_t* header, uint16_t es, uint16_t bx, bool inMemory);
+    void serveRequest();
+
     struct Unit {
         std::unique_ptr<CdromDrive> drive;
         char letter;

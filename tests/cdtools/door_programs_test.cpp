@@ -134,3 +134,15 @@ TEST(DoorPrograms, NoExtensionsOrAnEmptyDeviceListEntry) {
         EXPECT_TRUE(r.requests.empty());
     }
 }
+
+TEST(DoorPrograms, MoreDrivesThanTenAreCountedAndListed) {
+    std::vector<std::string> drives;
+    for (char letter = 'D'; letter <= 'O'; ++letter) drives.push_back(std::string(1, letter) + "=sim");
+    ProgramRun r = runWithDrives("cdlock", drives, "o");
+    EXPECT_EQ(r.result.exitCode, 0);
+    EXPECT_EQ(r.result.out, banner + "\r\nThere are drives number of 12 from drive D:\r\n" +
+                                question + "o" + locked);
+    ASSERT_EQ(r.requests.size(), 2u);
+    EXPECT_EQ(r.requests[1].letter, 'O');
+    expectDoorRequests(r.requests, 11, 1);
+}
