@@ -39,7 +39,11 @@ const HostOption options[] = {
      applyDriveOption},
     {"--cdrom", "X=DEVICE|sim[,OPTIONS]",
      "CD-ROM drive X: is served by a Linux CD-ROM device (/dev/sr0) or by a\n"
-     "simulated drive; letters given must be consecutive",
+     "simulated drive; letters given must be consecutive. Options of sim:\n"
+     "locked (door locked: ejecting fails), open (tray open), changed (media\n"
+     "changed since the last query), unlisted (empty device-list entry),\n"
+     "fail=N (the next N requests to the drive fail), log=FILE (append a line\n"
+     "per request: its bytes, the status and the drive's state)",
      applyCdromOption},
     {"--keys", "SCRIPT|@FILE",
      "type the keys of SCRIPT instead of reading the terminal, e.g. \"ab{Enter}\";\n"
