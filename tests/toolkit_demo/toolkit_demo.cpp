@@ -8,6 +8,8 @@
 //   keyhelp                key-help lines
 //   message TEXT | ask TEXT | number VALUE | filename TEXT
 //   help TOPIC CONTEXT     reads keys with TOPIC until q; prints each code
+//   busy                   works while polling the keyboard, then waits for a
+//                          key, twice; prints what it read
 #include <cstdlib>
 #include <cstring>
 
@@ -110,6 +112,27 @@ int showPane(int count) {
     return 0;
 }
 
+// A long operation looks at the keyboard once per step, as a listing does.
+void work() {
+    for (int step = 0; step < 1000; ++step) {
+        if (keyPressed()) {
+            String line("busy ");
+            line.append(hexCode(readKey(0)));
+            print(line);
+        }
+    }
+}
+
+int showBusy() {
+    for (int round = 0; round < 2; ++round) {
+        work();
+        String line("key ");
+        line.append(hexCode(readKey(0)));
+        print(line);
+    }
+    return 0;
+}
+
 int showKeyHelp() {
     drawKeyHelp("\xB5 ~F1~-Help \xC6", '~', 24, 0, 15, 0x1F, 0x1E);
     drawKeyHelp("~Esc~-Exit ~Enter~-Open", '~', 23, 0, 40, 0x0F, 0x1E);
@@ -120,6 +143,9 @@ int showKeyHelp() {
 }  // namespace
 
 int dosMain(int argc, char** argv) {
+    // The screen is set up before anything else: that alone does not take
+    // over the terminal.
+    setUpScreen();
     if (argc < 2) {
         print("usage: toolkit_demo PIECE [ARGUMENTS]");
         return 1;
@@ -127,11 +153,11 @@ int dosMain(int argc, char** argv) {
     const char* piece = argv[1];
     const char* first = argc > 2 ? argv[2] : "";
     const char* second = argc > 3 ? argv[3] : "";
-    setUpScreen();
     if (!std::strcmp(piece, "window")) return showWindow();
     if (!std::strcmp(piece, "list")) return showList(std::atoi(first), std::atoi(second));
     if (!std::strcmp(piece, "pane")) return showPane(std::atoi(first));
     if (!std::strcmp(piece, "keyhelp")) return showKeyHelp();
+    if (!std::strcmp(piece, "busy")) return showBusy();
     if (!std::strcmp(piece, "message")) {
         messageBox("Error", first, 0x4F, 0);
         print("closed");
