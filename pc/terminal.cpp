@@ -182,7 +182,7 @@ void appendCapability(std::string& to, const char* name) {
 
 // Only async-signal-safe calls: the screen may be half drawn and curses'
 // own state is not to be trusted here.
-void restoreOnSignal(int number) {
+void restoreOnSignal(int number, siginfo_t* info, void*) {
     Terminal& t = terminal();
     int index = 0;
     while (index < signalCount && handledSignals[index] != number) ++index;
@@ -195,9 +195,11 @@ void restoreOnSignal(int number) {
     struct sigaction previous = t.previous[index];
     if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
     ::sigaction(number, &previous, nullptr);
-    bool fault = number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL;
-    // A fault comes back as soon as the instruction runs again, now to the
-    // handler that was there before (the default one, or a sanitizer's).
+    bool fault = (number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL) &&
+                 info && info->si_code > 0;
+    // A real fault comes back as soon as the instruction runs again, now to
+    // the handler that was there before (the default one, or a
+    // sanitizer's). A signal sent by kill or raise has to be sent again.
     if (!fault) ::raise(number);
 }
 
@@ -329,7 +331,8 @@ bool startTerminal() {
     appendCapability(t.leaveSequence, "rmcup");
 
     struct sigaction action{};
-    action.sa_handler = restoreOnSignal;
+    action.sa_sigaction = restoreOnSignal;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     for (int number : handledSignals) ::sigaction(number, &action, nullptr);
 

@@ -144,3 +144,15 @@ TEST(TerminalTmux, TerminalIsRestoredWhenTheProgramIsKilled) {
     EXPECT_NE(after.find("exit 143\nicanon\n"), std::string::npos) << after;
     EXPECT_EQ(after.find("Drives"), std::string::npos) << after;
 }
+
+TEST(TerminalTmux, TerminalIsRestoredWhenTheProgramCrashes) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_crash", "crash", 100, 30);
+    ASSERT_TRUE(pane.waitForText("abcdef"));
+    pane.keys("x");
+    ASSERT_TRUE(pane.waitForText("END"));
+    std::string after = pane.capture();
+    EXPECT_EQ(after.find("exit 0\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nicanon\n"), std::string::npos) << after;
+    EXPECT_EQ(after.find("abcdef"), std::string::npos) << after;
+}

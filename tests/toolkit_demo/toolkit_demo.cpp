@@ -8,6 +8,7 @@
 //   keyhelp                key-help lines
 //   message TEXT | ask TEXT | number VALUE | filename TEXT
 //   help TOPIC CONTEXT     reads keys with TOPIC until q; prints each code
+//   crash                  waits for a key, then writes to an unmapped address
 //   busy                   works while polling the keyboard, then waits for a
 //                          key, twice; prints what it read
 #include <cstdlib>
@@ -158,6 +159,14 @@ int dosMain(int argc, char** argv) {
     if (!std::strcmp(piece, "pane")) return showPane(std::atoi(first));
     if (!std::strcmp(piece, "keyhelp")) return showKeyHelp();
     if (!std::strcmp(piece, "busy")) return showBusy();
+    if (!std::strcmp(piece, "crash")) {
+        readKey(0);
+        // Not null: the undefined-behaviour sanitizer would end the run
+        // before the fault.
+        volatile int* volatile nowhere = reinterpret_cast<volatile int*>(uintptr_t(16));
+        *nowhere = 1;
+        return 0;
+    }
     if (!std::strcmp(piece, "message")) {
         messageBox("Error", first, 0x4F, 0);
         print("closed");
