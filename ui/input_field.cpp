@@ -32,9 +32,14 @@ uint32_t inputNumber(const String& title, const String& prompt, uint8_t windowCo
         uint16_t key = editor.step();
         if (key == keyEsc) return initial;
         if (key == keyEnter && editor.text.length() > 0) {
-            uint32_t value = 0;
-            for (const char* c = editor.text.text(); *c; ++c) value = value * 10 + uint32_t(*c - '0');
-            return value;
+            // A number too large for 32 bits stays the largest one rather
+            // than wrapping to a small one: past the end of everything.
+            uint64_t value = 0;
+            for (const char* c = editor.text.text(); *c; ++c) {
+                value = value * 10 + uint64_t(*c - '0');
+                if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+            }
+            return uint32_t(value);
         }
     }
 }

@@ -6,7 +6,7 @@
 #include "ui/string.h"
 
 // Up to ten digits; the number typed, or `initial` after Esc. Enter on an
-// empty field is ignored; more than 4294967295 wraps.
+// empty field is ignored; more than 4294967295 gives 4294967295.
 uint32_t inputNumber(const String& title, const String& prompt, uint8_t windowColour,
                      uint8_t fieldColour, uint8_t cursorColour, uint32_t initial, uint16_t helpTopic);
 

@@ -35,7 +35,9 @@ TEST(InputNumber, EditsByTheLineEditorRules) {
         {"x-{Up}{F1}1{Enter}", 0, 10},           // not digits: ignored
         {"{End}{Backspace}1234567890{Enter}", 0, 1234567890},
         {"{End}{Backspace}12345678901{Enter}", 0, 1234567891},  // the eleventh replaces the tenth
-        {"{Del}4294967296{Enter}", 0, 0},        // wraps at 32 bits
+        {"{Del}4294967295{Enter}", 0, 4294967295u},
+        {"{Del}4294967296{Enter}", 0, 4294967295u},  // too large: the largest, not 0
+        {"{Del}9999999999{Enter}", 0, 4294967295u},
         {"77{Esc}", 5, 5},                       // Esc gives back the initial value
     };
     for (const Case& c : cases) EXPECT_EQ(typeNumber(c.keys, c.initial), c.result) << c.keys;
