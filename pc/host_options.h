@@ -27,8 +27,8 @@ bool applyDiskOption(const char* value, std::string& error);      // pc/disk_ima
 bool applyNoExtOption(const char* value, std::string& error);     // pc/disk_images.cpp
 bool applyGeometryOption(const char* value, std::string& error);  // pc/disk_images.cpp
 bool applyDriveOption(const char* value, std::string& error);     // pc/dos_files.cpp
-bool applyKeysOption(const char* value, std::string& error);      // pc/keyboard.cpp
-bool applyScreenOption(const char* value, std::string& error);    // pc/keyboard.cpp
+bool applyKeysOption(const char* value, std::string& error);      // pc/key_script.cpp
+bool applyScreenOption(const char* value, std::string& error);    // pc/screen_file.cpp
 bool applyCdromOption(const char* value, std::string& error);     // pc/cdrom.cpp
 
 // Parses "1234", "640K" or "16M" (bytes); false when it is not a number.

@@ -18,6 +18,7 @@ struct Regs {
     void* ptr = nullptr;    // DS:DX or DS:SI
     void* esPtr = nullptr;  // ES:BX or ES:DI
     bool carry = false;
+    bool zero = false;      // ZF: int 16h function 01h sets it when no key waits
 
     uint8_t ah() const { return uint8_t(ax >> 8); }
     uint8_t al() const { return uint8_t(ax); }

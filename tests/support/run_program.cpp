@@ -16,7 +16,7 @@
 namespace testing_support {
 
 std::string programPath(const std::string& program) {
-    for (const char* folder : {"", "/cdtools", "/tests/fixtures"}) {
+    for (const char* folder : {"", "/cdtools", "/tests/fixtures", "/tests/toolkit_demo"}) {
         std::string path = std::string(QUARRIK_BINARY_DIR) + folder + "/" + program;
         if (access(path.c_str(), X_OK) == 0) return path;
     }

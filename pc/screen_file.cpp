@@ -1,0 +1,63 @@
+#include "pc/screen_file.h"
+
+#include <cstdio>
+
+#include "pc/code_page_437.h"
+#include "pc/host_options.h"
+#include "pc/machine.h"
+#include "pc/video.h"
+
+namespace pc {
+
+namespace {
+
+std::string& screenFilePath() {
+    static std::string path;
+    return path;
+}
+
+void writeScreenFile() {
+    const std::string& path = screenFilePath();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::string text = screenFileText();
+    if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        std::fprintf(stderr, "--screen: cannot write %s\n", path.c_str());
+    }
+    if (file) std::fclose(file);
+}
+
+}  // namespace
+
+std::string screenFileText() {
+    static const char digits[] = "0123456789ABCDEF";
+    const uint8_t* page = textPage();
+    std::string text;
+    for (int row = 0; row < screenRows; ++row) {
+        for (int column = 0; column < screenColumns; ++column) {
+            text += cp437Glyph(page[(row * screenColumns + column) * 2]);
+        }
+        text += '\n';
+    }
+    for (int row = 0; row < screenRows; ++row) {
+        for (int column = 0; column < screenColumns; ++column) {
+            uint8_t attribute = page[(row * screenColumns + column) * 2 + 1];
+            text += digits[attribute >> 4];
+            text += digits[attribute & 15];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+bool applyScreenOption(const char* value, std::string& error) {
+    if (!*value) {
+        error = "--screen needs a file name";
+        return false;
+    }
+    bool registered = !screenFilePath().empty();
+    screenFilePath() = value;
+    if (!registered) atExit(writeScreenFile);
+    return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,13 @@
+// The text page as a file (--screen): what a terminal would show, for
+// tests and tools to read after a run.
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+// 25 lines of 80 glyphs in UTF-8, then 25 lines of the attribute bytes,
+// two upper-case hex digits a cell; every line ends in "\n".
+std::string screenFileText();
+
+}  // namespace pc

@@ -1,0 +1,158 @@
+// The real terminal front end under tmux: keys go in with send-keys and
+// the screen comes back with capture-pane.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "support/run_program.h"
+
+using testing_support::freshWorkDir;
+using testing_support::programPath;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+namespace {
+
+bool tmuxInstalled() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// A tmux server of the test's own, with one pane running the demo under a
+// small script that records the process id, then how the terminal was left.
+class TmuxPane {
+public:
+    TmuxPane(const std::string& name, const std::string& demoArgs, int width, int height)
+        : dir_(freshWorkDir(name)), socket_("quarrik-" + name + "-" + std::to_string(getpid())) {
+        unsetenv("TMUX");  // a server of its own even when the tests run inside tmux
+        writeFile(dir_ + "/run.sh",
+                  "export LANG=C.UTF-8\n"
+                  "sh -c 'echo $$ > \"$0\"; shift; exec \"$@\"' " + quoted(dir_ + "/pid") + " x " +
+                      quoted(programPath("toolkit_demo")) + " " + demoArgs + "\n"
+                  "echo \"exit $?\"\n"
+                  "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon\n"
+                  "echo END\n"
+                  "sleep 600\n");
+        tmux("new-session -d -s demo -x " + std::to_string(width) + " -y " + std::to_string(height) +
+             " " + quoted("sh " + quoted(dir_ + "/run.sh")));
+    }
+    ~TmuxPane() { tmux("kill-server"); }
+
+    std::string tmux(const std::string& arguments) {
+        std::string command = "tmux -u -L " + socket_ + " -f /dev/null " + arguments + " 2>&1";
+        std::string output;
+        if (std::FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+            pclose(pipe);
+        }
+        return output;
+    }
+    std::string capture() { return tmux("capture-pane -p -t demo"); }
+    void keys(const std::string& names) { tmux("send-keys -t demo " + names); }
+
+    // Waits, with a generous limit, until the pane shows what is asked.
+    bool waitFor(const std::function<bool(const std::string&)>& shown) {
+        for (int i = 0; i < 400; ++i) {
+            if (shown(capture())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "the pane never showed it; it shows:\n" << capture();
+        return false;
+    }
+    bool waitForText(const std::string& text) {
+        return waitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; });
+    }
+    pid_t demoPid() { return pid_t(std::atoi(readFile(dir_ + "/pid").c_str())); }
+
+private:
+    std::string dir_;
+    std::string socket_;
+};
+
+}  // namespace
+
+TEST(TerminalTmux, ShowsThePageAndTurnsKeysIntoBiosKeys) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_list", "list 40 23", 100, 30);
+    ASSERT_TRUE(pane.waitForText("Drives"));
+    std::string first = pane.capture();
+    EXPECT_NE(first.find("╔═══════ Drives ════════╗"), std::string::npos) << first;
+    EXPECT_NE(first.find("║Item  0"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Item 39"), std::string::npos);
+
+    pane.keys("End");
+    ASSERT_TRUE(pane.waitFor([](const std::string& screen) {
+        return screen.find("║Item 39") != std::string::npos && screen.find("Item  0") == std::string::npos;
+    }));
+    pane.keys("C-c");  // a key here, not a signal
+    pane.keys("Up");
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitForText("END"));
+    std::string after = pane.capture();
+    // What the program printed was held back and written once the terminal
+    // was given back; the terminal is in its own modes again.
+    EXPECT_NE(after.find("selected 39 top 19\nselected 39 top 19\nselected 38 top 19\nexit 0\nicanon\n"),
+              std::string::npos)
+        << after;
+    EXPECT_EQ(after.find("Drives"), std::string::npos) << after;
+}
+
+TEST(TerminalTmux, SpecialKeys) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_keys", "help 0 0", 100, 30);
+    ASSERT_TRUE(pane.waitForText("abcdef"));
+    pane.keys("C-NPage C-PPage BTab F1 Home DC BSpace C-f C-g Tab Enter PPage NPage Left a Z q");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("7600\n8400\n0F00\n3B00\n4700\n5300\n0008\n0006\n0007\n0009\n000D\n"
+                                  "4900\n5100\n4B00\n0061\n005A\nexit 0\n"),
+              std::string::npos)
+        << pane.capture();
+}
+
+TEST(TerminalTmux, SmallTerminalGetsAMessageUntilItGrows) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_small", "list 3 10", 60, 20);
+    ASSERT_TRUE(pane.waitForText("needs a terminal of at least 80 x 25"));
+    EXPECT_EQ(pane.capture().find("Drives"), std::string::npos);
+    pane.tmux("resize-window -t demo -x 100 -y 30");
+    ASSERT_TRUE(pane.waitForText("Drives"));
+    EXPECT_EQ(pane.capture().find("needs a terminal"), std::string::npos);
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitForText("END"));
+}
+
+TEST(TerminalTmux, TerminalIsRestoredWhenTheProgramIsKilled) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_signal", "list 3 10", 100, 30);
+    ASSERT_TRUE(pane.waitForText("Drives"));
+    pid_t pid = pane.demoPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(pane.waitForText("END"));
+    std::string after = pane.capture();
+    EXPECT_NE(after.find("exit 143\nicanon\n"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Drives"), std::string::npos) << after;
+}
+
+TEST(TerminalTmux, TerminalIsRestoredWhenTheProgramCrashes) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_crash", "crash", 100, 30);
+    ASSERT_TRUE(pane.waitForText("abcdef"));
+    pane.keys("x");
+    ASSERT_TRUE(pane.waitForText("END"));
+    std::string after = pane.capture();
+    EXPECT_EQ(after.find("exit 0\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nicanon\n"), std::string::npos) << after;
+    EXPECT_EQ(after.find("abcdef"), std::string::npos) << after;
+}

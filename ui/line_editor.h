@@ -1,0 +1,27 @@
+// The editing rules of every one-line input field: the number and file
+// name dialogs and the search prompt.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/string.h"
+#include "ui/window.h"
+
+struct LineEditor {
+    Window* window;          // the dialog the field sits in
+    uint8_t row, column;     // the field's first cell in the window
+    uint8_t fieldWidth;      // cells shown
+    uint8_t largestCursor;   // fieldWidth - 1: the cursor stays on the field
+    uint8_t largestLength;
+    const char* characters;  // those that may be typed, NUL-terminated
+    uint8_t fieldColour;
+    uint8_t cursorColour;
+    uint16_t helpTopic;
+    String text;
+    uint8_t cursor;          // 0: before the first character
+
+    // One pass of the dialog's loop: shows the field, reads a key and
+    // applies it. Enter, Esc and the keys it ignores are returned for the
+    // dialog to act on.
+    uint16_t step();
+};
