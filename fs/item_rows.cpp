@@ -34,6 +34,24 @@ void putTwoDigits(String& row, uint16_t column, uint32_t value) {
 
 }  // namespace
 
+String shortNameText(const uint8_t* shortName) {
+    char base[9];
+    char extension[4];
+    copyBytes(base, shortName, 8);
+    base[8] = 0;
+    copyBytes(extension, shortName + 8, 3);
+    extension[3] = 0;
+    String name(base);
+    name.trim();
+    String tail(extension);
+    tail.trim();
+    if (tail.length()) {
+        name.append(".");
+        name.append(tail);
+    }
+    return name;
+}
+
 void Volume::sortItems() {
     if (itemCount < 2) return;
     for (uint16_t p = 0; p + 1 < itemCount; ++p) {
@@ -63,15 +81,7 @@ void Volume::sortItems() {
     }
 }
 
-String Volume::itemDosName(uint16_t i) {
-    String name = trimmedBytes(items[i].shortName, 8);
-    String extension = trimmedBytes(items[i].shortName + 8, 3);
-    if (extension.length() != 0) {
-        name.append(".");
-        name.append(extension);
-    }
-    return name;
-}
+String Volume::itemDosName(uint16_t i) { return shortNameText(items[i].shortName); }
 
 String Volume::itemLongName(uint16_t i) {
     String name = trimmedBytes(items[i].longName, 36);

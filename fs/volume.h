@@ -18,6 +18,10 @@ using TreeVisitor = uint16_t (*)(uint16_t folder, uint32_t record, uint32_t size
 using ScanVisitor = uint16_t (*)(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted,
                                  uint32_t size, uint16_t time, uint16_t date, String name, String path);
 
+// An 8.3 name as text: the trimmed base, then a dot and the trimmed
+// extension when there is one.
+String shortNameText(const uint8_t* shortName);
+
 class Volume {
 public:
     static constexpr uint32_t failedSector = 0xFFFFFFFFu;
