@@ -20,11 +20,15 @@ bool refusedByDos(uint8_t c) {
     return false;
 }
 
+}  // namespace
+
 // Upper case, and "_" for what DOS refuses in a name.
 uint8_t dosCharacter(uint8_t c) {
     if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
     return refusedByDos(c) ? uint8_t('_') : c;
 }
+
+namespace {
 
 // The pieces a made-up 8.3 name is built from, as Windows picks them: up
 // to six characters of the name before its last dot, without blanks and
@@ -69,9 +73,11 @@ bool madeUpSuffix(const uint8_t* base, uint16_t length) {
 }  // namespace
 
 bool looksMadeUp(const uint8_t* shortName) {
+    uint8_t upper[8];
+    for (uint16_t k = 0; k < 8; ++k) upper[k] = dosCharacter(shortName[k]);
     uint16_t length = 8;
-    while (length && shortName[length - 1] == ' ') --length;
-    return madeUpSuffix(shortName, length);
+    while (length && upper[length - 1] == ' ') --length;
+    return madeUpSuffix(upper, length);
 }
 
 uint16_t collectName(const uint8_t* value, uint32_t valueLength) {
@@ -205,8 +211,10 @@ void NtfsVolume::gatherTakenNames() {
                 checkAlloc(takenNames);
             }
             if (takenCount == capacity) continue;
+            // A Win32-and-DOS name keeps the case it was typed in; DOS sees
+            // it in upper case, like the names made up here.
             takenNames[takenCount].parent = name.parent;
-            copyBytes(takenNames[takenCount].name, name.shortName, 11);
+            for (uint16_t c = 0; c < 11; ++c) takenNames[takenCount].name[c] = dosCharacter(name.shortName[c]);
             ++takenCount;
         }
     }

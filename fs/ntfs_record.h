@@ -119,7 +119,10 @@ uint16_t collectName(const uint8_t* value, uint32_t valueLength);
 void makeShortName(const RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
                    const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName);
 
-// Whether a real DOS name could equal a made-up one.
+// Upper case, and "_" for what DOS refuses in a name.
+uint8_t dosCharacter(uint8_t c);
+
+// Whether a real DOS name could equal a made-up one (in DOS's upper case).
 bool looksMadeUp(const uint8_t* shortName);
 
 }  // namespace ntfs
