@@ -49,3 +49,25 @@ std::string commandOutput(const std::string& command, int* status = nullptr);
 bool toolExists(const std::string& tool);
 
 }  // namespace fs_testing
+
+namespace fs_testing {
+
+// A volume around a bare $MFT dump: a made-up NTFS boot sector at sector 0
+// (8 sectors per cluster) and the dump laid where its own record 0 says
+// the MFT lies; every other sector reads as zeros.
+class MftDumpSource : public SectorSource {
+public:
+    explicit MftDumpSource(std::vector<uint8_t> dump);
+    uint16_t readSector(uint32_t lba) override;
+    bool ready() const { return !runs.empty(); }
+
+    std::vector<uint8_t> mft;
+    std::vector<uint8_t> boot;
+    struct Piece {
+        uint32_t firstSector, sectorCount;
+        uint64_t dumpOffset;
+    };
+    std::vector<Piece> runs;
+};
+
+}  // namespace fs_testing
