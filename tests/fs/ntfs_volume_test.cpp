@@ -39,6 +39,21 @@ protected:
         return size_t(sector) * 512 + at % 512;
     }
 
+    // Offset inside record `record` of its first attribute of `type`.
+    uint32_t attributeAt(NtfsVolume& volume, uint32_t record, uint32_t type) {
+        EXPECT_EQ(volume.readRecordBytes(record), 1);
+        ntfs::AttributeIterator walk;
+        ntfs::Attribute a;
+        while (walk.next(a))
+            if (a.type == type) return uint32_t(a.start - recordBuffer);
+        ADD_FAILURE() << "no attribute " << type << " in record " << record;
+        return 0;
+    }
+
+    void put(NtfsVolume& volume, uint32_t record, uint32_t at, std::vector<uint8_t> bytes) {
+        for (size_t k = 0; k < bytes.size(); ++k) source->bytes[recordByte(volume, record, at + uint32_t(k))] = bytes[k];
+    }
+
     std::string image;
     std::unique_ptr<MemorySource> source;
 };
@@ -103,6 +118,8 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     ASSERT_EQ(volume.readRecord(3, 0), 1) << "$Volume reads";
     std::vector<uint8_t> good = source->bytes;
     uint16_t firstAttribute = ntfs::get16(&good[recordByte(volume, 3, 0x14)]);
+    uint32_t fileName = attributeAt(volume, 3, ntfs::typeFileName);
+    uint16_t nameValue = ntfs::get16(&good[recordByte(volume, 3, fileName + 0x14)]);
 
     struct Case {
         const char* what;
@@ -118,6 +135,8 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
         {"attribute length 0", firstAttribute + 4u, {0, 0, 0, 0}},
         {"attribute past the bytes in use", firstAttribute + 4u, {0xF0, 0x03, 0, 0}},
         {"a piece of another record", 0x20, {40, 0, 0, 0}},
+        {"a name longer than its attribute", fileName + nameValue + 0x40u, {0xFF}},
+        {"a value past its attribute", fileName + 0x10u, {0xFF, 0x01, 0, 0}},
     };
     for (const Case& c : cases) {
         source->bytes = good;
@@ -131,6 +150,56 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     EXPECT_EQ(volume.readRecord(3, 0), 1);
     source->bytes = good;
     EXPECT_EQ(volume.readRecord(3, 0), 1);
+}
+
+TEST_F(MkntfsVolume, RecordSizeAndCountFromRecordZero) {
+    std::vector<uint8_t> good = source->bytes;
+    NtfsVolume probe(source.get(), nullptr);
+    ASSERT_EQ(probe.isValid(), 1);
+    uint32_t data = attributeAt(probe, 0, ntfs::typeData);
+    struct Case {
+        const char* what;
+        uint32_t at;
+        std::vector<uint8_t> bytes;
+        uint16_t valid;
+        uint32_t records;
+    } cases[] = {
+        {"records of 0 bytes", 0x1C, {0, 0, 0, 0}, 0, 0},
+        {"records of 8192 bytes", 0x1C, {0, 0x20, 0, 0}, 0, 0},
+        {"an MFT of 12 records", data + 0x30, {0, 0x30, 0, 0, 0, 0, 0, 0}, 1, 12},
+        {"an MFT of 2^30 bytes", data + 0x30, {0, 0, 0, 0x40, 0, 0, 0, 0}, 1, 1u << 20},
+        {"a broken run list", data + 0x40, {0x77}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        source->bytes = good;
+        put(probe, 0, c.at, c.bytes);
+        NtfsVolume volume(source.get(), nullptr);
+        EXPECT_EQ(volume.isValid(), c.valid) << c.what;
+        if (c.valid) {
+            EXPECT_EQ(volume.recordCount, c.records) << c.what;
+        }
+    }
+
+    // With 12 records nothing lies where the scans start.
+    source->bytes = good;
+    put(probe, 0, data + 0x30, {0, 0x30, 0, 0, 0, 0, 0, 0});
+    NtfsVolume small(source.get(), nullptr);
+    ASSERT_EQ(small.recordCount, 12u);
+    EXPECT_EQ(small.listFolder(5, 0), listingDone);
+    EXPECT_EQ(small.itemCount, 0);
+    static int calls = 0;
+    small.walkTree(5, [](uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, String) -> uint16_t {
+        EXPECT_EQ(folder, 1);
+        EXPECT_EQ(record, 0u);
+        ++calls;
+        return 1;
+    });
+    EXPECT_EQ(calls, 1) << "only the folder-end call";
+    small.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) -> uint16_t {
+        ++calls;
+        return 1;
+    });
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
