@@ -6,7 +6,6 @@
 
 #include "fs/volume.h"
 
-#pragma pack(push, 1)
 struct NtfsParams {
     uint8_t oemName[8];
     uint16_t bytesPerSector;
@@ -22,7 +21,6 @@ struct NtfsParams {
     uint32_t clustersPerIndexBlock;
     uint64_t serialNumber;
 };
-#pragma pack(pop)
 
 extern NtfsParams ntfsParams;
 

@@ -41,12 +41,12 @@ TEST(FatVolume, TotalSectorsFromTheShortOrLongField) {
     FatVolume first(&longTotal);
     EXPECT_EQ(first.isValid(), 1);
     EXPECT_EQ(first.itemCount, 0);
-    EXPECT_EQ(fatParams.totalSectors, 1048576u);
+    EXPECT_EQ(uint32_t(fatParams.totalSectors), 1048576u);
 
     put16(boot, 0x13, 40000);
     MemorySource shortTotal(boot);
     FatVolume second(&shortTotal);
-    EXPECT_EQ(fatParams.totalSectors, 40000u);
+    EXPECT_EQ(uint32_t(fatParams.totalSectors), 40000u);
 }
 
 TEST(FatVolume, MediaDescriptorAndSignatureDecideValidity) {
@@ -74,18 +74,18 @@ TEST(FatVolume, Fat32SizeSpansTwoFields) {
     std::memcpy(&boot[0x52], "FAT32   ", 8);
     MemorySource small(boot);
     Fat32Volume first(&small);
-    EXPECT_EQ(fatParams.sectorsPerFat, 12345);
-    EXPECT_EQ(fatParams.sectorsPerTrack, 0);
-    EXPECT_EQ(fatParams.heads, 255);
+    EXPECT_EQ(uint32_t(fatParams.sectorsPerFat), 12345);
+    EXPECT_EQ(uint32_t(fatParams.sectorsPerTrack), 0);
+    EXPECT_EQ(uint32_t(fatParams.heads), 255);
     EXPECT_EQ(text(fatParams.volumeLabel, 11), "LABEL32    ");
     EXPECT_EQ(text(fatParams.systemId, 8), "FAT32   ");
 
     put32(boot, 0x24, 70000);
     MemorySource large(boot);
     Fat32Volume second(&large);
-    EXPECT_EQ(fatParams.sectorsPerFat, 4464);
-    EXPECT_EQ(fatParams.sectorsPerTrack, 1);
-    EXPECT_EQ(fatParams.fatSize32(), 70000u);
+    EXPECT_EQ(uint32_t(fatParams.sectorsPerFat), 4464);
+    EXPECT_EQ(uint32_t(fatParams.sectorsPerTrack), 1);
+    EXPECT_EQ(uint32_t(fatParams.fatSize32()), 70000u);
 }
 
 TEST(FatVolume, NothingToListOpenOrVisit) {
@@ -128,24 +128,24 @@ TEST(FatVolume, VolumesMadeByMkfsFat) {
         FatVolume* volume = c.fat32 ? new Fat32Volume(&source) : new FatVolume(&source);
         EXPECT_EQ(volume->isValid(), 1);
         EXPECT_EQ(text(fatParams.oemName, 8), "mkfs.fat");
-        EXPECT_EQ(fatParams.bytesPerSector, 512);
-        EXPECT_EQ(fatParams.hiddenSectors, 63u);
-        EXPECT_EQ(fatParams.totalSectors, uint32_t(c.kilobytes) * 2);
-        EXPECT_EQ(fatParams.serialNumber, 0x1234ABCDu);
+        EXPECT_EQ(uint32_t(fatParams.bytesPerSector), 512);
+        EXPECT_EQ(uint32_t(fatParams.hiddenSectors), 63u);
+        EXPECT_EQ(uint32_t(fatParams.totalSectors), uint32_t(c.kilobytes) * 2);
+        EXPECT_EQ(uint32_t(fatParams.serialNumber), 0x1234ABCDu);
         EXPECT_EQ(text(fatParams.volumeLabel, 11), "QUARRIKVOL ");
-        EXPECT_EQ(fatParams.fatCount, 2);
-        EXPECT_GT(fatParams.reservedSectors, 0);
-        EXPECT_GT(fatParams.sectorsPerCluster, 0);
-        EXPECT_GT(fatParams.heads, 0);
+        EXPECT_EQ(uint32_t(fatParams.fatCount), 2);
+        EXPECT_GT(uint32_t(fatParams.reservedSectors), 0);
+        EXPECT_GT(uint32_t(fatParams.sectorsPerCluster), 0);
+        EXPECT_GT(uint32_t(fatParams.heads), 0);
         if (c.fat32) {
             EXPECT_EQ(text(fatParams.systemId, 8), "FAT32   ");
-            EXPECT_EQ(fatParams.rootEntries, 0);
-            EXPECT_GT(fatParams.fatSize32(), 0u);
+            EXPECT_EQ(uint32_t(fatParams.rootEntries), 0);
+            EXPECT_GT(uint32_t(fatParams.fatSize32()), 0u);
         } else {
             EXPECT_EQ(text(fatParams.systemId, 8), c.bits == 12 ? "FAT12   " : "FAT16   ");
-            EXPECT_GT(fatParams.rootEntries, 0);
-            EXPECT_GT(fatParams.sectorsPerFat, 0);
-            EXPECT_GT(fatParams.sectorsPerTrack, 0);
+            EXPECT_GT(uint32_t(fatParams.rootEntries), 0);
+            EXPECT_GT(uint32_t(fatParams.sectorsPerFat), 0);
+            EXPECT_GT(uint32_t(fatParams.sectorsPerTrack), 0);
         }
         delete volume;
     }
