@@ -271,3 +271,18 @@ TEST(DosNames, AsTheVolumeHoldsThem) {
     EXPECT_EQ(root[37], "file1   txt") << "a Win32-and-DOS name, split as stored";
     EXPECT_EQ(root[34], "$RECYCLEBIN");
 }
+
+TEST(LargeClusters, TwoMegabyteClustersWrittenAsAnExponent) {
+    std::string image = windowsImage("ntfs-samples/ntfs-2m.raw.xz");
+    if (image.empty()) GTEST_SKIP() << "no test data";
+    FileSource source(image, 128 * 512);
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    EXPECT_EQ(ntfsParams.sectorsPerCluster, 0xF4);
+    EXPECT_EQ(volume.clusterSectors, 4096u);
+    EXPECT_EQ(volume.clusterToSector(170), 170u * 4096);
+    volume.listFolder(5, 0);
+    std::vector<std::string> names;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) names.push_back(volume.itemLongName(i).text());
+    EXPECT_EQ(names, std::vector<std::string>{"System Volume Information"});
+}

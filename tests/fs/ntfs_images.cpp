@@ -24,7 +24,10 @@ std::string windowsImage(const std::string& relativeXz) {
     // side never see half an image.
     std::string partial = target + ".part" + std::to_string(getpid());
     int status = -1;
-    commandOutput("xz -dc '" + source + "' > '" + partial + "' && mv '" + partial + "' '" + target + "'", &status);
+    // Kept sparse: some images are mostly zeros.
+    commandOutput("xz -dc '" + source + "' | cp --sparse=always /dev/stdin '" + partial + "' && mv '" + partial + "' '" +
+                      target + "'",
+                  &status);
     return status == 0 ? target : "";
 }
 
