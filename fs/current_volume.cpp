@@ -1,0 +1,4 @@
+#include "fs/current_volume.h"
+
+Volume* currentVolume = nullptr;
+SectorSource* currentSource = nullptr;

@@ -1,0 +1,65 @@
+#include "fs/name_conversion.h"
+
+#include "pc/machine.h"
+#include "ui/memory.h"
+
+uint16_t unicodeHandle = 0;
+
+namespace {
+
+uint8_t tableCharacter(uint16_t unit) {
+    pc::Regs regs;
+    regs.ax = 0x4200;
+    regs.bx = unicodeHandle;
+    regs.cx = 0;
+    regs.dx = unit;
+    pc::interrupt(0x21, regs);
+    uint8_t character = 0;
+    regs = pc::Regs();
+    regs.ax = 0x3F00;
+    regs.bx = unicodeHandle;
+    regs.cx = 1;
+    regs.ptr = &character;
+    pc::interrupt(0x21, regs);
+    // A table shorter than the code unit gives nothing to read.
+    if (regs.carry || regs.ax != 1) return uint8_t(unit);
+    return character;
+}
+
+}  // namespace
+
+void convertName(uint8_t* area, uint8_t length) {
+    uint16_t units = length;
+    for (uint16_t i = 0; i < units; ++i) {
+        uint16_t unit = uint16_t(area[2 * i] | (area[2 * i + 1] << 8));
+        if (unit == 0) {
+            fillBytes(area + i, ' ', uint16_t(2 * units - i));
+            return;
+        }
+        uint8_t character;
+        if (unicodeHandle) character = tableCharacter(unit);
+        else character = unit >= 256 ? '?' : uint8_t(unit);
+        area[i] = character;
+    }
+    fillBytes(area + units, ' ', units);
+}
+
+void splitShortName(const uint8_t* name, uint16_t length, uint8_t* shortName) {
+    fillBytes(shortName, ' ', 11);
+    uint16_t dot = 0;
+    for (uint16_t k = 0; k < length; ++k) {
+        if (name[k] == '.') {
+            dot = uint16_t(k + 1);
+            break;
+        }
+    }
+    if (dot) {
+        uint16_t base = uint16_t(dot - 1 < 8 ? dot - 1 : 8);
+        uint16_t rest = uint16_t(length - dot);
+        uint16_t extension = uint16_t(rest < 3 ? rest : 3);
+        copyBytes(shortName, name, base);
+        copyBytes(shortName + 8, name + dot, extension);
+    } else {
+        copyBytes(shortName, name, length < 8 ? length : 8);
+    }
+}

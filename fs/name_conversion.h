@@ -1,0 +1,18 @@
+// UTF-16 names into the DOS character set through Unicode.dat, and the
+// 8.3 split of DOS names.
+#pragma once
+
+#include <cstdint>
+
+// The DOS handle of Unicode.dat; 0 while the table is not open. Start-up
+// opens it and shutdown closes it.
+extern uint16_t unicodeHandle;
+
+constexpr uint16_t nameAreaSize = 510;
+
+// `area` holds `length` UTF-16 code units, then blanks; on return its
+// first `length` bytes hold DOS characters and the rest blanks.
+void convertName(uint8_t* area, uint8_t length);
+
+// Fills the 11-byte shortName from a converted DOS name.
+void splitShortName(const uint8_t* name, uint16_t length, uint8_t* shortName);

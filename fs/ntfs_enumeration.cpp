@@ -1,0 +1,172 @@
+// Folders are found by reading every record from 12 up and keeping those
+// whose names point to the folder: that finds deleted entries too, which
+// no folder index still holds.
+#include "fs/ntfs_record.h"
+#include "ui/memory.h"
+
+using namespace ntfs;
+
+namespace {
+
+void dotRow(DirItem& row, const char* dots, uint32_t record) {
+    fillBytes(&row, ' ', sizeof row);
+    uint16_t n = textLength(dots);
+    copyBytes(row.shortName, dots, n);
+    copyBytes(row.longName, dots, n);
+    row.flags = itemFolder;
+    row.record = record;
+    row.dataElsewhere = 0;
+}
+
+// Folder records are 32-bit; a chain longer than the walk's levels is a
+// loop on a damaged volume.
+constexpr uint16_t maxLevels = 255;
+
+struct Level {
+    uint32_t folder;
+    uint32_t position;
+};
+
+}  // namespace
+
+uint8_t NtfsVolume::percentOf(uint32_t record) const {
+    uint32_t percent = record < (1u << 25) ? record * 100 / recordCount : record / (recordCount / 100);
+    return uint8_t(percent > 99 ? 99 : percent);
+}
+
+uint8_t NtfsVolume::listPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
+    uint32_t skip = page ? uint32_t(page) * itemsPerPage - dotRows : 0;
+    uint32_t skipped = 0;
+    for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
+        readRecord(j, 0);
+        if (recordHasParent(folder) && selectNames(folder)) {
+            if (skipped < skip) {
+                ++skipped;
+            } else {
+                if (itemCount == itemsPerPage) return listingMore;
+                items[itemCount++] = currentItem;
+            }
+        }
+        if (progress && !progress(percentOf(j))) return listingDone;
+    }
+    return listingDone;
+}
+
+uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
+    itemCount = 0;
+    if (recordCount == 0) return listingDone;
+    gatherTakenNames();
+    uint16_t dotRows = 0;
+    if (folder == 0 || folder == rootRecord) {
+        folder = rootRecord;
+    } else {
+        dotRows = 1;
+        if (readRecord(folder, 0)) dotRows = 2;
+        if (page == 0) {
+            uint32_t parent = currentParent;
+            dotRow(items[0], ".", 0);
+            itemCount = 1;
+            if (dotRows == 2) {
+                dotRow(items[1], "..", parent);
+                itemCount = 2;
+            }
+        }
+    }
+    return listPage(folder, page, dotRows);
+}
+
+uint8_t NtfsVolume::listDeletedFolder(uint32_t folder, uint16_t page) {
+    itemCount = 0;
+    gatherTakenNames();
+    if (page == 0) {
+        dotRow(items[0], ".", 0);
+        itemCount = 1;
+    }
+    return listPage(folder, page, 1);
+}
+
+void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
+    if (!visitor) return;
+    if (folder == 0) folder = rootRecord;
+    gatherTakenNames();
+    Level* stack = newArray<Level>(maxLevels);
+    checkAlloc(stack);
+    uint16_t depth = 0;
+    stack[depth++] = {folder, firstUserRecord};
+    while (depth) {
+        Level& top = stack[depth - 1];
+        uint32_t j = top.position;
+        uint32_t parent = top.folder;
+        if (j < recordCount) {
+            readRecord(j, 0);
+            if (recordHasParent(parent) && selectNames(parent)) {
+                DirItem entry = currentItem;
+                uint16_t isFolder = entry.flags & itemFolder;
+                if (!visitor(isFolder, entry.record, entry.size, entry.flags & itemDeleted,
+                             entry.flags & itemCompressed, shortNameText(entry.shortName))) {
+                    break;
+                }
+                // A folder already being walked further up is a loop on a
+                // damaged volume; it is reported but not entered again.
+                bool onStack = false;
+                for (uint16_t k = 0; k < depth; ++k) onStack = onStack || stack[k].folder == entry.record;
+                if (isFolder && depth < maxLevels && !onStack) stack[depth++] = {entry.record, firstUserRecord - 1};
+            }
+        }
+        ++stack[depth - 1].position;
+        if (stack[depth - 1].position >= recordCount) {
+            if (!visitor(1, 0, 0, 0, 0, String())) break;
+            --depth;
+            if (depth) ++stack[depth - 1].position;
+        }
+    }
+    deleteArray(stack);
+}
+
+void NtfsVolume::scanVolume(ScanVisitor visitor) {
+    if (recordCount == 0 || !visitor) return;
+    gatherTakenNames();
+    for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
+        readRecord(j, 0);
+        // Every folder one of its names lies in reports the entry, each
+        // under the names it has there.
+        uint32_t parents[maxRecordNames];
+        uint16_t parentCount = 0;
+        for (uint16_t k = 0; k < recordNameCount; ++k) {
+            bool seen = false;
+            for (uint16_t m = 0; m < parentCount && !seen; ++m) seen = parents[m] == recordNames[k].parent;
+            if (!seen) parents[parentCount++] = recordNames[k].parent;
+        }
+        uint16_t percent = percentOf(j);
+        for (uint16_t m = 0; m < parentCount; ++m) {
+            if (m > 0) readRecord(j, 0);
+            if (!selectNames(parents[m])) continue;
+            DirItem entry = currentItem;
+            uint32_t parent = parents[m];
+            if (parent < firstUserRecord && parent != rootRecord) continue;
+            if (parent == rootRecord) parent = 0;
+            String path;
+            uint32_t c = parent;
+            uint16_t steps = 0;
+            while (c != 0) {
+                if (++steps > maxLevels) break;
+                if (!readRecord(c, 0) || !(currentItem.flags & itemFolder)) break;
+                String folderName = shortNameText(currentItem.shortName);
+                folderName.append("\\");
+                folderName.append(path);
+                path = folderName;
+                c = currentParent == rootRecord ? 0 : currentParent;
+            }
+            if (c != 0) continue;
+            char longName[37];
+            copyBytes(longName, entry.longName, 36);
+            longName[36] = 0;
+            String name(longName);
+            name.trim();
+            if (!visitor(percent, entry.flags & itemFolder, parent, entry.flags & itemDeleted, entry.size,
+                         entry.dosTime, entry.dosDate, name, path)) {
+                return;
+            }
+        }
+    }
+}

@@ -1,0 +1,94 @@
+// NTFS partitions: the boot sector, the MFT and its records, and the
+// enumerations that find a folder's entries by their parent references.
+#pragma once
+
+#include <cstdint>
+
+#include "fs/volume.h"
+
+struct NtfsParams {
+    uint8_t oemName[8];
+    uint16_t bytesPerSector;
+    uint8_t sectorsPerCluster;  // as stored; above 80h an exponent
+    uint16_t reservedSectors;
+    uint16_t sectorsPerTrack;
+    uint16_t heads;
+    uint32_t hiddenSectors;
+    uint32_t totalSectors;
+    uint32_t mftCluster;
+    uint32_t mftMirrCluster;
+    uint32_t clustersPerRecord;
+    uint32_t clustersPerIndexBlock;
+    uint64_t serialNumber;
+};
+
+extern NtfsParams ntfsParams;
+
+// The MFT record read last, after its fix-ups.
+constexpr uint16_t recordBufferSize = 4096;
+extern uint8_t recordBuffer[recordBufferSize];
+
+// The item the last record read yields, and the parent its last name
+// gives (low 32 bits of the reference).
+extern DirItem currentItem;
+extern uint32_t currentParent;
+
+void ntfsTimeToDos(uint64_t ntfsTime, uint16_t& dosTime, uint16_t& dosDate);
+
+// A real DOS name that a generated one could be mistaken for, with the
+// folder it lives in.
+struct TakenShortName {
+    uint32_t parent;
+    uint8_t name[11];
+};
+
+class NtfsVolume : public Volume {
+public:
+    static constexpr uint32_t rootRecord = 5;
+    static constexpr uint32_t firstUserRecord = 12;
+
+    NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCallback);
+    ~NtfsVolume() override;
+
+    uint16_t isNtfs(uint32_t unused) override;
+    uint8_t listFolder(uint32_t folder, uint16_t page) override;
+    uint8_t listDeletedFolder(uint32_t folder, uint16_t page) override;
+    uint32_t sectorToCluster(uint32_t sector) override;
+    uint16_t openFile(uint32_t record) override;
+    void walkTree(uint32_t folder, TreeVisitor visitor) override;
+    void scanVolume(ScanVisitor visitor) override;
+    uint32_t clusterToSector(uint32_t cluster) override;
+
+    // 1 when the record is usable, 0 when it is damaged or unnamed.
+    uint16_t readRecord(uint32_t record, uint16_t loadData);
+    // Reads a record's sectors into recordBuffer and checks its fix-ups
+    // and signature; 1 on success.
+    uint16_t readRecordBytes(uint32_t record);
+    // Reads one extension record of the open stream and appends the runs
+    // of its piece of the unnamed $DATA at `firstVcn`; 0 when damaged.
+    uint16_t loadDataExtent(uint32_t record, uint16_t loadData, uint64_t firstVcn, uint32_t& dataSize,
+                            uint16_t& compressed);
+
+    uint8_t sectorsPerRecord;
+    uint32_t recordCount;
+    RunList* mftRuns;
+    ProgressCallback progress;
+    // Sectors per cluster as a number (the boot byte may be an exponent).
+    uint32_t clusterSectors;
+    // Real DOS names shaped like the names made for entries without one;
+    // gathered once, before the first enumeration.
+    TakenShortName* takenNames;
+    uint16_t takenCount;
+    uint16_t takenGathered;
+
+private:
+    uint16_t readFirstMftRecord(uint32_t sector);
+    uint16_t loadMftExtent(uint32_t record, uint32_t& dataSize);
+    uint8_t listPage(uint32_t folder, uint16_t page, uint16_t dotRows);
+    uint8_t percentOf(uint32_t record) const;
+    void gatherTakenNames();
+    // Builds currentItem from the names the last record read has in
+    // `folder`; 1 when it has both a long and a short name there.
+    uint16_t selectNames(uint32_t folder);
+    uint16_t recordHasParent(uint32_t folder) const;
+};

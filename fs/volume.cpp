@@ -1,0 +1,67 @@
+#include "fs/volume.h"
+
+#include "disk/bios_disk.h"
+#include "ui/memory.h"
+
+Volume::Volume(SectorSource* sectorSource)
+    : source(sectorSource), valid(0), itemCount(0), fileRuns(nullptr), fileData(nullptr),
+      fileInitialized(0xFFFFFFFFu), unitSectors(0), fileDataLength(0) {
+    fillBytes(items, 0, uint16_t(sizeof items));
+    if (!source) return;
+    if (source->readSector(0) != 0) return;
+    if (sectorBuffer[510] == 0x55 && sectorBuffer[511] == 0xAA) itemCount = 1;
+}
+
+Volume::~Volume() = default;
+
+uint16_t Volume::isNtfs(uint32_t) { return 0; }
+
+uint8_t Volume::listFolder(uint32_t, uint16_t) {
+    itemCount = 0;
+    return listingDone;
+}
+
+uint8_t Volume::listDeletedFolder(uint32_t folder, uint16_t page) { return listFolder(folder, page); }
+
+uint32_t Volume::sectorToCluster(uint32_t) { return 0; }
+uint16_t Volume::openFile(uint32_t) { return 0; }
+void Volume::walkTree(uint32_t, TreeVisitor) {}
+void Volume::scanVolume(ScanVisitor) {}
+uint32_t Volume::clusterToSector(uint32_t) { return 0; }
+uint32_t Volume::nullOperation(uint32_t) { return 0; }
+
+uint32_t Volume::readFileSector(uint32_t index) {
+    // Sectors wholly past the initialized size hold whatever the disk had
+    // there before; NTFS reads them as zeros, and so do we.
+    uint32_t firstByte = index < 0x800000u ? index * 512u : 0xFFFFFFFFu;
+    if (fileRuns) {
+        uint32_t sector = fileRuns->mapSector(index);
+        if (sector == RunList::noSector) return failedSector;
+        if (sector == 0 || firstByte >= fileInitialized) {
+            fillBytes(sectorBuffer, 0, sectorSize);
+            return 0;
+        }
+        if (source->readSector(sector) != 0) return failedSector;
+        uint32_t written = fileInitialized - firstByte;
+        if (written < sectorSize) fillBytes(sectorBuffer + written, 0, uint16_t(sectorSize - written));
+        return sector;
+    }
+    if (fileData) {
+        fillBytes(sectorBuffer, 0, sectorSize);
+        if (firstByte < fileDataLength) {
+            uint32_t count = fileDataLength - firstByte;
+            copyBytes(sectorBuffer, fileData + firstByte, uint16_t(count < sectorSize ? count : sectorSize));
+        }
+        return 0;
+    }
+    return failedSector;
+}
+
+void Volume::closeFile() {
+    if (fileRuns) deleteObject(fileRuns);
+    if (fileData) deleteArray(fileData);
+    fileRuns = nullptr;
+    fileData = nullptr;
+    fileInitialized = 0xFFFFFFFFu;
+    fileDataLength = 0;
+}

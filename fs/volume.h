@@ -1,0 +1,82 @@
+// What every opened partition is: the sector reader it is bound to, one
+// page of a folder listing, and the one file whose data is open.
+#pragma once
+
+#include <cstdint>
+
+#include "disk/sector_source.h"
+#include "fs/dir_item.h"
+#include "fs/run_list.h"
+#include "ui/string.h"
+
+// Percentage 0..99 → non-zero to go on, 0 to stop.
+using ProgressCallback = uint16_t (*)(uint8_t percent);
+// A folder-end call has folder 1, record 0, size 0, deleted 0,
+// compressed 0 and an empty name.
+using TreeVisitor = uint16_t (*)(uint16_t folder, uint32_t record, uint32_t size, uint16_t deleted,
+                                 uint16_t compressed, String name);
+using ScanVisitor = uint16_t (*)(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted,
+                                 uint32_t size, uint16_t time, uint16_t date, String name, String path);
+
+// An 8.3 name as text: the trimmed base, then a dot and the trimmed
+// extension when there is one.
+String shortNameText(const uint8_t* shortName);
+
+class Volume {
+public:
+    static constexpr uint32_t failedSector = 0xFFFFFFFFu;
+
+    explicit Volume(SectorSource* sectorSource);
+    // Does not close an open file: callers close first.
+    virtual ~Volume();
+    Volume(const Volume&) = delete;
+    Volume& operator=(const Volume&) = delete;
+
+    // Only NtfsVolume does anything useful with these.
+    virtual uint16_t isNtfs(uint32_t unused);
+    virtual uint8_t listFolder(uint32_t folder, uint16_t page);
+    virtual uint8_t listDeletedFolder(uint32_t folder, uint16_t page);
+    virtual uint32_t sectorToCluster(uint32_t sector);
+    virtual uint16_t openFile(uint32_t record);
+    virtual void walkTree(uint32_t folder, TreeVisitor visitor);
+    virtual void scanVolume(ScanVisitor visitor);
+    virtual uint32_t clusterToSector(uint32_t cluster);
+    virtual uint32_t nullOperation(uint32_t unused);
+
+    uint16_t isValid() const { return valid; }
+    uint16_t itemCountValue() const { return itemCount; }
+
+    // The volume sector read, 0 for a hole or resident data, failedSector
+    // when the read fails, the index lies past the runs or nothing is open.
+    uint32_t readFileSector(uint32_t index);
+    uint16_t compressedUnitAt(uint32_t index, uint32_t& firstSector, uint32_t& sectorCount,
+                              uint32_t& unitSize);
+    void closeFile();
+
+    void sortItems();
+    String formatRow(uint16_t i, uint16_t dosView);
+    String itemDosName(uint16_t i);
+    String itemLongName(uint16_t i);
+    uint32_t itemRecord(uint16_t i);
+    uint32_t itemSize(uint16_t i);
+    uint16_t itemIsFolder(uint16_t i);
+    uint16_t itemIsDeleted(uint16_t i);
+    uint16_t itemIsCompressed(uint16_t i);
+    uint16_t itemDataElsewhere(uint16_t i);
+
+    SectorSource* source;
+    uint16_t valid;
+    // Until the derived constructor has looked at it, this carries the
+    // boot note: 1 when sector 0 was read and ends with 55h AAh.
+    uint16_t itemCount;
+    DirItem items[itemsPerPage];
+    RunList* fileRuns;
+    uint8_t* fileData;
+    // Bytes of the open stream that hold written data; the rest up to its
+    // size was never written and reads as zeros (NTFS's initialized size).
+    uint32_t fileInitialized;
+    // Sectors per compression unit of the open file.
+    uint32_t unitSectors;
+    // Length of the resident copy in fileData.
+    uint32_t fileDataLength;
+};

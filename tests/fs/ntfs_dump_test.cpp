@@ -1,0 +1,92 @@
+// $MFT dumps from Windows volumes, wrapped into a volume of their own:
+// hard links, WOF placeholders, extension records and damaged records.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fs/ntfs_volume.h"
+#include "image_source.h"
+
+using namespace fs_testing;
+
+namespace {
+
+std::vector<uint8_t> unpacked(const std::string& relativeXz) {
+    std::string out = commandOutput("xz -dc '" + std::string(QUARRIK_TESTDATA_DIR) + "/" + relativeXz + "' 2>/dev/null");
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// Record → (long name, 8.3 name) of one folder's listing.
+std::map<uint32_t, std::pair<std::string, std::string>> listing(NtfsVolume& volume, uint32_t folder) {
+    std::map<uint32_t, std::pair<std::string, std::string>> rows;
+    volume.listFolder(folder, 0);
+    for (uint16_t i = 0; i < volume.itemCount; ++i) {
+        if (volume.items[i].shortName[0] == '.') continue;
+        rows[volume.items[i].record] = {volume.itemLongName(i).text(), volume.itemDosName(i).text()};
+    }
+    return rows;
+}
+
+std::vector<std::pair<uint32_t, std::string>> scanned;
+uint16_t scanHit(uint16_t, uint16_t, uint32_t parent, uint16_t, uint32_t, uint16_t, uint16_t, String name, String path) {
+    scanned.push_back({parent, std::string(path.text()) + name.text()});
+    return 1;
+}
+
+}  // namespace
+
+TEST(MftDumps, HardLinksInTwoFoldersAndWofFiles) {
+    MftDumpSource source(unpacked("libfsntfs/mft_metadata_file.1.xz"));
+    if (!source.ready()) GTEST_SKIP() << "no test data";
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+
+    // Record 38 is /file_hardlink1 and /testdir1/testfile1.
+    auto root = listing(volume, 5);
+    auto testdir1 = listing(volume, 37);
+    ASSERT_TRUE(root.count(38));
+    ASSERT_TRUE(testdir1.count(38));
+    EXPECT_EQ(root[38].first, "file_hardlink1");
+    EXPECT_EQ(testdir1[38].first, "testfile1");
+    EXPECT_EQ(root[38].second, "FILE_~38");
+    EXPECT_EQ(testdir1[38].second, "TESTF~38");
+    scanned.clear();
+    volume.scanVolume(scanHit);
+    int links = 0;
+    for (auto& hit : scanned) {
+        if (hit.second == "file_hardlink1" && hit.first == 0) ++links;
+        if (hit.second == "TESTD~37\\testfile1" && hit.first == 37) ++links;
+    }
+    EXPECT_EQ(links, 2);
+
+    // Names that differ only in case, in a case-sensitive folder.
+    auto testdir2 = listing(volume, 51);
+    EXPECT_EQ(testdir2[52].first, "testfile1");
+    EXPECT_EQ(testdir2[53].first, "TestFile1");
+    EXPECT_NE(testdir2[52].second, testdir2[53].second);
+
+    // WOF-compressed files: the unnamed stream is an empty placeholder.
+    volume.listFolder(37, 0);
+    std::map<uint32_t, bool> elsewhere;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) elsewhere[volume.itemRecord(i)] = volume.itemDataElsewhere(i) != 0;
+    for (uint32_t r : {41u, 43u, 44u, 45u}) EXPECT_TRUE(elsewhere[r]) << r;
+    EXPECT_FALSE(elsewhere[38]);
+    EXPECT_FALSE(elsewhere[39]);
+}
+
+TEST(MftDumps, ExtensionAndDamagedRecordsAreNoEntries) {
+    MftDumpSource source(unpacked("ez-mft/xw.mft.xz"));
+    if (!source.ready()) GTEST_SKIP() << "no test data";
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    EXPECT_EQ(volume.readRecord(432, 0), 0) << "a piece of record 485";
+    auto folder = listing(volume, 467);
+    EXPECT_TRUE(folder.count(485));
+    EXPECT_FALSE(folder.count(432));
+    // BAAD records and records whose update sequence does not verify.
+    for (uint32_t r : {500u, 565u, 179u, 540u, 546u, 551u, 554u, 566u, 567u, 568u, 586u, 616u})
+        EXPECT_EQ(volume.readRecord(r, 0), 0) << r;
+    EXPECT_EQ(volume.readRecord(30, 0), 1);
+}

@@ -1,0 +1,288 @@
+// Folder pages, tree walks and the volume scan on real volumes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fs/ntfs_record.h"
+#include "fs/ntfs_volume.h"
+#include "image_source.h"
+#include "ntfs_images.h"
+#include "support/run_program.h"
+
+using namespace fs_testing;
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::string bytes = testing_support::readFile(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::string shortOf(const DirItem& item) { return std::string(reinterpret_cast<const char*>(item.shortName), 11); }
+
+// Image offset of the parent reference of record `record`'s first name.
+size_t parentField(NtfsVolume& volume, uint32_t record) {
+    volume.readRecord(record, 0);
+    ntfs::AttributeIterator walk;
+    ntfs::Attribute a;
+    while (walk.next(a)) {
+        if (a.type != ntfs::typeFileName) continue;
+        uint32_t at = uint32_t(a.value - recordBuffer);
+        EXPECT_NE(at % 512, 510u);
+        uint32_t sector = volume.mftRuns->mapSector(record * volume.sectorsPerRecord + at / 512);
+        return size_t(sector) * 512 + at % 512;
+    }
+    ADD_FAILURE() << "no name in record " << record;
+    return 0;
+}
+
+void setParent(MemorySource& source, size_t field, uint32_t parent) {
+    for (int k = 0; k < 4; ++k) source.bytes[field + size_t(k)] = uint8_t(parent >> (8 * k));
+}
+
+struct Visit {
+    uint16_t folder;
+    uint32_t record;
+    std::string name;
+};
+std::vector<Visit> visits;
+uint16_t stopAfter = 0;
+
+uint16_t recordVisit(uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, String name) {
+    visits.push_back({folder, record, name.text()});
+    return stopAfter == 0 || visits.size() < stopAfter;
+}
+
+struct Hit {
+    uint32_t parent;
+    std::string name;
+    std::string path;
+    bool deleted;
+};
+std::vector<Hit> hits;
+
+uint16_t recordHit(uint16_t, uint16_t, uint32_t parent, uint16_t deleted, uint32_t, uint16_t, uint16_t, String name,
+                   String path) {
+    hits.push_back({parent, name.text(), path.text(), deleted != 0});
+    return 1;
+}
+
+class Testfs1 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string image = windowsImage("rust-ntfs/testfs1.xz");
+        if (image.empty()) GTEST_SKIP() << "no test data";
+        source = std::make_unique<MemorySource>(fileBytes(image));
+    }
+    std::unique_ptr<MemorySource> source;
+    static constexpr uint32_t manySubdirs = 68;
+};
+
+}  // namespace
+
+TEST_F(Testfs1, PagesOfAFolderWith300Entries) {
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    // 512 subfolders; 212 of them are moved to the root.
+    std::vector<size_t> fields;
+    for (uint32_t r = 69; r < 69 + 512; ++r) fields.push_back(parentField(volume, r));
+    for (size_t k = 300; k < 512; ++k) setParent(*source, fields[k], 5);
+
+    EXPECT_EQ(volume.listFolder(manySubdirs, 0), listingMore);
+    ASSERT_EQ(volume.itemCount, 256);
+    EXPECT_EQ(shortOf(volume.items[0]), ".          ");
+    EXPECT_EQ(volume.items[0].record, 0u);
+    EXPECT_EQ(shortOf(volume.items[1]), "..         ");
+    EXPECT_EQ(volume.items[1].record, 5u);
+    EXPECT_EQ(volume.items[2].record, 69u);
+    EXPECT_EQ(volume.items[255].record, 69u + 253);
+    EXPECT_EQ(volume.listFolder(manySubdirs, 1), listingDone);
+    ASSERT_EQ(volume.itemCount, 46);
+    EXPECT_EQ(volume.items[0].record, 69u + 254);
+    EXPECT_EQ(volume.items[45].record, 69u + 299);
+    EXPECT_EQ(volume.listFolder(manySubdirs, 2), listingDone);
+    EXPECT_EQ(volume.itemCount, 0);
+
+    // Exactly 254: the dot rows fill page 0 up, and nothing more exists.
+    for (size_t k = 254; k < 300; ++k) setParent(*source, fields[k], 5);
+    EXPECT_EQ(volume.listFolder(manySubdirs, 0), listingDone);
+    EXPECT_EQ(volume.itemCount, 256);
+
+    // The root has no dot rows and takes 256 entries a page.
+    EXPECT_EQ(volume.listFolder(0, 0), listingMore);
+    EXPECT_EQ(volume.itemCount, 256);
+    EXPECT_NE(volume.items[0].shortName[0], '.');
+    EXPECT_EQ(volume.listFolder(5, 1), listingDone);
+    EXPECT_EQ(volume.itemCount, 5 + 258 - 256) << "four files, many_subdirs and the moved folders";
+}
+
+TEST_F(Testfs1, NamesMadeUpForPosixNamesAreUniqueAndStable) {
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    std::map<uint32_t, std::string> listed;
+    std::set<std::string> names;
+    for (uint16_t page = 0;; ++page) {
+        uint8_t answer = volume.listFolder(manySubdirs, page);
+        for (uint16_t i = 0; i < volume.itemCount; ++i) {
+            if (volume.items[i].shortName[0] == '.') continue;
+            listed[volume.items[i].record] = volume.itemDosName(i).text();
+            EXPECT_TRUE(names.insert(shortOf(volume.items[i])).second) << shortOf(volume.items[i]);
+        }
+        if (answer != listingMore) break;
+    }
+    EXPECT_EQ(listed.size(), 512u);
+    EXPECT_EQ(listed[69], "1~69");
+
+    volume.listFolder(5, 0);
+    std::map<std::string, std::string> root;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) root[volume.itemLongName(i).text()] = volume.itemDosName(i).text();
+    EXPECT_EQ(root["empty-file"], "EMPTY~64");
+    EXPECT_EQ(root["many_subdirs"], "MANY_~68");
+    EXPECT_EQ(root["sparse-file"], "SPARS~67");
+
+    visits.clear();
+    stopAfter = 0;
+    volume.walkTree(manySubdirs, recordVisit);
+    ASSERT_EQ(visits.size(), 512u * 2 + 1) << "every subfolder and its end, then the folder's end";
+    for (const Visit& v : visits)
+        if (v.record) {
+            EXPECT_EQ(v.name, listed[v.record]);
+        }
+
+    hits.clear();
+    volume.scanVolume(recordHit);
+    int inSubdirs = 0;
+    for (const Hit& h : hits) {
+        if (h.parent != manySubdirs) continue;
+        ++inSubdirs;
+        EXPECT_EQ(h.path, "MANY_~68\\");
+    }
+    EXPECT_EQ(inSubdirs, 512);
+}
+
+TEST_F(Testfs1, ParentChainsThatLoopEnd) {
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    // many_subdirs moves into its own first subfolder.
+    setParent(*source, parentField(volume, manySubdirs), 69);
+    hits.clear();
+    volume.scanVolume(recordHit);
+    for (const Hit& h : hits) EXPECT_NE(h.parent, manySubdirs) << "untraceable: " << h.name;
+    visits.clear();
+    stopAfter = 0;
+    volume.walkTree(69, recordVisit);
+    ASSERT_GE(visits.size(), 2u);
+    EXPECT_EQ(visits[0].record, manySubdirs);
+    EXPECT_EQ(visits.back().record, 0u);
+    EXPECT_LT(visits.size(), 2000u);
+}
+
+TEST_F(Testfs1, SparseFileIsNotCompressed) {
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.openFile(67), 1);
+    EXPECT_EQ(currentItem.flags & itemCompressed, 0) << "a sparse stream carries a compression unit too";
+    EXPECT_EQ(currentItem.size, 500005u);
+    volume.closeFile();
+}
+
+TEST_F(Testfs1, BytesPastTheInitializedSizeAreZeros) {
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.openFile(66), 1);
+    ASSERT_EQ(currentItem.size, 1000u);
+    volume.readFileSector(1);
+    std::vector<uint8_t> whole(sectorBuffer, sectorBuffer + 512);
+    // The initialized size of 1000-bytes-file drops to 600.
+    ntfs::AttributeIterator walk;
+    ntfs::Attribute a;
+    size_t field = 0;
+    while (walk.next(a))
+        if (a.type == ntfs::typeData) field = size_t(a.start - recordBuffer) + 0x38;
+    ASSERT_NE(field, 0u);
+    uint32_t sector = volume.mftRuns->mapSector(66 * volume.sectorsPerRecord + uint32_t(field / 512));
+    size_t at = size_t(sector) * 512 + field % 512;
+    source->bytes[at] = 600 & 0xFF;
+    source->bytes[at + 1] = 600 >> 8;
+    ASSERT_EQ(volume.openFile(66), 1);
+    volume.readFileSector(1);
+    for (int k = 0; k < 88; ++k) EXPECT_EQ(sectorBuffer[k], whole[size_t(k)]);
+    for (int k = 88; k < 512; ++k) ASSERT_EQ(sectorBuffer[k], 0) << k;
+    volume.closeFile();
+}
+
+TEST(DeletedFolders, WalkAndScanFollowTheChain) {
+    std::string image = windowsImage("dftt/7-ntfs-undel.dd.xz");
+    if (image.empty()) GTEST_SKIP() << "no test data";
+    FileSource source(image);
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    // dir1 (33, deleted) holds dir2 (34) with frag3.dat (35), and mult2.dat (36).
+    visits.clear();
+    stopAfter = 0;
+    volume.walkTree(33, recordVisit);
+    std::vector<uint32_t> order;
+    for (const Visit& v : visits) order.push_back(v.record);
+    EXPECT_EQ(order, (std::vector<uint32_t>{34, 35, 0, 36, 0}));
+    // Windows keeps the case of a name that is valid 8.3 as typed.
+    EXPECT_EQ(visits[0].name, "dir2");
+    EXPECT_EQ(visits[1].name, "frag3.dat");
+
+    visits.clear();
+    stopAfter = 2;
+    volume.walkTree(33, recordVisit);
+    EXPECT_EQ(visits.size(), 2u) << "a visitor's 0 ends the walk";
+
+    hits.clear();
+    volume.scanVolume(recordHit);
+    bool found = false;
+    for (const Hit& h : hits) {
+        if (h.name != "frag3.dat") continue;
+        found = true;
+        EXPECT_EQ(h.path, "dir1\\dir2\\");
+        EXPECT_EQ(h.parent, 34u);
+        EXPECT_TRUE(h.deleted);
+    }
+    EXPECT_TRUE(found);
+
+    EXPECT_EQ(volume.listDeletedFolder(33, 0), listingDone);
+    ASSERT_EQ(volume.itemCount, 3);
+    EXPECT_EQ(shortOf(volume.items[0]), ".          ") << "only the root row";
+    EXPECT_EQ(volume.items[1].record, 34u);
+    EXPECT_EQ(volume.items[1].flags & (itemDeleted | itemFolder), itemDeleted | itemFolder);
+    volume.sortItems();
+    EXPECT_EQ(volume.items[1].record, 34u) << "folders first";
+}
+
+TEST(DosNames, AsTheVolumeHoldsThem) {
+    std::string image = windowsImage("logfileparser/SampleTinyNtfsVolume-partition.dd.xz");
+    if (image.empty()) GTEST_SKIP() << "no test data";
+    FileSource source(image);
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    volume.listFolder(34, 0);  // $RECYCLE.BIN
+    ASSERT_EQ(volume.itemCount, 3);
+    EXPECT_EQ(shortOf(volume.items[2]), "S-1-5-~1   ");
+    EXPECT_EQ(volume.itemLongName(2).length(), 36) << "cut to 36 characters";
+    volume.listFolder(5, 0);
+    std::map<uint32_t, std::string> root;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) root[volume.items[i].record] = shortOf(volume.items[i]);
+    EXPECT_EQ(root[37], "file1   txt") << "a Win32-and-DOS name, split as stored";
+    EXPECT_EQ(root[34], "$RECYCLEBIN");
+}
+
+TEST(LargeClusters, TwoMegabyteClustersWrittenAsAnExponent) {
+    std::string image = windowsImage("ntfs-samples/ntfs-2m.raw.xz");
+    if (image.empty()) GTEST_SKIP() << "no test data";
+    FileSource source(image, 128 * 512);
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    EXPECT_EQ(ntfsParams.sectorsPerCluster, 0xF4);
+    EXPECT_EQ(volume.clusterSectors, 4096u);
+    EXPECT_EQ(volume.clusterToSector(170), 170u * 4096);
+    volume.listFolder(5, 0);
+    std::vector<std::string> names;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) names.push_back(volume.itemLongName(i).text());
+    EXPECT_EQ(names, std::vector<std::string>{"System Volume Information"});
+}

@@ -1,0 +1,34 @@
+// Real NTFS volumes for the tests: images Windows wrote (unpacked from the
+// shared test data into the build folder) and volumes mkntfs makes.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs_testing {
+
+// The unpacked image, or "" when the shared test data is not there.
+std::string windowsImage(const std::string& relativeXz);
+
+// A fresh volume made by mkntfs in `dir`; "" when mkntfs is missing.
+std::string makeNtfsVolume(const std::string& dir, const std::string& name, int megabytes);
+
+// Copies a host file into the volume with ntfscp; false on failure.
+bool copyIntoVolume(const std::string& image, const std::string& hostFile, const std::string& volumePath);
+
+// The Sleuth Kit's view of a folder: every record fls lists in it.
+struct FlsEntry {
+    unsigned record;
+    bool folder;
+    bool deleted;
+    bool reallocated;
+    std::string name;
+};
+std::vector<FlsEntry> flsFolder(const std::string& image, unsigned folder);
+// Every folder of the volume (recursively), the root included.
+std::vector<FlsEntry> flsFolders(const std::string& image);
+std::string icat(const std::string& image, unsigned record);
+
+}  // namespace fs_testing

@@ -1,0 +1,303 @@
+// The boot sector, MFT records and their fix-ups, on a volume mkntfs made
+// and then damaged one field at a time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fs/ntfs_record.h"
+#include "fs/ntfs_volume.h"
+#include "image_source.h"
+#include "ntfs_images.h"
+#include "support/run_program.h"
+
+using namespace fs_testing;
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::string bytes = testing_support::readFile(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// A fresh mkntfs volume held in memory, so a test can damage it.
+class MkntfsVolume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string dir = testing_support::freshWorkDir("ntfs_volume_" + std::string(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        image = makeNtfsVolume(dir, "volume.img", 8);
+        if (image.empty()) GTEST_SKIP() << "mkntfs is not installed";
+        source = std::make_unique<MemorySource>(fileBytes(image));
+    }
+
+    // Byte offset in the image of byte `at` of record `record`, found
+    // through the volume's own MFT runs.
+    size_t recordByte(NtfsVolume& volume, uint32_t record, uint32_t at) {
+        uint32_t sector = volume.mftRuns->mapSector(record * volume.sectorsPerRecord + at / 512);
+        return size_t(sector) * 512 + at % 512;
+    }
+
+    // Offset inside record `record` of its first attribute of `type`.
+    uint32_t attributeAt(NtfsVolume& volume, uint32_t record, uint32_t type) {
+        EXPECT_EQ(volume.readRecordBytes(record), 1);
+        ntfs::AttributeIterator walk;
+        ntfs::Attribute a;
+        while (walk.next(a))
+            if (a.type == type) return uint32_t(a.start - recordBuffer);
+        ADD_FAILURE() << "no attribute " << type << " in record " << record;
+        return 0;
+    }
+
+    void put(NtfsVolume& volume, uint32_t record, uint32_t at, std::vector<uint8_t> bytes) {
+        for (size_t k = 0; k < bytes.size(); ++k) source->bytes[recordByte(volume, record, at + uint32_t(k))] = bytes[k];
+    }
+
+    std::string image;
+    std::unique_ptr<MemorySource> source;
+};
+
+}  // namespace
+
+TEST_F(MkntfsVolume, OpensAndCountsItsRecords) {
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    EXPECT_EQ(volume.isNtfs(0), 1);
+    EXPECT_EQ(volume.itemCount, 0);
+    EXPECT_EQ(volume.sectorsPerRecord, 2);
+    EXPECT_EQ(ntfsParams.sectorsPerCluster, 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ntfsParams.oemName), 8), "NTFS    ");
+    EXPECT_EQ(ntfsParams.totalSectors, 8u * 2048 - 1);
+    std::string mftSize = commandOutput("istat -f ntfs '" + image + "' 0 | sed -n 's/.*\\$DATA (128-.*size: \\([0-9]*\\).*/\\1/p'");
+    if (!mftSize.empty()) {
+        EXPECT_EQ(volume.recordCount, std::stoul(mftSize) / 1024);
+    }
+    EXPECT_EQ(volume.clusterToSector(1000), 8000u);
+    EXPECT_EQ(volume.sectorToCluster(ntfsParams.mftCluster * 8 + 9), ntfsParams.mftCluster + 1);
+    EXPECT_EQ(volume.sectorToCluster(0), 0xFFFFFFFFu);
+}
+
+TEST_F(MkntfsVolume, BootSectorChecks) {
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint8_t value;
+        uint16_t valid;
+    } cases[] = {
+        {"any OEM identifier", 0x03, 'X', 1},
+        {"media descriptor F0h", 0x15, 0xF0, 0},
+        {"byte 10h not zero", 0x10, 1, 0},
+        {"bytes 11h-12h not zero", 0x12, 1, 0},
+        {"bytes 16h-17h not zero", 0x16, 1, 0},
+        {"no signature", 0x1FE, 0, 0},
+        // Eight sectors per cluster written as an exponent, the way Windows
+        // writes clusters above 64 KB.
+        {"sectors per cluster as 2^(256 - FDh)", 0x0D, 0xFD, 1},
+        {"sectors per cluster 0", 0x0D, 0, 0},
+        {"sectors per cluster 2^127", 0x0D, 0x81, 0},
+        {"more than 2^32 sectors", 0x2C, 1, 0},
+        {"MFT cluster above 2^32", 0x34, 1, 0},
+    };
+    for (const Case& c : cases) {
+        MemorySource damaged(source->bytes);
+        damaged.bytes[c.offset] = c.value;
+        NtfsVolume volume(&damaged, nullptr);
+        EXPECT_EQ(volume.isValid(), c.valid) << c.what;
+        EXPECT_EQ(volume.itemCount, 0) << c.what;
+        if (c.valid) {
+            EXPECT_EQ(volume.clusterSectors, 8u) << c.what;
+        }
+    }
+    EXPECT_EQ(NtfsVolume(nullptr, nullptr).isValid(), 0);
+}
+
+TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    ASSERT_EQ(volume.readRecord(3, 0), 1) << "$Volume reads";
+    std::vector<uint8_t> good = source->bytes;
+    uint16_t firstAttribute = ntfs::get16(&good[recordByte(volume, 3, 0x14)]);
+    uint32_t fileName = attributeAt(volume, 3, ntfs::typeFileName);
+    uint16_t nameValue = ntfs::get16(&good[recordByte(volume, 3, fileName + 0x14)]);
+
+    struct Case {
+        const char* what;
+        uint32_t at;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"torn sector 1", 1022, {0x12, 0x34}},
+        {"torn sector 0", 510, {0x12, 0x34}},
+        {"update sequence count 9", 6, {9, 0}},
+        {"update sequence array outside the record", 4, {0xF8, 0x03}},
+        {"signature", 0, {'F', 'I', 'L', 'X'}},
+        {"bytes in use past the record", 0x18, {0x01, 0x08, 0, 0}},
+        {"attribute length 0", firstAttribute + 4u, {0, 0, 0, 0}},
+        {"attribute past the bytes in use", firstAttribute + 4u, {0xF0, 0x03, 0, 0}},
+        {"a piece of another record", 0x20, {40, 0, 0, 0}},
+        {"a name longer than its attribute", fileName + nameValue + 0x40u, {0xFF}},
+        {"a value past its attribute", fileName + 0x10u, {0xFF, 0x01, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        source->bytes = good;
+        for (size_t k = 0; k < c.bytes.size(); ++k) source->bytes[recordByte(volume, 3, c.at + uint32_t(k))] = c.bytes[k];
+        EXPECT_EQ(volume.readRecord(3, 0), 0) << c.what;
+        EXPECT_EQ(volume.openFile(3), 0) << c.what;
+    }
+    source->bytes = good;
+    // A count of 1 has nothing to repair, and then the torn tails stay.
+    source->bytes[recordByte(volume, 3, 6)] = 1;
+    EXPECT_EQ(volume.readRecord(3, 0), 1);
+    source->bytes = good;
+    EXPECT_EQ(volume.readRecord(3, 0), 1);
+}
+
+TEST_F(MkntfsVolume, RecordSizeAndCountFromRecordZero) {
+    std::vector<uint8_t> good = source->bytes;
+    NtfsVolume probe(source.get(), nullptr);
+    ASSERT_EQ(probe.isValid(), 1);
+    uint32_t data = attributeAt(probe, 0, ntfs::typeData);
+    struct Case {
+        const char* what;
+        uint32_t at;
+        std::vector<uint8_t> bytes;
+        uint16_t valid;
+        uint32_t records;
+    } cases[] = {
+        {"records of 0 bytes", 0x1C, {0, 0, 0, 0}, 0, 0},
+        {"records of 8192 bytes", 0x1C, {0, 0x20, 0, 0}, 0, 0},
+        {"an MFT of 12 records", data + 0x30, {0, 0x30, 0, 0, 0, 0, 0, 0}, 1, 12},
+        {"an MFT of 2^30 bytes", data + 0x30, {0, 0, 0, 0x40, 0, 0, 0, 0}, 1, 1u << 20},
+        {"a broken run list", data + 0x40, {0x77}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        source->bytes = good;
+        put(probe, 0, c.at, c.bytes);
+        NtfsVolume volume(source.get(), nullptr);
+        EXPECT_EQ(volume.isValid(), c.valid) << c.what;
+        if (c.valid) {
+            EXPECT_EQ(volume.recordCount, c.records) << c.what;
+        }
+    }
+
+    // With 12 records nothing lies where the scans start.
+    source->bytes = good;
+    put(probe, 0, data + 0x30, {0, 0x30, 0, 0, 0, 0, 0, 0});
+    NtfsVolume small(source.get(), nullptr);
+    ASSERT_EQ(small.recordCount, 12u);
+    EXPECT_EQ(small.listFolder(5, 0), listingDone);
+    EXPECT_EQ(small.itemCount, 0);
+    static int calls = 0;
+    small.walkTree(5, [](uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, String) -> uint16_t {
+        EXPECT_EQ(folder, 1);
+        EXPECT_EQ(record, 0u);
+        ++calls;
+        return 1;
+    });
+    EXPECT_EQ(calls, 1) << "only the folder-end call";
+    small.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) -> uint16_t {
+        ++calls;
+        return 1;
+    });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    ASSERT_EQ(volume.readRecord(5, 0), 1);
+    uint16_t usaOffset = ntfs::get16(recordBuffer + 4);
+    EXPECT_EQ(ntfs::get16(recordBuffer + 6), 3) << "1024-byte records carry three words";
+    const uint8_t* raw0 = &source->bytes[recordByte(volume, 5, 510)];
+    const uint8_t* raw1 = &source->bytes[recordByte(volume, 5, 1022)];
+    EXPECT_EQ(raw0[0], recordBuffer[usaOffset]);
+    EXPECT_EQ(raw1[1], recordBuffer[usaOffset + 1]);
+    EXPECT_EQ(recordBuffer[510], recordBuffer[usaOffset + 2]);
+    EXPECT_EQ(recordBuffer[511], recordBuffer[usaOffset + 3]);
+    EXPECT_EQ(recordBuffer[1022], recordBuffer[usaOffset + 4]);
+    EXPECT_EQ(recordBuffer[1023], recordBuffer[usaOffset + 5]);
+}
+
+TEST(MftRecords, TornWriteFromWindows) {
+    std::string path = std::string(QUARRIK_TESTDATA_DIR) + "/mft-rs/entry_102130_fixup_issue.bin";
+    std::string record = testing_support::readFile(path);
+    if (record.size() != 1024) GTEST_SKIP() << "no test data";
+    std::memcpy(recordBuffer, record.data(), 1024);
+    EXPECT_EQ(ntfs::checkRecord(1024), 0);
+    std::string good = testing_support::readFile(std::string(QUARRIK_TESTDATA_DIR) + "/mft-rs/entry_single_file.bin");
+    std::memcpy(recordBuffer, good.data(), 1024);
+    EXPECT_EQ(ntfs::checkRecord(1024), 1);
+}
+
+TEST(RunLists, DecodedIntoSectors) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint32_t sectorsPerCluster;
+        bool ok;
+        std::vector<std::pair<uint32_t, uint32_t>> runs;
+    } cases[] = {
+        {"one run of 16 clusters at 20000h", {0x31, 0x10, 0x00, 0x00, 0x02, 0x00, 0x11, 0x01, 0x01}, 8, true,
+         {{0x20000u * 8, 128}}},
+        {"a step back to cluster 0", {0x21, 0x08, 0x00, 0x10, 0x21, 0x08, 0x00, 0xF0, 0x00}, 1, true,
+         {{0x1000, 8}, {0, 8}}},
+        {"a sparse run repeats the start", {0x21, 0x02, 0x00, 0x05, 0x01, 0x04, 0x00}, 8, true,
+         {{0x500u * 8, 16}, {0x500u * 8, 32}}},
+        {"the end of the attribute ends the list", {0x11, 0x01, 0x05}, 2, true, {{10, 2}}},
+        {"length field of 5 bytes", {0x15, 1, 0, 0, 0, 0, 1, 0}, 8, false, {}},
+        {"offset field of 5 bytes", {0x51, 1, 1, 0, 0, 0, 0, 0}, 8, false, {}},
+        {"length field of 0 bytes", {0x10, 0x05, 0x00}, 8, false, {}},
+        {"a run cut off by the attribute's end", {0x31, 0x10, 0x00}, 8, false, {}},
+        {"before cluster 0", {0x11, 0x01, 0xFF, 0x00}, 8, false, {}},
+        {"sectors beyond 32 bits", {0x41, 0x01, 0x00, 0x00, 0x00, 0x40, 0x00}, 8, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<uint32_t, uint32_t>> got;
+        uint16_t ok = ntfs::decodeRuns(
+            c.bytes.data(), uint32_t(c.bytes.size()), c.sectorsPerCluster,
+            [](void* context, uint32_t first, uint32_t count) {
+                static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(context)->push_back({first, count});
+            },
+            &got);
+        EXPECT_EQ(ok != 0, c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(got, c.runs) << c.what;
+        }
+    }
+    RunList list;
+    list.append(0x1000, 8);
+    list.append(0, 8);
+    EXPECT_EQ(list.mapSector(8), 0u) << "back at sector 0 after a run elsewhere";
+    RunList sparse;
+    sparse.append(0x2800, 16);
+    sparse.append(0x2800, 32);
+    EXPECT_EQ(sparse.mapSector(16), 0u);
+}
+
+TEST(NtfsTime, ToDosDateAndTime) {
+    // 100-ns units from 1601 to 1980-01-01 00:00.
+    const uint64_t epoch1980 = 119600064000000000ull;
+    const uint64_t minute = 600000000ull;
+    const uint64_t day = 1440 * minute;
+    struct Case {
+        const char* what;
+        uint64_t time;
+        uint16_t dosTime;
+        uint16_t dosDate;
+    } cases[] = {
+        {"1 January 1980", epoch1980, 0, 0x0021},
+        {"29 February 2000, 13:45", epoch1980 + (7305 + 59) * day + (13 * 60 + 45) * minute,
+         13 * 2048 + 45 * 32, 20 * 512 + 2 * 32 + 29},
+        {"1 March 2001", epoch1980 + (7671 + 59) * day, 0, 21 * 512 + 3 * 32 + 1},
+        {"31 December 1999, 23:59 and 59 s", epoch1980 + 7304 * day + 1439 * minute + 59 * 10000000ull,
+         23 * 2048 + 59 * 32, 19 * 512 + 12 * 32 + 31},
+        {"5 March 2003, 09:07", epoch1980 + 8464 * day + (9 * 60 + 7) * minute, 9 * 2048 + 7 * 32,
+         23 * 512 + 3 * 32 + 5},
+    };
+    for (const Case& c : cases) {
+        uint16_t t = 1, d = 1;
+        ntfsTimeToDos(c.time, t, d);
+        EXPECT_EQ(t, c.dosTime) << c.what;
+        EXPECT_EQ(d, c.dosDate) << c.what;
+    }
+}
