@@ -2,12 +2,13 @@
 
 #include "disk/bios_disk.h"
 #include "disk/partitions.h"
+#include "fs/name_conversion.h"
 #include "pc/machine.h"
+#include "shell/help.h"
 #include "shell/main_screen.h"
 #include "ui/memory.h"
 
 uint32_t dosDriveMask = 0;
-uint16_t unicodeTableHandle = 0;
 
 namespace {
 
@@ -39,7 +40,7 @@ void openUnicodeTable() {
     regs.ax = 0x3D00;
     regs.ptr = name;
     pc::interrupt(0x21, regs);
-    unicodeTableHandle = regs.carry ? 0 : regs.ax;
+    unicodeHandle = regs.carry ? 0 : regs.ax;
 }
 
 }  // namespace
@@ -63,18 +64,19 @@ void buildDosDriveMask() {
 }
 
 void shutdown() {
-    if (unicodeTableHandle != 0) {
+    if (unicodeHandle != 0) {
         pc::Regs regs;
         regs.ax = 0x3E00;
-        regs.bx = unicodeTableHandle;
+        regs.bx = unicodeHandle;
         pc::interrupt(0x21, regs);
-        unicodeTableHandle = 0;
+        unicodeHandle = 0;
     }
     setCursor(24, 0);
     restoreCriticalError();
 }
 
 int runQuarrik(int argc, char** argv) {
+    installHelp();
     hookCriticalError();
     BiosDisk::detect();
     if (!parseCommandLine(argc, argv)) {

@@ -7,8 +7,6 @@
 extern uint32_t oldCriticalHandler;
 // Letters DOS serves: bit n is letter n (bit 0 = A:).
 extern uint32_t dosDriveMask;
-// DOS handle of Unicode.dat; 0 while it is not open.
-extern uint16_t unicodeTableHandle;
 
 // 1: go on to the main screen; 0: end the program.
 int parseCommandLine(int argc, char** argv);
