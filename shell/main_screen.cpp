@@ -417,7 +417,8 @@ int runMainScreen() {
         if (key == keyEsc) break;
         actOnKey(key, row);
         closeVolume();
-        uint8_t kind = driveCount ? row.kind : uint8_t(kindDisk);
+        // A partition without a letter offers no keys: nothing opens it.
+        uint8_t kind = driveCount && row.hasLetter ? row.kind : uint8_t(kindDisk);
         drawKeyHelp(String(statusTexts[kind < 7 ? kind : 1]), '~', 22, 38, 29, label, value);
     }
 

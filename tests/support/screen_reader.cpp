@@ -1,0 +1,48 @@
+#include "screen_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "run_program.h"
+
+namespace testing_support {
+
+Screen readScreen(const std::string& path) {
+    std::istringstream file(readFile(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    if (lines.size() != 50) {
+        ADD_FAILURE() << path << " has " << lines.size() << " lines";
+        lines.resize(50);
+    }
+    Screen screen;
+    screen.text.assign(lines.begin(), lines.begin() + 25);
+    screen.attributes.assign(lines.begin() + 25, lines.end());
+    return screen;
+}
+
+std::string Screen::cells(int row, int column, int count) const {
+    const std::string& line = text[size_t(row)];
+    size_t at = 0;
+    auto skipGlyph = [&] {
+        ++at;
+        while (at < line.size() && (uint8_t(line[at]) & 0xC0) == 0x80) ++at;
+    };
+    for (int i = 0; i < column; ++i) skipGlyph();
+    size_t start = at;
+    for (int i = 0; i < count; ++i) skipGlyph();
+    return line.substr(start, at - start);
+}
+
+std::string Screen::attribute(int row, int column) const {
+    return attributes[size_t(row)].substr(size_t(column) * 2, 2);
+}
+
+std::string Screen::all() const {
+    std::string out;
+    for (const std::string& line : text) out += line + "\n";
+    return out;
+}
+
+}  // namespace testing_support

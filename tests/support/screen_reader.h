@@ -1,0 +1,23 @@
+// The text page a run left in its --screen file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct Screen {
+    std::vector<std::string> text;        // 25 lines of glyphs, UTF-8
+    std::vector<std::string> attributes;  // 25 lines of hex, two digits a cell
+
+    // `count` cells of row `row` from `column`, each cell one glyph.
+    std::string cells(int row, int column, int count) const;
+    // The two hex digits of a cell's attribute.
+    std::string attribute(int row, int column) const;
+    // The whole screen as text, rows joined by "\n".
+    std::string all() const;
+};
+
+Screen readScreen(const std::string& path);
+
+}  // namespace testing_support
