@@ -176,7 +176,7 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     if (at < 0) return errorAccessDenied;
     uint64_t position = uint64_t(at);
     // Only what lies beyond the present end takes room on the drive.
-    uint64_t limit = std::min(size + free, maxFileSize);
+    uint64_t limit = free >= maxFileSize ? maxFileSize : std::min(size + free, maxFileSize);
     if (count == 0) {
         if (position > size && position > limit) return 0;
         if (ftruncate(file->fd, off_t(position)) != 0) return errorAccessDenied;

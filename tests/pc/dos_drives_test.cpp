@@ -195,3 +195,14 @@ TEST_F(DosDrives, EveryCallOnANotReadyDriveAsksInterrupt24h) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DosDriveOption, AMissingFolderStopsTheRunBeforeItStarts) {
+    std::string work = testing_support::freshWorkDir("dos_option_missing");
+    auto run = testing_support::runProgram("quarrik", {"--drive", "D=" + work + "/none"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("no such folder"), std::string::npos) << run.err;
+}
+
+}  // namespace

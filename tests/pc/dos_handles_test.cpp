@@ -28,9 +28,11 @@ TEST_F(DosHandles, WriteSeekReadRoundTrip) {
     ASSERT_FALSE(made.carry);
     EXPECT_GE(made.ax, 5);
     uint16_t handle = made.ax;
-    Answer wrote = writeBytes(handle, "0123456789");
-    EXPECT_FALSE(wrote.carry);
-    EXPECT_EQ(wrote.ax, 10);
+    for (const char* part : {"01234", "56789"}) {
+        Answer wrote = writeBytes(handle, part);
+        EXPECT_FALSE(wrote.carry);
+        EXPECT_EQ(wrote.ax, 5);
+    }
     EXPECT_EQ(seek(handle, 0, 4), 4u);
     EXPECT_EQ(readBytes(handle, 3), "456");
     EXPECT_EQ(seek(handle, 1, -2), 5u);
