@@ -70,7 +70,6 @@ void mapDefaultA() {
     if (fd < 0) return;
     drives[0].mapped = true;
     drives[0].rootFd = fd;
-    drives[0].hostFolder.assign(1, '.');
 }
 
 }  // namespace
@@ -159,7 +158,6 @@ bool applyDriveOption(const char* value, std::string& error) {
         }
         drive.mapped = true;
         drive.rootFd = fd;
-        drive.hostFolder = folder;
         if (drive.limited) drive.bytesUsed = bytesUnder(fd, 0);
     }
     unmap(drives[index]);

@@ -13,7 +13,6 @@ struct DosDrive {
     bool mapped = false;
     bool notReady = false;         // a drive without media: every call is a critical error
     int rootFd = -1;               // the mapped folder, opened once
-    std::string hostFolder;        // for messages only; paths are resolved from rootFd
     bool limited = false;          // size=BYTES was given
     uint64_t capacity = 0;
     uint64_t bytesUsed = 0;        // file bytes under the folder, kept up to date by writes

@@ -57,15 +57,16 @@ std::vector<std::string> HostWalk::hostNames() const {
 }
 
 std::string HostWalk::findEntry(const std::string& canonical) const {
-    std::string found;
+    // The upper-case spelling wins anyway, so when it is there the folder
+    // need not be read.
+    struct stat st;
+    if (fstatat(folderFd(), canonical.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return canonical;
     for (const std::string& name : hostNames()) {
         std::string dosName;
         if (!isHostName83(name) || checkDosName(name, dosName) != DosNameKind::valid) continue;
-        if (dosName != canonical) continue;
-        if (name == canonical) return name;
-        if (found.empty()) found = name;
+        if (dosName == canonical) return name;
     }
-    return found;
+    return std::string();
 }
 
 bool HostWalk::leave() {

@@ -37,6 +37,14 @@ void failingHandler(pc::Regs& regs) {
     regs.setAl(pc::criticalFail);
 }
 
+int retriesLeft = 0;
+void retryingHandler(pc::Regs& regs) {
+    ++handlerCalls;
+    regs.setAl(retriesLeft-- > 0 ? pc::criticalRetry : pc::criticalFail);
+}
+
+void abortingHandler(pc::Regs& regs) { regs.setAl(pc::criticalAbort); }
+
 uint32_t vector24() {
     pc::Regs regs;
     regs.ax = 0x3524;
@@ -192,6 +200,18 @@ TEST_F(DosDrives, EveryCallOnANotReadyDriveAsksInterrupt24h) {
     EXPECT_EQ(currentDrive(), 23);
     EXPECT_EQ(handlerCalls, before);
     EXPECT_EQ(openFile("FILE.TXT").ax, pc::errorFailOnInt24);
+}
+
+TEST_F(DosDrives, RetryAsksAgainAndAbortEndsTheProgram) {
+    mapDrive("X=notready");
+    setVector24(pc::farEntry(retryingHandler));
+    retriesLeft = 2;
+    int before = handlerCalls;
+    EXPECT_EQ(openFile("X:\\A.TXT").ax, pc::errorFailOnInt24);
+    EXPECT_EQ(handlerCalls, before + 3);
+
+    setVector24(pc::farEntry(abortingHandler));
+    EXPECT_EXIT(openFile("X:\\A.TXT"), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

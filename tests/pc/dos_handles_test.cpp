@@ -139,4 +139,47 @@ TEST_F(DosHandles, AFullDriveGivesShortWrites) {
     closeFile(again.ax);
 }
 
+TEST_F(DosHandles, BuffersGivenAsFarAddresses) {
+    hostFile("LOW.TXT", "low memory");
+    pc::LowBlock block = pc::allocateLow(64);
+    std::memcpy(block.pointer, "C:\\LOW.TXT", 11);
+    pc::Regs regs;
+    regs.ax = 0x3D00;
+    regs.ds = block.segment;
+    regs.dx = block.offset;
+    ASSERT_FALSE(int21(regs).carry);
+    uint16_t handle = regs.ax;
+    regs = pc::Regs();
+    regs.ax = 0x3F00;
+    regs.bx = handle;
+    regs.cx = 10;
+    regs.ds = block.segment;
+    regs.dx = uint16_t(block.offset + 32);
+    ASSERT_FALSE(int21(regs).carry);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block.pointer) + 32, regs.ax), "low memory");
+    closeFile(handle);
+
+    // The last 32 bytes of memory: a path with no NUL there ends at the end
+    // of memory, and a find record there is cut off, never written past it.
+    uint8_t* last = pc::farPointer(0xFFFF, 0xFFF0);
+    std::memset(last, 'A', 32);
+    regs = pc::Regs();
+    regs.ax = 0x3D00;
+    regs.ds = 0xFFFF;
+    regs.dx = 0xFFF0;
+    EXPECT_EQ(int21(regs).ax, pc::errorPathNotFound);
+    regs = pc::Regs();
+    regs.ax = 0x1A00;
+    regs.ds = 0xFFFF;
+    regs.dx = 0xFFF0;
+    int21(regs);
+    EXPECT_FALSE(pathCall(0x4E00, "C:\\*.*", 0xFF).carry);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(last) + 30, 2), "LO");
+    regs = pc::Regs();
+    regs.ax = 0x2F00;
+    int21(regs);
+    EXPECT_EQ(regs.es, 0xFFFF);
+    EXPECT_EQ(regs.bx, 0xFFF0);
+}
+
 }  // namespace
