@@ -1,5 +1,6 @@
 #include "pc/dos_names.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pc {
