@@ -11,6 +11,7 @@
 #include "pc/dos_find.h"
 #include "pc/dos_folders.h"
 #include "pc/dos_handles.h"
+#include "pc/dos_spellings.h"
 #include "pc/machine.h"
 #include "pc/services.h"
 
@@ -132,6 +133,7 @@ bool dosFileService(Regs& regs) {
 void resetDosFiles() {
     closeAllDosFiles();
     forgetDosSearches();
+    forgetHostSpellings();
     resetDosDrives();
 }
 

@@ -7,6 +7,7 @@
 #include "pc/dos_drives.h"
 #include "pc/dos_errors.h"
 #include "pc/dos_paths.h"
+#include "pc/dos_spellings.h"
 
 namespace pc {
 
@@ -36,7 +37,10 @@ uint16_t dosMakeFolder(const std::string& text) {
     if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
     if (entry.kind == DosNameKind::device) return errorAccessDenied;
     if (!entry.hostName.empty()) return errorAccessDenied;
-    if (mkdirat(folder->folderFd(), entry.canonical.c_str(), 0777) != 0) return errorAccessDenied;
+    bool made = changeHostFolder(folder->folderFd(), true, [&] {
+        return mkdirat(folder->folderFd(), entry.canonical.c_str(), 0777) == 0;
+    });
+    if (!made) return errorAccessDenied;
     return 0;
 }
 
@@ -76,7 +80,10 @@ uint16_t dosDeleteFile(const std::string& text) {
     struct stat own;
     bool isLink = fstatat(folder->folderFd(), entry.hostName.c_str(), &own, AT_SYMLINK_NOFOLLOW) ==
                       0 && S_ISLNK(own.st_mode);
-    if (unlinkat(folder->folderFd(), entry.hostName.c_str(), 0) != 0) return errorAccessDenied;
+    bool removed = changeHostFolder(folder->folderFd(), entry.hostName == entry.canonical, [&] {
+        return unlinkat(folder->folderFd(), entry.hostName.c_str(), 0) == 0;
+    });
+    if (!removed) return errorAccessDenied;
     if (!isLink) accountDosDriveBytes(driveOf(path), -int64_t(entry.status.st_size));
     return 0;
 }

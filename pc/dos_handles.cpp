@@ -11,6 +11,7 @@
 #include "pc/dos_drives.h"
 #include "pc/dos_errors.h"
 #include "pc/dos_paths.h"
+#include "pc/dos_spellings.h"
 
 namespace pc {
 
@@ -104,9 +105,12 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
         // A name held by a link that leads out stays as it is: O_EXCL
         // refuses it, so nothing is made where the link points.
         if (!entry.hostName.empty()) return errorAccessDenied;
-        fd = openat(folder->folderFd(), entry.canonical.c_str(),
-                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) return errorAccessDenied;
+        bool made = changeHostFolder(folder->folderFd(), true, [&] {
+            fd = openat(folder->folderFd(), entry.canonical.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            return fd >= 0;
+        });
+        if (!made) return errorAccessDenied;
     }
     if (attributes & readOnlyAttribute) {
         struct stat st;

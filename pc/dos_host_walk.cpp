@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pc/dos_names.h"
+#include "pc/dos_spellings.h"
 
 namespace pc {
 
@@ -61,12 +62,7 @@ std::string HostWalk::findEntry(const std::string& canonical) const {
     // need not be read.
     struct stat st;
     if (fstatat(folderFd(), canonical.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return canonical;
-    for (const std::string& name : hostNames()) {
-        std::string dosName;
-        if (!isHostName83(name) || checkDosName(name, dosName) != DosNameKind::valid) continue;
-        if (dosName == canonical) return name;
-    }
-    return std::string();
+    return otherSpelling(folderFd(), canonical);
 }
 
 bool HostWalk::leave() {

@@ -157,4 +157,31 @@ TEST_F(DosPaths, NamesAreFoundInAnyCaseAndMadeInUpperCase) {
     EXPECT_EQ(contentOf(openFile("C:\\Dup.Txt")), "upper");
 }
 
+TEST_F(DosPaths, SpellingsFollowChangesToTheFolder) {
+    hostFile("Two/Readme.txt", "first");
+    hostFile("Two/readme.txt", "second");
+    EXPECT_EQ(contentOf(openFile("C:\\TWO\\README.TXT")), "first");
+    EXPECT_EQ(openFile("C:\\TWO\\LATER").ax, pc::errorFileNotFound);
+
+    // Made by the host meanwhile (a folder, so that the change shows in
+    // the link count whatever the clock's grain).
+    hostFolder("Two/later");
+    EXPECT_FALSE(changeFolder("C:\\TWO\\LATER").carry);
+    EXPECT_FALSE(changeFolder("C:\\").carry);
+
+    // Files made through DOS keep what is known; removing one spelling
+    // brings out the other.
+    for (const char* name : {"C:\\TWO\\A.TXT", "C:\\TWO\\B.TXT"}) {
+        Answer made = createFile(name);
+        ASSERT_FALSE(made.carry);
+        closeFile(made.ax);
+    }
+    EXPECT_EQ(contentOf(openFile("C:\\TWO\\README.TXT")), "first");
+    EXPECT_FALSE(deleteFile("C:\\TWO\\README.TXT").carry);
+    EXPECT_FALSE(std::filesystem::exists(host("Two/Readme.txt")));
+    EXPECT_EQ(contentOf(openFile("C:\\TWO\\README.TXT")), "second");
+    EXPECT_FALSE(deleteFile("C:\\TWO\\README.TXT").carry);
+    EXPECT_EQ(openFile("C:\\TWO\\README.TXT").ax, pc::errorFileNotFound);
+}
+
 }  // namespace
