@@ -31,9 +31,7 @@ uint16_t dosMakeFolder(const std::string& text) {
     DosPath path;
     std::unique_ptr<HostWalk> folder;
     DosEntry entry;
-    if (uint16_t error = parseDosPath(text, path)) return error;
-    if (uint16_t error = openDosFolder(path, folder)) return error;
-    if (uint16_t error = findDosEntry(*folder, path.last, entry)) return error;
+    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
     if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
     if (entry.kind == DosNameKind::device) return errorAccessDenied;
     if (!entry.hostName.empty()) return errorAccessDenied;
@@ -66,9 +64,7 @@ uint16_t dosDeleteFile(const std::string& text) {
     DosPath path;
     std::unique_ptr<HostWalk> folder;
     DosEntry entry;
-    if (uint16_t error = parseDosPath(text, path)) return error;
-    if (uint16_t error = openDosFolder(path, folder)) return error;
-    if (uint16_t error = findDosEntry(*folder, path.last, entry)) return error;
+    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
     if (entry.kind == DosNameKind::invalid) return errorFileNotFound;
     if (entry.kind == DosNameKind::device) return errorAccessDenied;
     if (!entry.exists) return errorFileNotFound;

@@ -39,6 +39,15 @@ OpenFile* fileOf(uint16_t handle) {
     return &files[handle];
 }
 
+// DOS takes the handle before it looks at the disk, so a full table
+// leaves the disk as it was.
+bool handleFree() {
+    for (uint16_t h = firstFileHandle; h < handleCount; ++h) {
+        if (files[h].fd < 0) return true;
+    }
+    return false;
+}
+
 uint16_t takeHandle(int fd, uint8_t drive, uint8_t access, uint16_t& handle) {
     for (uint16_t h = firstFileHandle; h < handleCount; ++h) {
         if (files[h].fd >= 0) continue;
@@ -66,14 +75,6 @@ int openEntry(const DosEntry& entry, int flags) {
     return fd;
 }
 
-// The entry a path names, for the calls that open or make files.
-uint16_t locate(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
-                DosEntry& entry) {
-    if (uint16_t error = parseDosPath(text, path)) return error;
-    if (uint16_t error = openDosFolder(path, folder)) return error;
-    return findDosEntry(*folder, path.last, entry);
-}
-
 // The read-only attribute of FAT is the owner's write bit here; it holds
 // for a superuser too.
 bool writable(const DosEntry& entry) { return entry.status.st_mode & S_IWUSR; }
@@ -88,10 +89,11 @@ uint64_t sizeOf(int fd) {
 uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& handle) {
     constexpr uint16_t volumeLabel = 0x08, directory = 0x10, readOnlyAttribute = 0x01;
     if (attributes & (volumeLabel | directory)) return errorAccessDenied;
+    if (!handleFree()) return errorTooManyOpenFiles;
     DosPath path;
     std::unique_ptr<HostWalk> folder;
     DosEntry entry;
-    if (uint16_t error = locate(text, path, folder, entry)) return error;
+    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
     if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
     if (entry.kind == DosNameKind::device) return errorAccessDenied;
     DosDrive& drive = driveOf(path);
@@ -124,10 +126,11 @@ uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& hand
     // machine with one program.
     uint8_t access = accessMode & 0x07;
     if (access > readWrite) return errorInvalidAccess;
+    if (!handleFree()) return errorTooManyOpenFiles;
     DosPath path;
     std::unique_ptr<HostWalk> folder;
     DosEntry entry;
-    if (uint16_t error = locate(text, path, folder, entry)) return error;
+    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
     if (entry.kind == DosNameKind::invalid) return errorFileNotFound;
     if (entry.kind == DosNameKind::device) return errorAccessDenied;
     if (!entry.exists) return errorFileNotFound;

@@ -92,6 +92,13 @@ uint16_t findDosEntry(const HostWalk& folder, const std::string& last, DosEntry&
     return 0;
 }
 
+uint16_t locateDosEntry(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
+                        DosEntry& entry) {
+    if (uint16_t error = parseDosPath(text, path)) return error;
+    if (uint16_t error = openDosFolder(path, folder)) return error;
+    return findDosEntry(*folder, path.last, entry);
+}
+
 DosDrive& driveOf(const DosPath& path) { return *dosDrive(path.drive); }
 
 }  // namespace pc

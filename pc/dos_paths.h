@@ -46,6 +46,11 @@ struct DosEntry {
 // errorPathNotFound for ".." at the root; otherwise 0 and `entry` tells.
 uint16_t findDosEntry(const HostWalk& folder, const std::string& last, DosEntry& entry);
 
+// The three steps for a call on one entry: `text` taken apart, its folder
+// reached, its last component found there.
+uint16_t locateDosEntry(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
+                        DosEntry& entry);
+
 DosDrive& driveOf(const DosPath& path);
 
 }  // namespace pc

@@ -90,6 +90,8 @@ TEST_F(DosHandles, HandleAndAccessErrors) {
         handles.push_back(a.ax);
     }
     EXPECT_EQ(handles.size(), 15u);
+    EXPECT_EQ(createFile("C:\\NEW.TXT").ax, pc::errorTooManyOpenFiles);
+    EXPECT_FALSE(std::filesystem::exists(host("NEW.TXT")));
     for (uint16_t h : handles) closeFile(h);
     EXPECT_FALSE(openFile("C:\\A.TXT").carry);
 }
