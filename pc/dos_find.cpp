@@ -202,7 +202,8 @@ uint16_t dosFindFirst(const std::string& text, uint16_t attributeMask) {
 
     size_t slot = nextSlot;
     nextSlot = (nextSlot + 1) % searchSlots;
-    searches[slot].generation = ++generations;
+    if (++generations == 0) ++generations;  // 0 marks a record of no search
+    searches[slot].generation = generations;
     searches[slot].entries = std::move(matches);
     writeRecord(path.drive, pattern, mask, 1, slot, searches[slot].entries[0]);
     return 0;
