@@ -27,7 +27,8 @@ DosDrive* dosDrive(uint8_t index);
 // Makes drive `index` usable for a call, as DOS does before it touches a
 // disk: 0 when it is ready, errorInvalidDrive for an unmapped letter, and
 // errorFailOnInt24 when it has no media and the interrupt 24h handler
-// failed the call.
+// failed (or ignored) the error. A handler's Retry asks again; its Abort
+// ends the program, as DOS does.
 uint16_t useDosDrive(uint8_t index);
 
 uint8_t currentDosDrive();
