@@ -34,8 +34,8 @@ const HostOption options[] = {
      applyGeometryOption},
     {"--drive", "X=DIR[,size=BYTES]",
      "DOS drive X: is the host folder DIR (A: defaults to the current folder);\n"
-     "size=BYTES limits what can be written to it; X=notready makes X: a drive\n"
-     "without media",
+     "size=BYTES (suffix K or M) is the room its files may take, so that it\n"
+     "fills up like a disk; X=notready makes X: a drive without media",
      applyDriveOption},
     {"--cdrom", "X=DEVICE|sim[,OPTIONS]",
      "CD-ROM drive X: is served by a Linux CD-ROM device (/dev/sr0) or by a\n"

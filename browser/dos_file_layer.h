@@ -1,0 +1,45 @@
+// Quarrik's writing side: the few DOS calls that create files and folders,
+// list folders and test paths, each reporting success as a plain number,
+// and two text helpers for paths. Paths are DOS paths in the DOS
+// character set ("C:\FOLDER\FILE.TXT").
+#pragma once
+
+#include <cstdint>
+
+#include "ui/string.h"
+
+// The transfer area of find first / find next: attribute at 21, time at
+// 22, date at 24, size at 26, the NUL-terminated name at 30. All zero
+// after a find call failed, so an empty name ends a listing.
+constexpr uint16_t findRecordBytes = 43;
+extern uint8_t findBuffer[findRecordBytes];
+
+// "\" and the current folder of `drive` (0 = default, 1 = A:), without the
+// letter; the empty String for the root and for a drive DOS refuses.
+String currentFolder(uint8_t drive);
+
+uint8_t makeFolder(String path);  // 1 made, 0 failed
+
+// Starts listing the folder `folder` ("C:" or "C:\" for a root): 1 when an
+// entry was found. `findNext` then gives that entry's name and attribute
+// and looks for the one after it; the empty String ends the listing.
+uint8_t findFirst(String folder);
+String findNext(uint8_t& attribute);
+
+uint8_t folderExists(String path);  // 1 unless DOS says the path is not found
+uint8_t fileExists(String path);    // 1 when the file opens for reading
+
+// A new, empty file with normal attributes (an existing one is cut to 0
+// bytes); the handle, 0 on failure.
+uint16_t createFile(String path);
+// 0 when all `count` bytes were written; 255 on an error or a short write
+// (a full disk).
+uint8_t writeFile(uint16_t handle, const void* data, uint16_t count);
+void closeHandle(uint16_t handle);
+uint8_t deleteFile(String path);  // 1 deleted, 0 failed
+
+uint8_t isPlainAscii(String text);  // 1 when no byte is above 7Fh
+
+// `path` when it fits `width`; else its drive letter and colon, "..." and
+// its last width - 5 characters, `width` in all.
+String shortenPath(String path, uint16_t width);

@@ -1,0 +1,44 @@
+// DOS drive letters and the host folders behind them. A: is the folder the
+// program was started in unless `--drive A=` says otherwise; the other
+// letters exist only when an option maps them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+struct DosDrive {
+    bool mapped = false;
+    bool notReady = false;         // a drive without media: every call is a critical error
+    int rootFd = -1;               // the mapped folder, opened once
+    bool limited = false;          // size=BYTES was given
+    uint64_t capacity = 0;
+    uint64_t bytesUsed = 0;        // file bytes under the folder, kept up to date by writes
+    std::vector<std::string> currentFolder;  // upper-case names from the root
+};
+
+constexpr uint8_t dosDriveCount = 26;
+
+// Drive `index` (0 = A:); nullptr for a letter nothing is mapped to.
+DosDrive* dosDrive(uint8_t index);
+
+// Makes drive `index` usable for a call, as DOS does before it touches a
+// disk: 0 when it is ready, errorInvalidDrive for an unmapped letter, and
+// errorFailOnInt24 when it has no media and the interrupt 24h handler
+// failed (or ignored) the error. A handler's Retry asks again; its Abort
+// ends the program, as DOS does.
+uint16_t useDosDrive(uint8_t index);
+
+uint8_t currentDosDrive();
+void setCurrentDosDrive(uint8_t index);
+
+// Bytes a write may add to the files of the drive.
+uint64_t dosDriveFreeBytes(const DosDrive& drive);
+void accountDosDriveBytes(DosDrive& drive, int64_t change);
+
+// Forgets every mapping; A: is again the current folder on next use.
+void resetDosDrives();
+
+}  // namespace pc

@@ -1,0 +1,94 @@
+#include "pc/dos_folders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pc/dos_drives.h"
+#include "pc/dos_errors.h"
+#include "pc/dos_paths.h"
+#include "pc/dos_spellings.h"
+
+namespace pc {
+
+namespace {
+
+// A current folder must fit the 64 bytes that function 47h fills.
+constexpr size_t maxCurrentFolder = 63;
+
+std::string joined(const std::vector<std::string>& folders) {
+    std::string text;
+    for (const std::string& folder : folders) {
+        if (!text.empty()) text += '\\';
+        text += folder;
+    }
+    return text;
+}
+
+}  // namespace
+
+uint16_t dosMakeFolder(const std::string& text) {
+    DosPath path;
+    std::unique_ptr<HostWalk> folder;
+    DosEntry entry;
+    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
+    if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
+    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    if (!entry.hostName.empty()) return errorAccessDenied;
+    bool made = changeHostFolder(folder->folderFd(), true, [&] {
+        return mkdirat(folder->folderFd(), entry.canonical.c_str(), 0777) == 0;
+    });
+    if (!made) return errorAccessDenied;
+    return 0;
+}
+
+uint16_t dosChangeFolder(const std::string& text) {
+    DosPath path;
+    if (uint16_t error = parseDosPath(text, path)) return error;
+    if (path.last == "..") {
+        if (path.folders.empty()) return errorPathNotFound;
+        path.folders.pop_back();
+    } else if (!path.last.empty() && path.last != ".") {
+        std::string canonical;
+        if (checkDosName(path.last, canonical) != DosNameKind::valid) return errorPathNotFound;
+        path.folders.push_back(canonical);
+    }
+    std::unique_ptr<HostWalk> folder;
+    if (uint16_t error = openDosFolder(path, folder)) return error;
+    if (joined(path.folders).size() > maxCurrentFolder) return errorPathNotFound;
+    driveOf(path).currentFolder = path.folders;
+    return 0;
+}
+
+uint16_t dosDeleteFile(const std::string& text) {
+    DosPath path;
+    std::unique_ptr<HostWalk> folder;
+    DosEntry entry;
+    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
+    if (entry.kind == DosNameKind::invalid) return errorFileNotFound;
+    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    if (!entry.exists) return errorFileNotFound;
+    if (!S_ISREG(entry.status.st_mode)) return errorAccessDenied;
+    // A read-only file is not deleted, as on FAT.
+    if (!(entry.status.st_mode & S_IWUSR)) return errorAccessDenied;
+    // The name goes, not what a link points at: deleting a link frees no
+    // room on the drive.
+    struct stat own;
+    bool isLink = fstatat(folder->folderFd(), entry.hostName.c_str(), &own, AT_SYMLINK_NOFOLLOW) ==
+                      0 && S_ISLNK(own.st_mode);
+    bool removed = changeHostFolder(folder->folderFd(), entry.hostName == entry.canonical, [&] {
+        return unlinkat(folder->folderFd(), entry.hostName.c_str(), 0) == 0;
+    });
+    if (!removed) return errorAccessDenied;
+    if (!isLink) accountDosDriveBytes(driveOf(path), -int64_t(entry.status.st_size));
+    return 0;
+}
+
+uint16_t dosCurrentFolder(uint8_t driveNumber, std::string& folder) {
+    uint8_t index = driveNumber == 0 ? currentDosDrive() : uint8_t(driveNumber - 1);
+    if (uint16_t error = useDosDrive(index)) return error;
+    folder = joined(dosDrive(index)->currentFolder);
+    return 0;
+}
+
+}  // namespace pc

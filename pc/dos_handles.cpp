@@ -1,0 +1,228 @@
+#include "pc/dos_handles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "pc/console.h"
+#include "pc/dos_drives.h"
+#include "pc/dos_errors.h"
+#include "pc/dos_paths.h"
+#include "pc/dos_spellings.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t firstFileHandle = 5;
+constexpr uint16_t handleCount = 20;
+constexpr uint16_t standardOutput = 1, standardError = 2;
+
+// FAT keeps a file's size in 32 bits.
+constexpr uint64_t maxFileSize = 0xFFFFFFFFu;
+
+enum Access : uint8_t { readOnly = 0, writeOnly = 1, readWrite = 2 };
+
+struct OpenFile {
+    int fd = -1;
+    uint8_t drive = 0;
+    uint8_t access = readOnly;
+};
+
+OpenFile files[handleCount];
+
+OpenFile* fileOf(uint16_t handle) {
+    if (handle < firstFileHandle || handle >= handleCount || files[handle].fd < 0) return nullptr;
+    return &files[handle];
+}
+
+// DOS takes the handle before it looks at the disk, so a full table
+// leaves the disk as it was.
+bool handleFree() {
+    for (uint16_t h = firstFileHandle; h < handleCount; ++h) {
+        if (files[h].fd < 0) return true;
+    }
+    return false;
+}
+
+uint16_t takeHandle(int fd, uint8_t drive, uint8_t access, uint16_t& handle) {
+    for (uint16_t h = firstFileHandle; h < handleCount; ++h) {
+        if (files[h].fd >= 0) continue;
+        files[h] = OpenFile{fd, drive, access};
+        handle = h;
+        return 0;
+    }
+    close(fd);
+    return errorTooManyOpenFiles;
+}
+
+// Opens an existing regular file named by the entry. O_NONBLOCK keeps a
+// FIFO put in its place from stopping the machine; it is refused below.
+int openEntry(const DosEntry& entry, int flags) {
+    int fd = openat(entry.target->folderFd(), entry.targetName.c_str(),
+                    flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The read-only attribute of FAT is the owner's write bit here; it holds
+// for a superuser too.
+bool writable(const DosEntry& entry) { return entry.status.st_mode & S_IWUSR; }
+
+uint64_t sizeOf(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+}  // namespace
+
+uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& handle) {
+    constexpr uint16_t volumeLabel = 0x08, directory = 0x10, readOnlyAttribute = 0x01;
+    if (attributes & (volumeLabel | directory)) return errorAccessDenied;
+    if (!handleFree()) return errorTooManyOpenFiles;
+    DosPath path;
+    std::unique_ptr<HostWalk> folder;
+    DosEntry entry;
+    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
+    if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
+    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    DosDrive& drive = driveOf(path);
+    int fd;
+    if (entry.exists) {
+        if (!S_ISREG(entry.status.st_mode) || !writable(entry)) return errorAccessDenied;
+        fd = openEntry(entry, O_RDWR | O_TRUNC);
+        if (fd < 0) return errorAccessDenied;
+        accountDosDriveBytes(drive, -int64_t(entry.status.st_size));
+    } else {
+        // A name held by a link that leads out stays as it is: O_EXCL
+        // refuses it, so nothing is made where the link points.
+        if (!entry.hostName.empty()) return errorAccessDenied;
+        bool made = changeHostFolder(folder->folderFd(), true, [&] {
+            fd = openat(folder->folderFd(), entry.canonical.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            return fd >= 0;
+        });
+        if (!made) return errorAccessDenied;
+    }
+    if (attributes & readOnlyAttribute) {
+        struct stat st;
+        if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~mode_t(0222));
+    }
+    return takeHandle(fd, path.drive, readWrite, handle);
+}
+
+uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& handle) {
+    // The sharing bits (4-6) and the inheritance bit (7) mean nothing to a
+    // machine with one program.
+    uint8_t access = accessMode & 0x07;
+    if (access > readWrite) return errorInvalidAccess;
+    if (!handleFree()) return errorTooManyOpenFiles;
+    DosPath path;
+    std::unique_ptr<HostWalk> folder;
+    DosEntry entry;
+    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
+    if (entry.kind == DosNameKind::invalid) return errorFileNotFound;
+    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    if (!entry.exists) return errorFileNotFound;
+    if (!S_ISREG(entry.status.st_mode)) return errorAccessDenied;
+    if (access != readOnly && !writable(entry)) return errorAccessDenied;
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    int fd = openEntry(entry, flags[access]);
+    if (fd < 0) return errno == ENOENT ? errorFileNotFound : errorAccessDenied;
+    return takeHandle(fd, path.drive, access, handle);
+}
+
+uint16_t dosCloseFile(uint16_t handle) {
+    OpenFile* file = fileOf(handle);
+    if (!file) return errorInvalidHandle;
+    close(file->fd);
+    *file = OpenFile{};
+    return 0;
+}
+
+uint16_t dosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+    done = 0;
+    OpenFile* file = fileOf(handle);
+    if (!file) return errorInvalidHandle;
+    if (file->access == writeOnly) return errorAccessDenied;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        ssize_t got = read(file->fd, bytes + done, count - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return done ? 0 : errorAccessDenied;
+        if (got == 0) break;
+        done = uint16_t(done + got);
+    }
+    return 0;
+}
+
+uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
+    done = 0;
+    if (handle == standardOutput || handle == standardError) {
+        consoleWrite(static_cast<const char*>(data), count);
+        done = count;
+        return 0;
+    }
+    OpenFile* file = fileOf(handle);
+    if (!file) return errorInvalidHandle;
+    if (file->access == readOnly) return errorAccessDenied;
+    DosDrive* drive = dosDrive(file->drive);
+    uint64_t free = drive ? dosDriveFreeBytes(*drive) : 0;
+    uint64_t size = sizeOf(file->fd);
+    off_t at = lseek(file->fd, 0, SEEK_CUR);
+    if (at < 0) return errorAccessDenied;
+    uint64_t position = uint64_t(at);
+    // Only what lies beyond the present end takes room on the drive.
+    uint64_t limit = free >= maxFileSize ? maxFileSize : std::min(size + free, maxFileSize);
+    if (count == 0) {
+        if (position > size && position > limit) return 0;
+        if (ftruncate(file->fd, off_t(position)) != 0) return errorAccessDenied;
+    } else {
+        uint64_t fits = position < limit ? limit - position : 0;
+        uint16_t wanted = uint16_t(std::min<uint64_t>(count, fits));
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        while (done < wanted) {
+            ssize_t put = write(file->fd, bytes + done, wanted - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;  // the host's disk is full: a short write too
+            done = uint16_t(done + put);
+        }
+    }
+    if (drive) accountDosDriveBytes(*drive, int64_t(sizeOf(file->fd)) - int64_t(size));
+    return 0;
+}
+
+uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t& position) {
+    OpenFile* file = fileOf(handle);
+    if (!file) return errorInvalidHandle;
+    int64_t base;
+    switch (origin) {
+    case 0: base = 0; break;
+    case 1: base = lseek(file->fd, 0, SEEK_CUR); break;
+    case 2: base = int64_t(sizeOf(file->fd)); break;
+    default: return errorInvalidFunction;
+    }
+    int64_t target = origin == 0 ? int64_t(offset) : base + int32_t(offset);
+    // A position DX:AX cannot hold, before the start or past 4 GiB, is
+    // refused instead of being kept for the next read or write to trip on.
+    if (base < 0 || target < 0 || uint64_t(target) > maxFileSize) return errorInvalidFunction;
+    if (lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
+    position = uint32_t(target);
+    return 0;
+}
+
+void closeAllDosFiles() {
+    for (uint16_t h = firstFileHandle; h < handleCount; ++h) dosCloseFile(h);
+}
+
+}  // namespace pc

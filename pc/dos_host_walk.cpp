@@ -1,0 +1,127 @@
+#include "pc/dos_host_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/dos_names.h"
+#include "pc/dos_spellings.h"
+
+namespace pc {
+
+namespace {
+
+// The kernel gives up after 40 links in one path; a walk does the same.
+constexpr int maxLinks = 40;
+
+}  // namespace
+
+HostWalk::HostWalk(int rootFd) { folders.push_back(rootFd); }
+
+HostWalk::~HostWalk() {
+    for (size_t i = 1; i < folders.size(); ++i) {
+        if (folders[i] >= 0) close(folders[i]);
+    }
+}
+
+std::unique_ptr<HostWalk> HostWalk::clone() const {
+    std::unique_ptr<HostWalk> copy(new HostWalk);
+    copy->folders.push_back(folders[0]);
+    for (size_t i = 1; i < folders.size(); ++i) {
+        // A failed dup leaves -1, on which every later step fails.
+        copy->folders.push_back(fcntl(folders[i], F_DUPFD_CLOEXEC, 0));
+    }
+    copy->linksFollowed = linksFollowed;
+    return copy;
+}
+
+std::vector<std::string> HostWalk::hostNames() const {
+    std::vector<std::string> names;
+    int listFd = openat(folderFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return names;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return names;
+    }
+    while (dirent* entry = readdir(dir)) {
+        if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
+        names.push_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string HostWalk::findEntry(const std::string& canonical) const {
+    // The upper-case spelling wins anyway, so when it is there the folder
+    // need not be read.
+    struct stat st;
+    if (fstatat(folderFd(), canonical.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return canonical;
+    return otherSpelling(folderFd(), canonical);
+}
+
+bool HostWalk::leave() {
+    if (atRoot()) return false;
+    close(folders.back());
+    folders.pop_back();
+    return true;
+}
+
+bool HostWalk::follow(std::string& name) {
+    for (;;) {
+        if (name == ".") return true;
+        struct stat st;
+        if (fstatat(folderFd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+        if (!S_ISLNK(st.st_mode)) return true;
+        if (++linksFollowed > maxLinks) return false;
+        std::string target(size_t(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+        ssize_t length = readlinkat(folderFd(), name.c_str(), target.data(), target.size());
+        if (length <= 0 || size_t(length) >= target.size()) return false;
+        target.resize(size_t(length));
+        if (target[0] == '/') return false;
+
+        std::vector<std::string> parts;
+        size_t start = 0;
+        while (start <= target.size()) {
+            size_t end = target.find('/', start);
+            if (end == std::string::npos) end = target.size();
+            std::string part = target.substr(start, end - start);
+            if (!part.empty() && part != ".") parts.push_back(part);
+            start = end + 1;
+        }
+        if (parts.empty()) {
+            name = ".";
+            return true;
+        }
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            if (parts[i] == "..") {
+                if (!leave()) return false;
+            } else if (!enter(parts[i])) {
+                return false;
+            }
+        }
+        name = parts.back();
+        if (name == "..") {
+            if (!leave()) return false;
+            name = ".";
+        }
+    }
+}
+
+bool HostWalk::enter(std::string name) {
+    if (!follow(name)) return false;
+    if (name == ".") return true;
+    // O_NOFOLLOW: an entry swapped for a link since `follow` looked at it
+    // is refused, never followed.
+    int fd = openat(folderFd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    folders.push_back(fd);
+    return true;
+}
+
+}  // namespace pc

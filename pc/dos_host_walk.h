@@ -1,0 +1,55 @@
+// Steps through the host folders under a drive's root so that nothing
+// outside the root can be reached: every step opens one entry of a folder
+// already reached without following links, and a symbolic link is taken
+// only when its target stays under the root.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+class HostWalk {
+public:
+    explicit HostWalk(int rootFd);  // starts at the root, which it does not own
+    ~HostWalk();
+    HostWalk(const HostWalk&) = delete;
+    HostWalk& operator=(const HostWalk&) = delete;
+
+    // A second walk at the same folder, for following a link without
+    // leaving this one.
+    std::unique_ptr<HostWalk> clone() const;
+
+    int folderFd() const { return folders.back(); }
+    bool atRoot() const { return folders.size() == 1; }
+
+    // The host names in the folder reached, sorted, "." and ".." left out.
+    std::vector<std::string> hostNames() const;
+
+    // The host entry that stands for the DOS name `canonical` (upper-case
+    // 8.3) in the folder reached: an entry with a valid 8.3 name equal to
+    // it in either case; of several, the one spelt in upper case, else the
+    // first in byte order. Empty when there is none.
+    std::string findEntry(const std::string& canonical) const;
+
+    // When `name` is a symbolic link in the folder reached, walks to the
+    // folder that holds its target and makes `name` the target's own name
+    // there ("." when the target is that folder). False when a link leads
+    // out of the root, is absolute, or the chain is too long; the walk is
+    // then somewhere inside the root and must not be used for the entry.
+    bool follow(std::string& name);
+
+    // Steps into the folder `name` of the folder reached, following links
+    // as `follow` does. False when it is no folder under the root.
+    bool enter(std::string name);
+
+private:
+    HostWalk() = default;
+    bool leave();
+
+    std::vector<int> folders;  // folders[0] is the root, not owned
+    int linksFollowed = 0;
+};
+
+}  // namespace pc

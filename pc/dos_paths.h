@@ -1,0 +1,56 @@
+// DOS paths as a program gives them ("C:\A\B.TXT", "..\X", "/A/B"),
+// taken apart against the drive's current folder and found on the host.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/dos_host_walk.h"
+#include "pc/dos_names.h"
+
+namespace pc {
+
+struct DosDrive;
+
+struct DosPath {
+    uint8_t drive = 0;                 // 0 = A:
+    std::vector<std::string> folders;  // from the root, upper case, "." and ".." applied
+    std::string last;                  // the last component as given; empty after a final "\"
+};
+
+// Takes `text` apart and readies its drive. Errors: errorPathNotFound for
+// a letter that is not mapped, a folder component DOS refuses, an empty
+// component or ".." above the root; errorFailOnInt24 for a drive without
+// media whose critical error was failed.
+uint16_t parseDosPath(const std::string& text, DosPath& path);
+
+// Walks to the folder `path.folders` names. errorPathNotFound when one of
+// them is missing or leads out of the drive's folder.
+uint16_t openDosFolder(const DosPath& path, std::unique_ptr<HostWalk>& walk);
+
+// What the last component of a path names in the folder a walk reached.
+struct DosEntry {
+    DosNameKind kind = DosNameKind::invalid;
+    std::string canonical;   // the DOS name; "." or ".." for the folder's own entries
+    std::string hostName;    // the entry in the folder; empty when no host entry has the name
+    bool exists = false;     // false too for a link that leads out of the root
+    struct stat status {};   // of the entry itself, links followed
+    std::unique_ptr<HostWalk> target;  // the folder that holds the linked-to entry
+    std::string targetName;            // its name there
+};
+
+// errorPathNotFound for ".." at the root; otherwise 0 and `entry` tells.
+uint16_t findDosEntry(const HostWalk& folder, const std::string& last, DosEntry& entry);
+
+// The three steps for a call on one entry: `text` taken apart, its folder
+// reached, its last component found there.
+uint16_t locateDosEntry(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
+                        DosEntry& entry);
+
+DosDrive& driveOf(const DosPath& path);
+
+}  // namespace pc

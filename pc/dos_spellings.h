@@ -1,0 +1,25 @@
+// Which host names spell a DOS name in other than upper case, remembered
+// per folder. Finding "readme.txt" for README.TXT means reading the whole
+// folder; remembering it keeps a copy of thousands of files into one
+// folder from reading that folder twice for every file.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace pc {
+
+// The host name in folder `folderFd` that spells the upper-case 8.3 name
+// `canonical` in some other case (of several, the first in byte order);
+// empty when there is none. What is remembered holds while the folder's
+// times, size and link count stay as they were.
+std::string otherSpelling(int folderFd, const std::string& canonical);
+
+// Runs `change` (a create, a new folder or a removal in folder `folderFd`
+// by this machine). When it touches only a name spelt in upper case, what
+// is remembered of the folder stays valid across it.
+bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool()>& change);
+
+void forgetHostSpellings();
+
+}  // namespace pc

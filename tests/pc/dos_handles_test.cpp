@@ -1,0 +1,187 @@
+// Files through DOS handles: create, open, read, write, seek, close, and a
+// drive with a size limit that fills up.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "dos_calls.h"
+#include "pc/dos_errors.h"
+
+using namespace dos_calls;
+
+namespace {
+
+using DosHandles = DosDriveTest;
+
+uint32_t seek(uint16_t handle, uint8_t origin, int32_t offset, bool* carry = nullptr) {
+    pc::Regs regs;
+    regs.ax = uint16_t(0x4200 | origin);
+    regs.bx = handle;
+    regs.cx = uint16_t(uint32_t(offset) >> 16);
+    regs.dx = uint16_t(offset);
+    int21(regs);
+    if (carry) *carry = regs.carry;
+    return (uint32_t(regs.dx) << 16) | regs.ax;
+}
+
+TEST_F(DosHandles, WriteSeekReadRoundTrip) {
+    Answer made = createFile("C:\\DATA.BIN");
+    ASSERT_FALSE(made.carry);
+    EXPECT_GE(made.ax, 5);
+    uint16_t handle = made.ax;
+    for (const char* part : {"01234", "56789"}) {
+        Answer wrote = writeBytes(handle, part);
+        EXPECT_FALSE(wrote.carry);
+        EXPECT_EQ(wrote.ax, 5);
+    }
+    EXPECT_EQ(seek(handle, 0, 4), 4u);
+    EXPECT_EQ(readBytes(handle, 3), "456");
+    EXPECT_EQ(seek(handle, 1, -2), 5u);
+    EXPECT_EQ(seek(handle, 2, 0), 10u);
+    EXPECT_EQ(readBytes(handle, 5), "");
+    bool carry = false;
+    seek(handle, 1, -11, &carry);
+    EXPECT_TRUE(carry);
+    EXPECT_FALSE(closeFile(handle).carry);
+    EXPECT_EQ(testing_support::readFile(host("DATA.BIN")), "0123456789");
+
+    // Reading a table byte by byte, as the character table is read.
+    Answer table = openFile("C:\\DATA.BIN");
+    ASSERT_FALSE(table.carry);
+    EXPECT_EQ(seek(table.ax, 0, 7), 7u);
+    EXPECT_EQ(readBytes(table.ax, 1), "7");
+    EXPECT_EQ(seek(table.ax, 0, 12), 12u);
+    EXPECT_EQ(readBytes(table.ax, 1), "");
+    closeFile(table.ax);
+
+    // A write of 0 bytes cuts the file at the position.
+    Answer again = openFile("C:\\DATA.BIN", 2);
+    ASSERT_FALSE(again.carry);
+    seek(again.ax, 0, 3);
+    EXPECT_FALSE(writeBytes(again.ax, "").carry);
+    closeFile(again.ax);
+    EXPECT_EQ(testing_support::readFile(host("DATA.BIN")), "012");
+}
+
+TEST_F(DosHandles, HandleAndAccessErrors) {
+    hostFile("A.TXT", "abc");
+    Answer readOnly = openFile("C:\\A.TXT", 0);
+    ASSERT_FALSE(readOnly.carry);
+    EXPECT_EQ(writeBytes(readOnly.ax, "x").ax, pc::errorAccessDenied);
+    Answer writeOnly = openFile("C:\\A.TXT", 1);
+    ASSERT_FALSE(writeOnly.carry);
+    EXPECT_EQ(handleCall(0x3F00, writeOnly.ax, nullptr, 0).ax, pc::errorAccessDenied);
+    EXPECT_EQ(openFile("C:\\A.TXT", 3).ax, pc::errorInvalidAccess);
+    closeFile(readOnly.ax);
+    closeFile(writeOnly.ax);
+
+    EXPECT_EQ(closeFile(readOnly.ax).ax, pc::errorInvalidHandle);
+    EXPECT_EQ(closeFile(0).ax, pc::errorInvalidHandle);
+    EXPECT_EQ(closeFile(300).ax, pc::errorInvalidHandle);
+    EXPECT_EQ(readBytes(9, 1), "<error>");
+
+    // DOS's default table has room for 15 files beside the standard handles.
+    std::vector<uint16_t> handles;
+    for (;;) {
+        Answer a = openFile("C:\\A.TXT");
+        if (a.carry) {
+            EXPECT_EQ(a.ax, pc::errorTooManyOpenFiles);
+            break;
+        }
+        handles.push_back(a.ax);
+    }
+    EXPECT_EQ(handles.size(), 15u);
+    EXPECT_EQ(createFile("C:\\NEW.TXT").ax, pc::errorTooManyOpenFiles);
+    EXPECT_FALSE(std::filesystem::exists(host("NEW.TXT")));
+    for (uint16_t h : handles) closeFile(h);
+    EXPECT_FALSE(openFile("C:\\A.TXT").carry);
+}
+
+TEST_F(DosHandles, HostFilesThatAreNoFilesAreRefused) {
+    ASSERT_EQ(mkfifo(host("PIPE").c_str(), 0600), 0);
+    hostFile("LOCKED.TXT", "keep");
+    chmod(host("LOCKED.TXT").c_str(), 0444);
+    // Opening a FIFO for reading would wait for a writer forever.
+    EXPECT_EQ(openFile("C:\\PIPE").ax, pc::errorAccessDenied);
+    EXPECT_EQ(createFile("C:\\PIPE").ax, pc::errorAccessDenied);
+    EXPECT_EQ(openFile("C:\\LOCKED.TXT", 2).ax, pc::errorAccessDenied);
+    EXPECT_EQ(createFile("C:\\LOCKED.TXT").ax, pc::errorAccessDenied);
+    EXPECT_EQ(deleteFile("C:\\LOCKED.TXT").ax, pc::errorAccessDenied);
+    EXPECT_EQ(testing_support::readFile(host("LOCKED.TXT")), "keep");
+}
+
+TEST_F(DosHandles, AFullDriveGivesShortWrites) {
+    std::string limited = work + "/d";
+    std::filesystem::create_directories(limited + "/old");
+    testing_support::writeFile(limited + "/old/OLD.BIN", std::string(300, 'o'));
+    mapDrive("D=" + limited + ",size=1K");
+
+    Answer made = createFile("D:\\NEW.BIN");
+    ASSERT_FALSE(made.carry);
+    Answer first = writeBytes(made.ax, std::string(500, 'a'));
+    EXPECT_FALSE(first.carry);
+    EXPECT_EQ(first.ax, 500);
+    Answer second = writeBytes(made.ax, std::string(500, 'b'));
+    EXPECT_FALSE(second.carry);
+    EXPECT_EQ(second.ax, 1024 - 300 - 500);
+    Answer full = writeBytes(made.ax, "c");
+    EXPECT_FALSE(full.carry);
+    EXPECT_EQ(full.ax, 0);
+    // Bytes that overwrite the file take no new room.
+    seek(made.ax, 0, 0);
+    EXPECT_EQ(writeBytes(made.ax, std::string(100, 'z')).ax, 100);
+    closeFile(made.ax);
+    EXPECT_EQ(std::filesystem::file_size(limited + "/NEW.BIN"), 724u);
+
+    // Deleting and truncating give room back.
+    EXPECT_FALSE(deleteFile("D:\\OLD\\OLD.BIN").carry);
+    Answer again = createFile("D:\\NEW.BIN");
+    ASSERT_FALSE(again.carry);
+    EXPECT_EQ(writeBytes(again.ax, std::string(1000, 'n')).ax, 1000);
+    EXPECT_EQ(writeBytes(again.ax, std::string(100, 'n')).ax, 24);
+    closeFile(again.ax);
+}
+
+TEST_F(DosHandles, BuffersGivenAsFarAddresses) {
+    hostFile("LOW.TXT", "low memory");
+    pc::LowBlock block = pc::allocateLow(64);
+    std::memcpy(block.pointer, "C:\\LOW.TXT", 11);
+    pc::Regs regs;
+    regs.ax = 0x3D00;
+    regs.ds = block.segment;
+    regs.dx = block.offset;
+    ASSERT_FALSE(int21(regs).carry);
+    uint16_t handle = regs.ax;
+    regs = pc::Regs();
+    regs.ax = 0x3F00;
+    regs.bx = handle;
+    regs.cx = 10;
+    regs.ds = block.segment;
+    regs.dx = uint16_t(block.offset + 32);
+    ASSERT_FALSE(int21(regs).carry);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block.pointer) + 32, regs.ax), "low memory");
+    closeFile(handle);
+
+    // The last 32 bytes of memory: a path with no NUL there ends at the end
+    // of memory, and a find record there is cut off, never written past it.
+    uint8_t* last = pc::farPointer(0xFFFF, 0xFFF0);
+    std::memset(last, 'A', 32);
+    regs = pc::Regs();
+    regs.ax = 0x3D00;
+    regs.ds = 0xFFFF;
+    regs.dx = 0xFFF0;
+    EXPECT_EQ(int21(regs).ax, pc::errorPathNotFound);
+    regs = pc::Regs();
+    regs.ax = 0x1A00;
+    regs.ds = 0xFFFF;
+    regs.dx = 0xFFF0;
+    int21(regs);
+    EXPECT_FALSE(pathCall(0x4E00, "C:\\*.*", 0xFF).carry);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(last) + 30, 2), "LO");
+    regs = pc::Regs();
+    regs.ax = 0x2F00;
+    int21(regs);
+    EXPECT_EQ(regs.es, 0xFFFF);
+    EXPECT_EQ(regs.bx, 0xFFF0);
+}
+
+}  // namespace
