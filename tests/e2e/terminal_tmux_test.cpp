@@ -196,3 +196,17 @@ TEST(TerminalTmux, ProgressShowsWhileTheProgramPollsAndEscStopsIt) {
     ASSERT_TRUE(pane.waitForText("END"));
     EXPECT_NE(pane.capture().find("stopped\nexit 0\n"), std::string::npos) << pane.capture();
 }
+
+TEST(TerminalTmux, LastScreenStaysAboveWhatFollows) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_last", "keyhelp", 100, 30);
+    ASSERT_TRUE(pane.waitForText("F1-Help"));
+    pane.keys("x");
+    ASSERT_TRUE(pane.waitForText("END"));
+    // The cursor is parked below the screen: all 25 rows stay, then the
+    // shell goes on under them.
+    std::string after = pane.capture();
+    size_t keyHelp = after.find("╡ F1-Help ╞");
+    EXPECT_NE(keyHelp, std::string::npos) << after;
+    EXPECT_LT(keyHelp, after.find("exit 0\n")) << after;
+}
