@@ -51,6 +51,7 @@ struct Terminal {
     uint8_t shown[cellCount * 2];
     bool shownValid = false;
     bool tooSmall = false;
+    bool shownBlinking = false;  // bit 7 meant blinking when the cells were drawn
     int colours = 0;  // 16, 8 or 0 (no colour)
     int cursorShown = -1;
     std::deque<uint16_t> buffer;
@@ -228,9 +229,7 @@ void restoreOnSignal(int number, siginfo_t* info, void*) {
         if (t.haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &t.savedModes);
         writeAll(STDOUT_FILENO, t.heldOutput.data(), t.heldOutput.size());
     }
-    struct sigaction previous = t.previous[index];
-    if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
-    ::sigaction(number, &previous, nullptr);
+    ::sigaction(number, &t.previous[index], nullptr);
     bool fault = (number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL) &&
                  info && info->si_code > 0;
     // A real fault comes back as soon as the instruction runs again, now to
@@ -368,7 +367,10 @@ bool startTerminal() {
     action.sa_sigaction = restoreOnSignal;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    for (int number : handledSignals) ::sigaction(number, &action, nullptr);
+    // A signal the program was started with ignored stays ignored.
+    for (int i = 0; i < signalCount; ++i) {
+        if (t.previous[i].sa_handler != SIG_IGN) ::sigaction(handledSignals[i], &action, nullptr);
+    }
 
     static bool hooksRegistered = false;
     if (!hooksRegistered) {
@@ -398,6 +400,10 @@ void showTextPage() {
     if (t.tooSmall) {
         t.tooSmall = false;
         erase();
+    }
+    if (videoState().blinking != t.shownBlinking) {
+        t.shownBlinking = videoState().blinking;
+        t.shownValid = false;
     }
     const uint8_t* page = textPage();
     for (int cell = 0; cell < cellCount; ++cell) {
