@@ -1,6 +1,7 @@
 #include "pc/screen_file.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "pc/code_page_437.h"
 #include "pc/host_options.h"
@@ -55,7 +56,10 @@ bool applyScreenOption(const char* value, std::string& error) {
         return false;
     }
     bool registered = !screenFilePath().empty();
-    screenFilePath() = value;
+    // The program may change folders before the file is written.
+    std::error_code failed;
+    std::filesystem::path path = std::filesystem::absolute(value, failed);
+    screenFilePath() = failed ? std::string(value) : path.string();
     if (!registered) atExit(writeScreenFile);
     return true;
 }

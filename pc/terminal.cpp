@@ -51,6 +51,7 @@ struct Terminal {
     uint8_t shown[cellCount * 2];
     bool shownValid = false;
     bool tooSmall = false;
+    bool shownBlinking = false;  // bit 7 meant blinking when the cells were drawn
     int colours = 0;  // 16, 8 or 0 (no colour)
     int cursorShown = -1;
     std::deque<uint16_t> buffer;
@@ -154,11 +155,52 @@ void showTooSmall(Terminal& t, int rows, int columns) {
                   "%s needs a terminal of at least 80 x 25 characters; this one has %d x %d. "
                   "Please make it larger.",
                   program_invocation_short_name, columns, rows);
-    attrset(A_NORMAL);
+    // Pair 0 is black on black; the message is light grey like 07h.
+    attrset(t.colours ? COLOR_PAIR(7) : A_NORMAL);
     mvaddstr(0, 0, message);
     curs_set(0);
     t.cursorShown = 0;
     refresh();
+}
+
+std::string capability(const char* name) {
+    char* value = tigetstr(name);
+    return value && value != reinterpret_cast<char*>(-1) ? value : "";
+}
+
+// What stays on a PC's screen when a program ends: the rows above the
+// cursor, where DOS goes on writing (a closing box stays above the
+// prompt). Built while curses still knows the terminal.
+std::string finalPage(const Terminal& t) {
+    if (getmaxx(stdscr) < screenColumns) return "";
+    const VideoState& video = videoState();
+    int keptRows = video.cursorRow < screenRows ? video.cursorRow : screenRows;
+    std::string setForeground = capability("setaf");
+    std::string setBackground = capability("setab");
+    std::string bold = capability("bold");
+    std::string normal = capability("sgr0");
+    bool colour = t.colours && !setForeground.empty() && !setBackground.empty();
+    const uint8_t* page = textPage();
+    std::string text;
+    for (int row = 0; row < keptRows; ++row) {
+        int shownAttribute = -1;
+        for (int column = 0; column < screenColumns; ++column) {
+            const uint8_t* cell = page + (row * screenColumns + column) * 2;
+            if (colour && cell[1] != shownAttribute) {
+                shownAttribute = cell[1];
+                int foreground = cell[1] & 15;
+                int background = cell[1] >> 4;
+                if (video.blinking) background &= 7;
+                text += normal;
+                if (t.colours == 8 && (foreground & 8)) text += bold;
+                text += tiparm(setForeground.c_str(), colourOf(foreground, t.colours));
+                text += tiparm(setBackground.c_str(), colourOf(background, t.colours));
+            }
+            text += cp437Glyph(cell[0]);
+        }
+        text += normal + "\n";
+    }
+    return text;
 }
 
 void holdConsoleOutput(const char* bytes, size_t count) {
@@ -175,11 +217,6 @@ void writeAll(int fd, const char* bytes, size_t count) {
     }
 }
 
-void appendCapability(std::string& to, const char* name) {
-    char* value = tigetstr(name);
-    if (value && value != reinterpret_cast<char*>(-1)) to += value;
-}
-
 // Only async-signal-safe calls: the screen may be half drawn and curses'
 // own state is not to be trusted here.
 void restoreOnSignal(int number, siginfo_t* info, void*) {
@@ -192,9 +229,7 @@ void restoreOnSignal(int number, siginfo_t* info, void*) {
         if (t.haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &t.savedModes);
         writeAll(STDOUT_FILENO, t.heldOutput.data(), t.heldOutput.size());
     }
-    struct sigaction previous = t.previous[index];
-    if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
-    ::sigaction(number, &previous, nullptr);
+    ::sigaction(number, &t.previous[index], nullptr);
     bool fault = (number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL) &&
                  info && info->si_code > 0;
     // A real fault comes back as soon as the instruction runs again, now to
@@ -205,8 +240,10 @@ void restoreOnSignal(int number, siginfo_t* info, void*) {
 
 void stopAtProcessExit() { stopTerminal(); }
 
+// Curses needs a UTF-8 character type for the glyphs; nothing else of the
+// user's locale is taken, so numbers keep their C form everywhere.
 void useUtf8Locale() {
-    const char* set = std::setlocale(LC_ALL, "");
+    const char* set = std::setlocale(LC_CTYPE, "");
     if (set && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
     std::setlocale(LC_CTYPE, "C.UTF-8");
 }
@@ -324,17 +361,16 @@ bool startTerminal() {
         }
         if (defined > 0) sequenceKeys().emplace(defined, keySequences[i].code);
     }
-    t.leaveSequence.clear();
-    appendCapability(t.leaveSequence, "sgr0");
-    appendCapability(t.leaveSequence, "cnorm");
-    appendCapability(t.leaveSequence, "rmkx");
-    appendCapability(t.leaveSequence, "rmcup");
+    t.leaveSequence = capability("sgr0") + capability("cnorm") + capability("rmkx") + capability("rmcup");
 
     struct sigaction action{};
     action.sa_sigaction = restoreOnSignal;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    for (int number : handledSignals) ::sigaction(number, &action, nullptr);
+    // A signal the program was started with ignored stays ignored.
+    for (int i = 0; i < signalCount; ++i) {
+        if (t.previous[i].sa_handler != SIG_IGN) ::sigaction(handledSignals[i], &action, nullptr);
+    }
 
     static bool hooksRegistered = false;
     if (!hooksRegistered) {
@@ -364,6 +400,10 @@ void showTextPage() {
     if (t.tooSmall) {
         t.tooSmall = false;
         erase();
+    }
+    if (videoState().blinking != t.shownBlinking) {
+        t.shownBlinking = videoState().blinking;
+        t.shownValid = false;
     }
     const uint8_t* page = textPage();
     for (int cell = 0; cell < cellCount; ++cell) {
@@ -417,7 +457,9 @@ void stopTerminal() {
     Terminal& t = terminal();
     if (!t.active) return;
     t.active = false;
+    std::string lastPage = finalPage(t);
     endwin();
+    writeAll(t.outputFd, lastPage.data(), lastPage.size());
     delscreen(t.screen);
     t.screen = nullptr;
     if (t.ownOutput) std::fclose(t.output);

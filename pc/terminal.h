@@ -21,7 +21,9 @@ uint16_t waitTerminalKey();
 // shown now and then so that progress can be seen.
 bool peekTerminalKey(uint16_t& code);
 
-// Gives the terminal back; also run on every way out of the program.
+// Gives the terminal back; also run on every way out of the program. An
+// orderly end leaves the rows above the cursor on the terminal, as DOS
+// leaves the program's last screen above its prompt.
 void stopTerminal();
 
 // The BIOS code of a key as curses delivers it (`isKeyCode`: a KEY_ value,

@@ -1,5 +1,8 @@
 // The editing rules of every one-line input field: the number and file
-// name dialogs and the search prompt.
+// name dialogs and the search prompt. A dialog opens its window, fills in
+// the field's place, limits and characters, the starting text and cursor
+// 0, and calls `step` until it returns Enter (when the dialog accepts the
+// text) or Esc.
 #pragma once
 
 #include <cstdint>

@@ -31,9 +31,13 @@ std::string quoted(const std::string& text) {
 // small script that records the process id, then how the terminal was left.
 class TmuxPane {
 public:
-    TmuxPane(const std::string& name, const std::string& demoArgs, int width, int height)
+    // `terminal` is what the pane's TERM is: tmux's "screen" knows 8
+    // colours, "tmux-256color" more than 16.
+    TmuxPane(const std::string& name, const std::string& demoArgs, int width, int height,
+             const std::string& terminal = "screen")
         : dir_(freshWorkDir(name)), socket_("quarrik-" + name + "-" + std::to_string(getpid())) {
         unsetenv("TMUX");  // a server of its own even when the tests run inside tmux
+        writeFile(dir_ + "/tmux.conf", "set -g default-terminal " + terminal + "\n");
         writeFile(dir_ + "/run.sh",
                   "export LANG=C.UTF-8\n"
                   "sh -c 'echo $$ > \"$0\"; shift; exec \"$@\"' " + quoted(dir_ + "/pid") + " x " +
@@ -48,7 +52,7 @@ public:
     ~TmuxPane() { tmux("kill-server"); }
 
     std::string tmux(const std::string& arguments) {
-        std::string command = "tmux -u -L " + socket_ + " -f /dev/null " + arguments + " 2>&1";
+        std::string command = "tmux -u -L " + socket_ + " -f " + quoted(dir_ + "/tmux.conf") + " " + arguments + " 2>&1";
         std::string output;
         if (std::FILE* pipe = popen(command.c_str(), "r")) {
             char buffer[4096];
@@ -59,6 +63,7 @@ public:
         return output;
     }
     std::string capture() { return tmux("capture-pane -p -t demo"); }
+    std::string captureWithColours() { return tmux("capture-pane -p -e -t demo"); }
     void keys(const std::string& names) { tmux("send-keys -t demo " + names); }
 
     // Waits, with a generous limit, until the pane shows what is asked.
@@ -155,4 +160,53 @@ TEST(TerminalTmux, TerminalIsRestoredWhenTheProgramCrashes) {
     EXPECT_EQ(after.find("exit 0\n"), std::string::npos) << after;
     EXPECT_NE(after.find("\nicanon\n"), std::string::npos) << after;
     EXPECT_EQ(after.find("abcdef"), std::string::npos) << after;
+}
+
+TEST(TerminalTmux, SixteenColoursAndNoParkedCursor) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_colours", "message Hello", 100, 30, "tmux-256color");
+    ASSERT_TRUE(pane.waitForText("Press any key"));
+    std::string screen = pane.captureWithColours();
+    // Row 9 of the pattern is 97h: light grey on a bright blue background,
+    // which only shows with blinking off; the box is 4Fh.
+    EXPECT_NE(screen.find("\x1b[37m\x1b[104m"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\x1b[97m\x1b[41m"), std::string::npos) << screen;
+    EXPECT_EQ(pane.tmux("display-message -p -t demo '#{cursor_flag}'"), "0\n");
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("closed\nexit 0\n"), std::string::npos) << pane.capture();
+}
+
+TEST(TerminalTmux, ProgressShowsWhileTheProgramPollsAndEscStopsIt) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_progress", "progress", 100, 30);
+    ASSERT_TRUE(pane.waitForText("Working"));
+    auto countShown = [&] {
+        std::string screen = pane.capture();
+        // The count is two rows under the title.
+        size_t line = screen.find('\n', screen.find('\n', screen.find("Working")) + 1);
+        size_t next = screen.find('\n', line + 1);
+        std::string row = screen.substr(line + 1, next - line - 1);
+        size_t digit = row.find_first_of("0123456789");
+        return digit == std::string::npos ? -1L : std::atol(row.c_str() + digit);
+    };
+    long first = countShown();
+    ASSERT_TRUE(pane.waitFor([&](const std::string&) { return countShown() > first; }));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("stopped\nexit 0\n"), std::string::npos) << pane.capture();
+}
+
+TEST(TerminalTmux, LastScreenStaysAboveWhatFollows) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_last", "keyhelp", 100, 30);
+    ASSERT_TRUE(pane.waitForText("F1-Help"));
+    pane.keys("x");
+    ASSERT_TRUE(pane.waitForText("END"));
+    // The cursor is parked below the screen: all 25 rows stay, then the
+    // shell goes on under them.
+    std::string after = pane.capture();
+    size_t keyHelp = after.find("╡ F1-Help ╞");
+    EXPECT_NE(keyHelp, std::string::npos) << after;
+    EXPECT_LT(keyHelp, after.find("exit 0\n")) << after;
 }

@@ -8,6 +8,7 @@
 //   keyhelp                key-help lines
 //   message TEXT | ask TEXT | number VALUE | filename TEXT
 //   help TOPIC CONTEXT     reads keys with TOPIC until q; prints each code
+//   progress               counts in a box until Esc, polling the keyboard
 //   crash                  waits for a key, then writes to an unmapped address
 //   busy                   works while polling the keyboard, then waits for a
 //                          key, twice; prints what it read
@@ -134,6 +135,16 @@ int showBusy() {
     return 0;
 }
 
+int showProgress() {
+    Window box(20, 10, 40, 5, 0x3F, 1, "Working");
+    for (uint32_t step = 0;; ++step) {
+        box.putText(String::decimal(step, 10), 2, 3, 0x3F);
+        if (keyPressed() && readKey(0) == keyEsc) break;
+    }
+    print("stopped");
+    return 0;
+}
+
 int showKeyHelp() {
     drawKeyHelp("\xB5 ~F1~-Help \xC6", '~', 24, 0, 15, 0x1F, 0x1E);
     drawKeyHelp("~Esc~-Exit ~Enter~-Open", '~', 23, 0, 40, 0x0F, 0x1E);
@@ -159,6 +170,7 @@ int dosMain(int argc, char** argv) {
     if (!std::strcmp(piece, "pane")) return showPane(std::atoi(first));
     if (!std::strcmp(piece, "keyhelp")) return showKeyHelp();
     if (!std::strcmp(piece, "busy")) return showBusy();
+    if (!std::strcmp(piece, "progress")) return showProgress();
     if (!std::strcmp(piece, "crash")) {
         readKey(0);
         // Not null: the undefined-behaviour sanitizer would end the run
