@@ -82,3 +82,32 @@ TEST(StartUp, TooManyPartitionsEndsTheRunWithItsMessage) {
 }
 
 }  // namespace
+
+#include "child_process.h"
+#include "pc/dos.h"
+#include "pc/host_options.h"
+#include "shell/startup.h"
+
+namespace {
+
+TEST(StartUp, ADriveWithoutMediaNeverReachesTheDosPrompt) {
+    std::string d = testing_support::freshWorkDir("d");
+    auto result = testing_support::runProgram(
+        "quarrik", {"--drive", "D=" + d, "--drive", "E=notready", "--keys", "{Esc}"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.find("Abort, Retry, Fail?"), std::string::npos);
+
+    auto child = testing_support::runInChild([d] {
+        std::string error;
+        pc::applyDriveOption(("D=" + d).c_str(), error);
+        pc::applyDriveOption("E=notready", error);
+        hookCriticalError();
+        buildDosDriveMask();
+        std::printf("%08x %d", dosDriveMask, pc::criticalPromptsShown());
+        std::fflush(stdout);
+    });
+    // A: is never asked (it is a floppy letter), D: answers, E: has no media.
+    EXPECT_EQ(child.out, "00000008 0");
+}
+
+}  // namespace
