@@ -88,6 +88,7 @@ file "/DOCS/Long file name.txt" size=300
 file "/DOCS/Long file name 2.txt" size=300
 file /DOCS/Blüte.jpg size=100 text=random
 file /DOCS/TINY.TXT dos=none text=tiny
+file /DOCS/frag1.dat dos=FRAG1.DAT
 stream /DOCS/REPORT.DOC name=extra size=1000
 link /HARD.DOC /DOCS/REPORT.DOC
 dir /OLD
@@ -114,6 +115,9 @@ TEST(FixtureNtfsFill, WindowsNamesFollowWindowsRules) {
               (N{{win32Name, "Long file name 2.txt"}, {dosName, "LONGFI~2.TXT"}}));
     EXPECT_EQ(names(f.record("/DOCS/Blüte.jpg")), (N{{win32Name, "Blüte.jpg"}, {dosName, "BLTE~1.JPG"}}));
     EXPECT_EQ(names(f.record("/DOCS/TINY.TXT")), (N{{posixName, "TINY.TXT"}}));
+    // ntfs-3g merges a lower-case 8.3 name and its DOS name into one name
+    // that keeps the lower case, as Windows XP stored such names.
+    EXPECT_EQ(names(f.record("/DOCS/frag1.dat")), (N{{win32AndDos, "frag1.dat"}}));
     // A hard link is a second (POSIX) name of the same record.
     EXPECT_EQ(names(f.record("/HARD.DOC")), (N{{posixName, "HARD.DOC"}, {win32AndDos, "REPORT.DOC"}}));
     EXPECT_EQ(f.records.at("/HARD.DOC"), f.records.at("/DOCS/REPORT.DOC"));
