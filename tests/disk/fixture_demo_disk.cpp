@@ -51,6 +51,13 @@ TEST(FixtureDemoDisk, HoldsPrimariesLogicalsAndGapsAndIsMadeOnce) {
     EXPECT_LT(end, found[2].start + found[2].sectors);
     EXPECT_LT(found[2].start + found[2].sectors, uint64_t(st.st_size / 512));
 
+    // Both NTFS volumes hold a tree, deleted entries among them.
+    std::string system = fixtures::runToolChecked({"fls", "-r", "-p", "-o", std::to_string(found[0].start), image});
+    EXPECT_NE(system.find("* 88-144-2:\tTEMP/OLDSTUFF"), std::string::npos) << system;
+    EXPECT_NE(system.find("ARCHIVE/BIGLOG.TXT"), std::string::npos);
+    std::string data = fixtures::runToolChecked({"fls", "-r", "-p", "-o", std::to_string(found[3].start), image});
+    EXPECT_NE(data.find("PHOTOS/Holiday/DELETED.JPG"), std::string::npos) << data;
+
     auto second = testing_support::runProgram("make-demo-disk", {dir});
     ASSERT_EQ(second.exitCode, 0) << second.err;
     ASSERT_EQ(stat(image.c_str(), &again), 0);

@@ -111,6 +111,20 @@ TEST(FixtureDiskBuilder, DefaultPlacementFollowsSfdisk) {
     }
 }
 
+TEST(FixtureDiskBuilder, PrimaryAfterTheExtendedStaysPrimary) {
+    std::string image = fixtures::buildDisk(R"(
+        disk 64M name=fixture-mixed
+        primary size=10M type=06
+        extended size=20M
+        primary size=10M type=07
+        logical type=06
+    )");
+    expectTable(image, {{FoundPartition::primary, 0, 0x06, 2048, 20480},
+                        {FoundPartition::extended, 0, 0x05, 22528, 40960},
+                        {FoundPartition::primary, 0, 0x07, 63488, 20480},
+                        {FoundPartition::logical, 22528, 0x06, 24576, 38912}});
+}
+
 TEST(FixtureDiskBuilder, RawEditsMakeTheOddCases) {
     // The second EBR links back to the first; the two primaries start at the
     // same sector; a third disk image has no MBR signature at all.
@@ -156,6 +170,7 @@ TEST(FixtureDiskBuilder, RejectsMalformedDescriptions) {
         "disk 8M\npoke offset=3\n",               // no bytes
         "disk 8M\nprimary type=06\n  dir /A\n",   // content without ntfs
         "disk 1000K\nprimary start=1.5K type=1\n",  // not whole sectors
+        "disk 8M\nlogical type=06\n",          // no extended before it
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

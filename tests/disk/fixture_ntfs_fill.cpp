@@ -1,0 +1,284 @@
+// The NTFS filler: volumes made by mkntfs and filled through libntfs-3g,
+// checked with The Sleuth Kit and a reading of the raw MFT records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "fixtures/disk_builder.h"
+#include "fixtures/large_mft_disk.h"
+#include "fixtures/mft_inspect.h"
+#include "fixtures/ntfs_fill_script.h"
+#include "fixtures/tool_runner.h"
+
+namespace {
+
+using fixtures::MftRecord;
+
+constexpr uint8_t posixName = 0, win32Name = 1, dosName = 2, win32AndDos = 3;
+
+// A filled volume: the image, where its volume starts, its $MFT, and the
+// record number of every path fls -r -p -d/-u reports.
+struct Filled {
+    std::string image;
+    uint64_t start = 0;
+    std::string mft;
+    std::map<std::string, uint64_t> records;  // "path" and "path:stream"; deleted ones too
+    std::map<std::string, std::string> inodes;  // fls address, e.g. "65-128-4"
+
+    MftRecord record(const std::string& path) const {
+        auto it = records.find(path);
+        if (it == records.end()) throw std::runtime_error("fls does not list " + path);
+        return fixtures::parseMftRecord(mft, it->second);
+    }
+    std::string data(const std::string& path) const {
+        return fixtures::runToolChecked({"icat", "-o", std::to_string(start), image, inodes.at(path)});
+    }
+};
+
+Filled fill(const std::string& name, const std::string& content, uint64_t start = 2048) {
+    std::string indented;
+    std::istringstream in(content);
+    for (std::string l; std::getline(in, l);) indented += "  " + l + "\n";
+    Filled f;
+    f.start = start;
+    f.image = fixtures::buildDisk("disk 40M name=" + name + "\nprimary start=" + std::to_string(start) +
+                                  " fs=ntfs label=FILLED\n" + indented);
+    f.mft = fixtures::readMft(f.image, start);
+    std::istringstream listing(fixtures::runToolChecked({"fls", "-r", "-p", "-o", std::to_string(start), f.image}));
+    // "r/r 65-128-4:\tDOCS/REPORT.DOC:extra", "-/r * 71-128-2:\t...", "-/r * 16:\t..."
+    for (std::string l; std::getline(listing, l);) {
+        size_t tab = l.find(":\t");
+        size_t space = l.rfind(' ', tab);
+        if (tab == std::string::npos || space == std::string::npos) continue;
+        std::string address = l.substr(space + 1, tab - space - 1);
+        std::string path = "/" + l.substr(tab + 2);
+        f.records[path] = std::stoull(address);
+        f.inodes[path] = address;
+    }
+    return f;
+}
+
+std::vector<std::pair<uint8_t, std::string>> names(const MftRecord& r) {
+    std::vector<std::pair<uint8_t, std::string>> out;
+    for (const auto& n : r.names) out.emplace_back(n.nameSpace, n.name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const fixtures::MftAttribute* attribute(const MftRecord& r, uint32_t type, const std::string& name = "") {
+    for (const auto& a : r.attributes)
+        if (a.type == type && a.name == name) return &a;
+    return nullptr;
+}
+
+std::string expected(const std::string& line) {
+    auto commands = fixtures::parseFillScript(line);
+    return fixtures::fillData(commands.at(0));
+}
+
+const char* windowsVolume = R"(names windows
+time 2004-02-29 13:45
+dir /DOCS
+file /DOCS/REPORT.DOC size=5000
+file /DOCS/readme.txt text="hello\r\n"
+file "/DOCS/Long file name.txt" size=300
+file "/DOCS/Long file name 2.txt" size=300
+file /DOCS/Blüte.jpg size=100 text=random
+file /DOCS/TINY.TXT dos=none text=tiny
+file /DOCS/frag1.dat dos=FRAG1.DAT
+stream /DOCS/REPORT.DOC name=extra size=1000
+link /HARD.DOC /DOCS/REPORT.DOC
+dir /OLD
+file /OLD/GONE.TXT size=2000
+file "/OLD/gone too.txt" size=20
+delete /OLD/GONE.TXT
+delete "/OLD/gone too.txt"
+delete /OLD
+file /SPARSE.BIN size=1M sparse
+dir /PACKED compressed
+file /PACKED/TEXT.TXT size=200K
+file /ALONE.CMP size=100K compressed
+file /FRAG.BIN fragments=300
+file /NEW.TXT size=10 reuse=/OLD/GONE.TXT
+)";
+
+TEST(FixtureNtfsFill, WindowsNamesFollowWindowsRules) {
+    Filled f = fill("fill-windows", windowsVolume);
+    using N = std::vector<std::pair<uint8_t, std::string>>;
+    EXPECT_EQ(names(f.record("/DOCS")), (N{{win32AndDos, "DOCS"}}));
+    EXPECT_EQ(names(f.record("/DOCS/readme.txt")), (N{{win32Name, "readme.txt"}, {dosName, "README~1.TXT"}}));
+    EXPECT_EQ(names(f.record("/DOCS/Long file name.txt")), (N{{win32Name, "Long file name.txt"}, {dosName, "LONGFI~1.TXT"}}));
+    EXPECT_EQ(names(f.record("/DOCS/Long file name 2.txt")),
+              (N{{win32Name, "Long file name 2.txt"}, {dosName, "LONGFI~2.TXT"}}));
+    EXPECT_EQ(names(f.record("/DOCS/Blüte.jpg")), (N{{win32Name, "Blüte.jpg"}, {dosName, "BLTE~1.JPG"}}));
+    EXPECT_EQ(names(f.record("/DOCS/TINY.TXT")), (N{{posixName, "TINY.TXT"}}));
+    // ntfs-3g merges a lower-case 8.3 name and its DOS name into one name
+    // that keeps the lower case, as Windows XP stored such names.
+    EXPECT_EQ(names(f.record("/DOCS/frag1.dat")), (N{{win32AndDos, "frag1.dat"}}));
+    // A hard link is a second (POSIX) name of the same record.
+    EXPECT_EQ(names(f.record("/HARD.DOC")), (N{{posixName, "HARD.DOC"}, {win32AndDos, "REPORT.DOC"}}));
+    EXPECT_EQ(f.records.at("/HARD.DOC"), f.records.at("/DOCS/REPORT.DOC"));
+    // Times come from the description, in every name.
+    for (const auto& n : f.record("/DOCS/readme.txt").names) EXPECT_EQ(n.modified, fixtures::parseNtfsTime("2004-02-29 13:45"));
+}
+
+TEST(FixtureNtfsFill, DeletedEntriesKeepTheirRecordsAsWindowsLeavesThem) {
+    Filled f = fill("fill-windows", windowsVolume);
+    MftRecord folder = f.record("/OLD");
+    EXPECT_TRUE(folder.valid);
+    EXPECT_FALSE(folder.inUse);
+    EXPECT_TRUE(folder.directory);
+    MftRecord gone = f.record("/OLD/gone too.txt");
+    EXPECT_FALSE(gone.inUse);
+    EXPECT_EQ(gone.sequence, 2);
+    using N = std::vector<std::pair<uint8_t, std::string>>;
+    EXPECT_EQ(names(gone), (N{{win32Name, "gone too.txt"}, {dosName, "GONETO~1.TXT"}}));
+    for (const auto& n : gone.names) EXPECT_EQ(n.parent, f.records.at("/OLD"));
+    // GONE.TXT's record went to NEW.TXT.
+    EXPECT_EQ(f.records.count("/OLD/GONE.TXT"), 0u);
+    MftRecord reused = f.record("/NEW.TXT");
+    EXPECT_TRUE(reused.inUse);
+    EXPECT_EQ(reused.sequence, 2);
+    EXPECT_EQ(f.records.at("/NEW.TXT"), f.records.at("/OLD") + 1);
+}
+
+TEST(FixtureNtfsFill, DataKindsReadBackThroughTheSleuthKit) {
+    Filled f = fill("fill-windows", windowsVolume);
+    struct Case {
+        const char* path;
+        const char* line;  // the command that made it, for the expected bytes
+    } cases[] = {
+        {"/DOCS/REPORT.DOC", "file /DOCS/REPORT.DOC size=5000"},
+        {"/DOCS/readme.txt", R"(file /DOCS/readme.txt text="hello\r\n")"},
+        {"/DOCS/Blüte.jpg", "file /DOCS/Blüte.jpg size=100 text=random"},
+        {"/DOCS/REPORT.DOC:extra", "stream /DOCS/REPORT.DOC name=extra size=1000"},
+        {"/SPARSE.BIN", "file /SPARSE.BIN size=1M sparse"},
+        {"/PACKED/TEXT.TXT", "file /PACKED/TEXT.TXT size=200K"},
+        {"/ALONE.CMP", "file /ALONE.CMP size=100K compressed"},
+        {"/FRAG.BIN", "file /FRAG.BIN fragments=300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(f.data(c.path), expected(c.line));
+    }
+    EXPECT_EQ(expected("file /DOCS/readme.txt text=\"hello\\r\\n\""), "hello\r\n");
+
+    MftRecord small = f.record("/DOCS/readme.txt");
+    ASSERT_NE(attribute(small, 0x80), nullptr);
+    EXPECT_FALSE(attribute(small, 0x80)->nonResident);
+    EXPECT_TRUE(attribute(f.record("/DOCS/REPORT.DOC"), 0x80)->nonResident);
+    EXPECT_NE(attribute(f.record("/DOCS/REPORT.DOC"), 0x80, "extra"), nullptr);
+
+    MftRecord sparseRecord = f.record("/SPARSE.BIN");
+    const auto* sparse = attribute(sparseRecord, 0x80);
+    ASSERT_NE(sparse, nullptr);
+    EXPECT_EQ(sparse->flags & 0x8001, 0x8000);  // sparse, not compressed
+    EXPECT_EQ(sparse->compressionUnit, 4);
+    for (const char* path : {"/PACKED/TEXT.TXT", "/ALONE.CMP"}) {
+        SCOPED_TRACE(path);
+        MftRecord r = f.record(path);
+        EXPECT_EQ(attribute(r, 0x80)->flags & 1, 1);
+        EXPECT_EQ(r.standardFlags & 0x800, 0x800u);
+        // Compressed units leave holes: fewer clusters than the size needs.
+        std::string info = fixtures::runToolChecked({"istat", "-o", "2048", f.image, std::to_string(f.records.at(path))});
+        std::string runs = info.substr(info.find("$DATA"));
+        std::istringstream clusters(runs.substr(runs.find('\n')));
+        int allocated = 0;
+        for (std::string word; clusters >> word;) allocated += word != "0";
+        EXPECT_LT(uint64_t(allocated), attribute(r, 0x80)->dataSize / 4096);
+    }
+    EXPECT_EQ(f.record("/PACKED").standardFlags & 0x800, 0x800u);
+    EXPECT_EQ(f.record("/DOCS").standardFlags & 0x800, 0u);
+
+    // The fragmented file's run list moved through an attribute list.
+    MftRecord frag = f.record("/FRAG.BIN");
+    EXPECT_NE(attribute(frag, 0x20), nullptr);
+    bool extension = false;
+    for (uint64_t n = 24; n < f.mft.size() / 1024; ++n) {
+        MftRecord r = fixtures::parseMftRecord(f.mft, n);
+        extension = extension || (r.valid && r.inUse && r.baseRecord == f.records.at("/FRAG.BIN") && attribute(r, 0x80));
+    }
+    EXPECT_TRUE(extension);
+}
+
+TEST(FixtureNtfsFill, PosixVolumeHasNoDosNamesAndNtfs3gDeletionTrims) {
+    Filled f = fill("fill-posix", R"(dir /DATA
+file "/DATA/Long name.txt" size=100
+file /DATA/PLAIN.TXT size=100
+file /DATA/WITHDOS.TXT size=100 dos=WITHDOS.TXT
+file "/DATA/Gone windows.txt" size=100 dos=auto
+file "/DATA/Gone ntfs3g.txt" size=100 dos=auto
+delete "/DATA/Gone windows.txt"
+delete "/DATA/Gone ntfs3g.txt" as=ntfs-3g
+)");
+    using N = std::vector<std::pair<uint8_t, std::string>>;
+    EXPECT_EQ(names(f.record("/DATA")), (N{{posixName, "DATA"}}));
+    EXPECT_EQ(names(f.record("/DATA/Long name.txt")), (N{{posixName, "Long name.txt"}}));
+    EXPECT_EQ(names(f.record("/DATA/PLAIN.TXT")), (N{{posixName, "PLAIN.TXT"}}));
+    EXPECT_EQ(names(f.record("/DATA/WITHDOS.TXT")), (N{{win32AndDos, "WITHDOS.TXT"}}));
+    EXPECT_EQ(names(f.record("/DATA/Gone windows.txt")), (N{{win32Name, "Gone windows.txt"}, {dosName, "GONEWI~1.TXT"}}));
+    MftRecord trimmed = f.record("/DATA/Gone ntfs3g.txt");
+    EXPECT_FALSE(trimmed.inUse);
+    EXPECT_EQ(names(trimmed), (N{{win32Name, "Gone ntfs3g.txt"}}));  // the DOS name went
+}
+
+TEST(FixtureNtfsFill, BulkMakesManyRecords) {
+    auto image = fixtures::buildDisk("disk 24M name=fill-bulk\nprimary start=2048 fs=ntfs\n  bulk /B count=2500\n");
+    std::string listing = fixtures::runToolChecked({"fls", "-r", "-p", "-o", "2048", image});
+    EXPECT_NE(listing.find("B/D0002/F002499.DAT"), std::string::npos);
+    EXPECT_EQ(listing.find("B/D0003"), std::string::npos);
+    auto mft = fixtures::readMft(image, 2048);
+    EXPECT_GE(mft.size() / 1024, 2500u + 64);
+    EXPECT_NE(fixtures::largeMftDiskDescription().find("count=100000"), std::string::npos);
+}
+
+TEST(FixtureNtfsFill, DosNamesAsWindowsGeneratesThem) {
+    struct Case {
+        const char* longName;
+        const char* dos;
+    } cases[] = {
+        {"REPORT.DOC", "REPORT.DOC"},          {"readme.txt", "README~1.TXT"},
+        {"Blüte.jpg", "BLTE~1.JPG"},           {"Schließfach.jpg", "SCHLIE~1.JPG"},
+        {"IHK-Außenwirtschaft.tif", "IHK-AU~1.TIF"}, {"Полиморфизм Mac Cyrillic.txt", "MACCYR~1.TXT"},
+        {"System Volume Information", "SYSTEM~1"}, {"file10.tar.gz", "FILE10~1.GZ"},
+        {"a+b,c.txt", "A_B_C~1.TXT"},          {"NAME.LONGEXT", "NAME~1.LON"},
+    };
+    auto none = [](const std::string&) { return false; };
+    for (const auto& c : cases) EXPECT_EQ(fixtures::windowsDosName(c.longName, none), c.dos) << c.longName;
+    std::string hashed = fixtures::windowsDosName("한화측이 수사담당자.txt", none);
+    EXPECT_EQ(hashed.size(), 10u);
+    EXPECT_EQ(hashed.find_first_not_of("0123456789ABCDEF"), 4u) << hashed;
+    EXPECT_EQ(hashed.substr(4), "~1.TXT");
+
+    std::set<std::string> taken;
+    std::vector<std::string> made;
+    for (int i = 0; i < 6; ++i) {
+        made.push_back(fixtures::windowsDosName("Long file name.txt", [&](const std::string& n) { return taken.count(n) > 0; }));
+        taken.insert(made.back());
+    }
+    EXPECT_EQ(made[0], "LONGFI~1.TXT");
+    EXPECT_EQ(made[3], "LONGFI~4.TXT");
+    EXPECT_EQ(made[4].substr(0, 2), "LO");
+    EXPECT_EQ(made[4].find_first_not_of("0123456789ABCDEF", 2), 6u) << made[4];
+    EXPECT_EQ(made[4].substr(6), "~5.TXT");
+    EXPECT_EQ(taken.size(), 6u);
+}
+
+TEST(FixtureNtfsFill, RejectsMalformedDescriptions) {
+    const char* bad[] = {
+        "frobnicate /A\n",       "dir A\n",                    "file /A size=x\n",
+        "file /A dos=toolongname.txt\n", "file /A text=random\n", "stream /A size=3\n",
+        "delete /A as=dos\n",    "file /A fragments=1\n",      "file /A sparse fragments=4\n",
+        "names unix\n",          "time 2004-02-30\n",          "file \"/A\n",
+        "file /A wobble\n",      "bulk /B\n",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(fixtures::parseFillScript(text), std::invalid_argument);
+    }
+}
+
+}  // namespace
