@@ -194,13 +194,15 @@ uint16_t NtfsVolume::selectNames(uint32_t folder) {
     return item.longName[0] && item.shortName[0] ? 1 : 0;
 }
 
-void NtfsVolume::gatherTakenNames() {
-    if (takenGathered) return;
-    takenGathered = 1;
+uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
+    if (takenGathered) return 1;
     // Enough for any volume Windows made; a hostile one with more only
     // loses the guarantee for its extra names.
     constexpr uint16_t capacity = 4096;
+    takenCount = 0;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
+        // Stopped: the pass starts again with the next enumeration.
+        if (report && !report(percentOf(j))) return 0;
         readRecord(j, 0);
         for (uint16_t k = 0; k < recordNameCount; ++k) {
             const RecordName& name = recordNames[k];
@@ -218,4 +220,6 @@ void NtfsVolume::gatherTakenNames() {
             ++takenCount;
         }
     }
+    takenGathered = 1;
+    return 1;
 }

@@ -55,7 +55,6 @@ uint8_t NtfsVolume::listPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
 uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
     itemCount = 0;
     if (recordCount == 0) return listingDone;
-    gatherTakenNames();
     uint16_t dotRows = 0;
     if (folder == 0 || folder == rootRecord) {
         folder = rootRecord;
@@ -72,23 +71,24 @@ uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
             }
         }
     }
+    if (!gatherTakenNames(progress)) return listingDone;
     return listPage(folder, page, dotRows);
 }
 
 uint8_t NtfsVolume::listDeletedFolder(uint32_t folder, uint16_t page) {
     itemCount = 0;
-    gatherTakenNames();
     if (page == 0) {
         dotRow(items[0], ".", 0);
         itemCount = 1;
     }
+    if (!gatherTakenNames(progress)) return listingDone;
     return listPage(folder, page, 1);
 }
 
 void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
     if (!visitor) return;
     if (folder == 0) folder = rootRecord;
-    gatherTakenNames();
+    gatherTakenNames(nullptr);
     Level* stack = newArray<Level>(maxLevels);
     checkAlloc(stack);
     uint16_t depth = 0;
@@ -125,7 +125,7 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
 
 void NtfsVolume::scanVolume(ScanVisitor visitor) {
     if (recordCount == 0 || !visitor) return;
-    gatherTakenNames();
+    gatherTakenNames(nullptr);
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         readRecord(j, 0);
         // Every folder one of its names lies in reports the entry, each

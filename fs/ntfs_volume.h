@@ -86,7 +86,9 @@ private:
     uint16_t loadMftExtent(uint32_t record, uint32_t& dataSize);
     uint8_t listPage(uint32_t folder, uint16_t page, uint16_t dotRows);
     uint8_t percentOf(uint32_t record) const;
-    void gatherTakenNames();
+    // One pass over the MFT before the first enumeration, reported through
+    // `report` when given; 0 when it was stopped there.
+    uint16_t gatherTakenNames(ProgressCallback report);
     // Builds currentItem from the names the last record read has in
     // `folder`; 1 when it has both a long and a short name there.
     uint16_t selectNames(uint32_t folder);

@@ -37,6 +37,18 @@ uint16_t NtfsVolume::loadDataExtent(uint32_t record, uint16_t loadData, uint64_t
     AttributeIterator walk;
     Attribute a;
     while (walk.next(a)) {
+        if (isFileData(a) && !a.nonResident && firstVcn == 0) {
+            // A list may point at a resident stream too; its value is the data.
+            dataSize = a.valueLength;
+            if (loadData) {
+                if (fileData) deleteArray(fileData);
+                fileData = newArray<uint8_t>(a.valueLength);
+                checkAlloc(fileData);
+                copyBytes(fileData, a.value, uint16_t(a.valueLength));
+                fileDataLength = a.valueLength;
+            }
+            continue;
+        }
         if (!isFileData(a) || !a.nonResident || a.firstVcn != firstVcn) continue;
         if (a.firstVcn == 0) {
             dataSize = uint32_t(a.dataSize);
@@ -104,7 +116,7 @@ uint16_t NtfsVolume::readRecord(uint32_t record, uint16_t loadData) {
         currentItem.size = 0;
         currentItem.flags &= uint8_t(~itemCompressed);
         if (loadData) {
-            closeFile();
+            if (fileRuns) deleteObject(fileRuns);
             fileRuns = newRunList();
         }
         uint16_t offset = 0;
@@ -142,6 +154,7 @@ uint16_t NtfsVolume::readRecord(uint32_t record, uint16_t loadData) {
         recordNameCount = 0;
         return 0;
     }
+    if (loadData) fileDataElsewhere = currentItem.dataElsewhere;
     if (recordNameCount) currentParent = recordNames[recordNameCount - 1].parent;
     return selectNames(currentParent);
 }

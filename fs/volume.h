@@ -79,4 +79,7 @@ public:
     uint32_t unitSectors;
     // Length of the resident copy in fileData.
     uint32_t fileDataLength;
+    // Non-zero while the open file's stream is a placeholder for data that
+    // Windows keeps elsewhere (WOF): what it reads is not the file.
+    uint16_t fileDataElsewhere;
 };

@@ -74,6 +74,13 @@ TEST(MftDumps, HardLinksInTwoFoldersAndWofFiles) {
     for (uint32_t r : {41u, 43u, 44u, 45u}) EXPECT_TRUE(elsewhere[r]) << r;
     EXPECT_FALSE(elsewhere[38]);
     EXPECT_FALSE(elsewhere[39]);
+    ASSERT_EQ(volume.openFile(41), 1);
+    EXPECT_EQ(volume.fileDataElsewhere, 1) << "a copy can tell the zeros are not the file";
+    volume.closeFile();
+    EXPECT_EQ(volume.fileDataElsewhere, 0);
+    ASSERT_EQ(volume.openFile(39), 1);
+    EXPECT_EQ(volume.fileDataElsewhere, 0);
+    volume.closeFile();
 }
 
 TEST(MftDumps, ExtensionAndDamagedRecordsAreNoEntries) {

@@ -286,3 +286,38 @@ TEST(LargeClusters, TwoMegabyteClustersWrittenAsAnExponent) {
     for (uint16_t i = 0; i < volume.itemCount; ++i) names.push_back(volume.itemLongName(i).text());
     EXPECT_EQ(names, std::vector<std::string>{"System Volume Information"});
 }
+
+namespace {
+int progressCalls = 0;
+int stopAtCall = 0;
+uint16_t countingProgress(uint8_t percent) {
+    EXPECT_LE(percent, 99);
+    return ++progressCalls != stopAtCall;
+}
+}  // namespace
+
+TEST_F(Testfs1, ProgressStopsAListing) {
+    NtfsVolume volume(source.get(), countingProgress);
+    ASSERT_EQ(volume.isValid(), 1);
+    progressCalls = 0;
+    stopAtCall = 1;
+    EXPECT_EQ(volume.listFolder(manySubdirs, 0), listingDone);
+    EXPECT_EQ(volume.itemCount, 2) << "stopped before any entry was found";
+    EXPECT_EQ(volume.takenGathered, 0);
+
+    // One pass gathers the names that made-up ones must avoid, the next
+    // lists; stopped halfway through the listing, the rows found stay.
+    progressCalls = 0;
+    stopAtCall = -1;
+    volume.listFolder(manySubdirs, 0);
+    int callsForBoth = progressCalls;
+    progressCalls = 0;
+    volume.listFolder(manySubdirs, 0);
+    int callsForOne = progressCalls;
+    EXPECT_EQ(callsForBoth - callsForOne, int(volume.recordCount) - 12) << "one call per record of the extra pass";
+    progressCalls = 0;
+    stopAtCall = 150;
+    EXPECT_EQ(volume.listFolder(manySubdirs, 0), listingDone);
+    EXPECT_GT(volume.itemCount, 2);
+    EXPECT_LT(volume.itemCount, 256);
+}
