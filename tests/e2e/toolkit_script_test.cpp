@@ -2,58 +2,24 @@
 // the way tools and the end-to-end tests drive Quarrik.
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "support/run_program.h"
+#include "support/screen_reader.h"
 
 using testing_support::freshWorkDir;
 using testing_support::readFile;
+using testing_support::readScreen;
 using testing_support::runProgram;
+using testing_support::Screen;
 using testing_support::writeFile;
 
 namespace {
-
-struct Screen {
-    std::vector<std::string> text;        // 25 lines of glyphs
-    std::vector<std::string> attributes;  // 25 lines of hex
-};
-
-Screen readScreen(const std::string& path) {
-    std::istringstream file(readFile(path));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
-    Screen screen;
-    if (lines.size() != 50) {
-        ADD_FAILURE() << path << " has " << lines.size() << " lines";
-        lines.resize(50);
-    }
-    screen.text.assign(lines.begin(), lines.begin() + 25);
-    screen.attributes.assign(lines.begin() + 25, lines.end());
-    return screen;
-}
-
-// `count` cells of a text line from `column`, each cell one UTF-8 glyph.
-std::string cells(const std::string& line, int column, int count) {
-    size_t at = 0;
-    auto skipGlyph = [&] {
-        ++at;
-        while (at < line.size() && (uint8_t(line[at]) & 0xC0) == 0x80) ++at;
-    };
-    for (int i = 0; i < column; ++i) skipGlyph();
-    size_t start = at;
-    for (int i = 0; i < count; ++i) skipGlyph();
-    return line.substr(start, at - start);
-}
 
 // The demo's background: letters running on from cell to cell.
 std::string pattern(int row, int column, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += char('a' + (row * 80 + column + i) % 26);
     return text;
-}
-
-std::string attributeAt(const Screen& screen, int row, int column) {
-    return screen.attributes[size_t(row)].substr(size_t(column) * 2, 2);
 }
 
 }  // namespace
@@ -66,13 +32,13 @@ TEST(ToolkitScript, ListPagesAndTheScreenFileShowsIt) {
     EXPECT_NE(run.err.find("key script is used up"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "selected 20 top 0\r\nselected 39 top 19\r\nselected 38 top 19\r\n");
     Screen screen = readScreen(dir + "/screen");
-    EXPECT_EQ(cells(screen.text[0], 27, 25), "╔═══════ Drives ════════╗");
-    EXPECT_EQ(cells(screen.text[1], 27, 25), "║Item 19                ║");
-    EXPECT_EQ(cells(screen.text[20], 27, 25), "║Item 38                ║");
-    EXPECT_EQ(cells(screen.text[22], 26, 2), pattern(22, 26, 1) + "╚");
+    EXPECT_EQ(screen.cells(0, 27, 25), "╔═══════ Drives ════════╗");
+    EXPECT_EQ(screen.cells(1, 27, 25), "║Item 19                ║");
+    EXPECT_EQ(screen.cells(20, 27, 25), "║Item 38                ║");
+    EXPECT_EQ(screen.cells(22, 26, 2), pattern(22, 26, 1) + "╚");
     // The list waits again: the bar is in its waiting colour on Item 38.
-    EXPECT_EQ(attributeAt(screen, 20, 28), "F1");
-    EXPECT_EQ(attributeAt(screen, 19, 28), "1F");
+    EXPECT_EQ(screen.attribute(20, 28), "F1");
+    EXPECT_EQ(screen.attribute(19, 28), "1F");
     EXPECT_EQ(screen.attributes[0].size(), 160u);
 }
 
@@ -95,14 +61,14 @@ TEST(ToolkitScript, WindowsGiveTheScreenBack) {
     EXPECT_EQ(closed.exitCode, 3);
     Screen withInner = readScreen(dir + "/inner");
     Screen afterClose = readScreen(dir + "/closed");
-    EXPECT_EQ(cells(withInner.text[3], 0, 23),
+    EXPECT_EQ(withInner.cells(3, 0, 23),
               pattern(3, 0, 2) + std::string(6, ' ') + " Plain " + std::string(7, ' ') + pattern(3, 22, 1));
-    EXPECT_EQ(attributeAt(withInner, 3, 2), "4F");
+    EXPECT_EQ(withInner.attribute(3, 2), "4F");
     // Closing the plain window brings back the pattern under it, and the
     // framed window it was not over.
-    EXPECT_EQ(cells(afterClose.text[3], 0, 27), pattern(3, 0, 27));
-    EXPECT_EQ(attributeAt(afterClose, 3, 2), "37");
-    EXPECT_EQ(cells(afterClose.text[1], 27, 8), "║inside ");
+    EXPECT_EQ(afterClose.cells(3, 0, 27), pattern(3, 0, 27));
+    EXPECT_EQ(afterClose.attribute(3, 2), "37");
+    EXPECT_EQ(afterClose.cells(1, 27, 8), "║inside ");
     EXPECT_EQ(afterClose.text[1], withInner.text[1]);
 }
 
@@ -110,7 +76,7 @@ TEST(ToolkitScript, KeyHelpMarkersAndDialogResults) {
     std::string dir = freshWorkDir("toolkit_dialogs");
     auto help = runProgram("toolkit_demo", {"--keys", "", "--screen", dir + "/help", "keyhelp"});
     Screen screen = readScreen(dir + "/help");
-    EXPECT_EQ(cells(screen.text[24], 0, 16), "╡ F1-Help ╞    " + pattern(24, 15, 1));
+    EXPECT_EQ(screen.cells(24, 0, 16), "╡ F1-Help ╞    " + pattern(24, 15, 1));
     EXPECT_EQ(screen.attributes[24].substr(0, 30), "1F1F1E1E1F1F1F1F1F1F1F1F1F1F1F");
 
     struct Case { std::vector<std::string> args; const char* out; };
@@ -138,7 +104,7 @@ TEST(ToolkitScript, HelpOnF1) {
     EXPECT_EQ(shown.out, "");
     Screen screen = readScreen(dir + "/help");
     EXPECT_NE(screen.text[1].find(" LOGICAL DRIVE INFORMATION "), std::string::npos);
-    EXPECT_EQ(attributeAt(screen, 6, 10), "70");
+    EXPECT_EQ(screen.attribute(6, 10), "70");
 
     auto closed = runProgram("toolkit_demo", {"--keys", "{F1}{Esc}{F1}q", "help", "1", "-1"});
     EXPECT_EQ(closed.exitCode, 0);
