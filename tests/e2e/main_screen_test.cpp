@@ -207,6 +207,19 @@ TEST(MainScreenErrors, NoHardDiskAndPartitionsWithoutALetter) {
     EXPECT_EQ(s.cells(22, 38, 29), "═════════════════════════════");
 }
 
+TEST_F(MainScreen, F1ShowsTheHelpOfTheSelectedRow) {
+    Screen disk = run(image(), "{F1}");
+    EXPECT_NE(disk.all().find(" HARD DISK DRIVE INFORMATION "), std::string::npos);
+    Screen logical = run(image(), down(rowC) + "{F1}");
+    EXPECT_NE(logical.all().find(" LOGICAL DRIVE INFORMATION "), std::string::npos);
+    Screen extended = run(image(), down(rowExtended) + "{F1}x");
+    EXPECT_EQ(extended.all().find("INFORMATION"), std::string::npos);
+    // Only Esc closes the help; the tree then takes keys again.
+    Screen closed = run(image(), down(rowC) + "{F1}x{Enter}{Esc}{Up}");
+    EXPECT_EQ(closed.all().find("INFORMATION"), std::string::npos);
+    EXPECT_EQ(closed.cells(0, 41, 18), " Unallocated area ");
+}
+
 TEST_F(MainScreen, EscShowsTheClosingBox) {
     Screen s = run(image(), down(rowC) + "{Esc}", {}, 0);
     EXPECT_EQ(s.cells(11, 9, 63), " ╔═══════════════════════════════════════════════════════════╗ ");
