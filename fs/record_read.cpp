@@ -51,9 +51,10 @@ uint16_t NtfsVolume::loadDataExtent(uint32_t record, uint16_t loadData, uint64_t
         }
         if (!isFileData(a) || !a.nonResident || a.firstVcn != firstVcn) continue;
         if (a.firstVcn == 0) {
+            // Only the first piece carries the stream's sizes.
             dataSize = uint32_t(a.dataSize);
             uint64_t initialized = a.initializedSize < a.dataSize ? a.initializedSize : a.dataSize;
-            fileInitialized = low32Capped(initialized);
+            if (loadData) fileInitialized = low32Capped(initialized);
         }
         if (compressedStream(a)) compressed = 1;
         if (loadData && !directory && fileRuns && !appendRuns(a, clusterSectors, fileRuns)) return 0;

@@ -1,0 +1,43 @@
+// The whole input is an NTFS volume: it is opened, listed, walked,
+// scanned, and its first records opened and read.
+#include "fs/ntfs_volume.h"
+#include "fuzz_volume.h"
+
+namespace {
+
+int budget = 0;
+uint16_t visit(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) { return --budget > 0; }
+uint16_t hit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) {
+    return --budget > 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzing::BytesSource source(data, size);
+    NtfsVolume volume(&source, nullptr);
+    if (!volume.isValid()) return 0;
+    // Record counts from a damaged MFT size reach millions; the runs end
+    // far sooner, and every pass below is over the whole count.
+    if (volume.recordCount > 4096) volume.recordCount = 4096;
+    for (uint16_t page = 0; page < 3; ++page)
+        if (volume.listFolder(5, page) != listingMore) break;
+    volume.sortItems();
+    for (uint16_t i = 0; i < volume.itemCount; ++i) {
+        volume.formatRow(i, 1);
+        volume.formatRow(i, 0);
+    }
+    volume.listDeletedFolder(16, 0);
+    budget = 20;
+    volume.walkTree(5, visit);
+    budget = 200;
+    volume.scanVolume(hit);
+    for (uint32_t record = 0; record < 32 && record < volume.recordCount; ++record) {
+        if (!volume.openFile(record)) continue;
+        for (uint32_t s = 0; s < 16; ++s) volume.readFileSector(s);
+        uint32_t first, count, unit;
+        volume.compressedUnitAt(0, first, count, unit);
+        volume.closeFile();
+    }
+    return 0;
+}

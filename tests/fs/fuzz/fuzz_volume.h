@@ -1,0 +1,33 @@
+// Sector sources over fuzzer input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "disk/bios_disk.h"
+#include "disk/sector_source.h"
+
+namespace fuzzing {
+
+// The input is the volume; sectors past its end fail to read.
+class BytesSource : public SectorSource {
+public:
+    BytesSource(const uint8_t* data, size_t size) : bytes(data), length(size) {}
+    uint16_t readSector(uint32_t lba) override {
+        uint64_t at = uint64_t(lba) * 512;
+        if (at + 512 > length) return 1;
+        std::memcpy(sectorBuffer, bytes + at, 512);
+        return 0;
+    }
+    const uint8_t* bytes;
+    size_t length;
+};
+
+// A small well-formed volume (8 sectors per cluster, an MFT of 32 records
+// at cluster 2, every record but 0 empty) for inputs that are records.
+std::vector<uint8_t> templateVolume();
+constexpr uint32_t templateMftSector = 16;
+
+}  // namespace fuzzing
