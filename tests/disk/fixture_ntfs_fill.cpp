@@ -198,6 +198,7 @@ TEST(FixtureNtfsFill, DataKindsReadBackThroughTheSleuthKit) {
     }
     EXPECT_EQ(f.record("/PACKED").standardFlags & 0x800, 0x800u);
     EXPECT_EQ(f.record("/DOCS").standardFlags & 0x800, 0u);
+    EXPECT_EQ(fixtures::parseMftRecord(f.mft, 5).standardFlags & 0x800, 0u);  // ALONE.CMP's folder
 
     // The fragmented file's run list moved through an attribute list.
     MftRecord frag = f.record("/FRAG.BIN");
