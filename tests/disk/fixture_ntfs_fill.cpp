@@ -88,7 +88,8 @@ file "/DOCS/Long file name.txt" size=300
 file "/DOCS/Long file name 2.txt" size=300
 file /DOCS/Blüte.jpg size=100 text=random
 file /DOCS/TINY.TXT dos=none text=tiny
-file /DOCS/frag1.dat dos=FRAG1.DAT
+file /DOCS/frag1.dat dos=merged
+file /DOCS/frag2.dat dos=FRAG2.DAT
 stream /DOCS/REPORT.DOC name=extra size=1000
 link /HARD.DOC /DOCS/REPORT.DOC
 dir /OLD
@@ -115,9 +116,14 @@ TEST(FixtureNtfsFill, WindowsNamesFollowWindowsRules) {
               (N{{win32Name, "Long file name 2.txt"}, {dosName, "LONGFI~2.TXT"}}));
     EXPECT_EQ(names(f.record("/DOCS/Blüte.jpg")), (N{{win32Name, "Blüte.jpg"}, {dosName, "BLTE~1.JPG"}}));
     EXPECT_EQ(names(f.record("/DOCS/TINY.TXT")), (N{{posixName, "TINY.TXT"}}));
-    // ntfs-3g merges a lower-case 8.3 name and its DOS name into one name
-    // that keeps the lower case, as Windows XP stored such names.
+    // A lower-case 8.3 name: one name keeping the case (as Windows XP
+    // stored it), or a Win32 name and a DOS name.
     EXPECT_EQ(names(f.record("/DOCS/frag1.dat")), (N{{win32AndDos, "frag1.dat"}}));
+    EXPECT_EQ(names(f.record("/DOCS/frag2.dat")), (N{{win32Name, "frag2.dat"}, {dosName, "FRAG2.DAT"}}));
+    EXPECT_EQ(f.data("/DOCS/frag2.dat"), expected("file /DOCS/frag2.dat"));
+    // The folder's index agrees: TSK finds the file by both names.
+    std::string byDos = fixtures::runToolChecked({"ifind", "-o", "2048", "-n", "/DOCS/FRAG2.DAT", f.image});
+    EXPECT_EQ(std::stoull(byDos), f.records.at("/DOCS/frag2.dat"));
     // A hard link is a second (POSIX) name of the same record.
     EXPECT_EQ(names(f.record("/HARD.DOC")), (N{{posixName, "HARD.DOC"}, {win32AndDos, "REPORT.DOC"}}));
     EXPECT_EQ(f.records.at("/HARD.DOC"), f.records.at("/DOCS/REPORT.DOC"));
@@ -192,6 +198,7 @@ TEST(FixtureNtfsFill, DataKindsReadBackThroughTheSleuthKit) {
     }
     EXPECT_EQ(f.record("/PACKED").standardFlags & 0x800, 0x800u);
     EXPECT_EQ(f.record("/DOCS").standardFlags & 0x800, 0u);
+    EXPECT_EQ(fixtures::parseMftRecord(f.mft, 5).standardFlags & 0x800, 0u);  // ALONE.CMP's folder
 
     // The fragmented file's run list moved through an attribute list.
     MftRecord frag = f.record("/FRAG.BIN");
