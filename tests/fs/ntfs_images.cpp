@@ -72,21 +72,25 @@ std::vector<FlsEntry> parseFls(const std::string& output) {
     return entries;
 }
 
+std::string offsetOption(uint64_t start) { return " -o " + std::to_string(start) + " "; }
+
 }  // namespace
 
-std::vector<FlsEntry> flsFolder(const std::string& image, unsigned folder) {
-    return parseFls(commandOutput("fls -f ntfs '" + image + "' " + std::to_string(folder) + " 2>/dev/null"));
+std::vector<FlsEntry> flsFolder(const std::string& image, unsigned folder, uint64_t start) {
+    return parseFls(
+        commandOutput("fls -f ntfs" + offsetOption(start) + "'" + image + "' " + std::to_string(folder) + " 2>/dev/null"));
 }
 
-std::vector<FlsEntry> flsFolders(const std::string& image) {
-    std::vector<FlsEntry> folders = parseFls(commandOutput("fls -f ntfs -r -D -p '" + image + "' 2>/dev/null"));
+std::vector<FlsEntry> flsFolders(const std::string& image, uint64_t start) {
+    std::vector<FlsEntry> folders =
+        parseFls(commandOutput("fls -f ntfs -r -D -p" + offsetOption(start) + "'" + image + "' 2>/dev/null"));
     FlsEntry root{5, true, false, false, ""};
     folders.insert(folders.begin(), root);
     return folders;
 }
 
-std::string icat(const std::string& image, unsigned record) {
-    return commandOutput("icat -f ntfs '" + image + "' " + std::to_string(record) + " 2>/dev/null");
+std::string icat(const std::string& image, unsigned record, uint64_t start) {
+    return commandOutput("icat -f ntfs" + offsetOption(start) + "'" + image + "' " + std::to_string(record) + " 2>/dev/null");
 }
 
 }  // namespace fs_testing

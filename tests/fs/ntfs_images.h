@@ -2,6 +2,7 @@
 // shared test data into the build folder) and volumes mkntfs makes.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -26,9 +27,10 @@ struct FlsEntry {
     bool reallocated;
     std::string name;
 };
-std::vector<FlsEntry> flsFolder(const std::string& image, unsigned folder);
+// `start`: the sector where the volume begins in the image.
+std::vector<FlsEntry> flsFolder(const std::string& image, unsigned folder, uint64_t start = 0);
 // Every folder of the volume (recursively), the root included.
-std::vector<FlsEntry> flsFolders(const std::string& image);
-std::string icat(const std::string& image, unsigned record);
+std::vector<FlsEntry> flsFolders(const std::string& image, uint64_t start = 0);
+std::string icat(const std::string& image, unsigned record, uint64_t start = 0);
 
 }  // namespace fs_testing

@@ -1,5 +1,7 @@
 // Whole volumes against The Sleuth Kit: every folder lists exactly the
-// records fls finds in it, and every file reads as icat gives it.
+// records fls finds in it, under the DOS names the volume holds or made-up
+// ones that no other entry of the folder has, and every file reads as icat
+// gives it. The volumes are images Windows wrote and volumes we fill.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
 #include "disk/bios_disk.h"
+#include "fixtures/disk_builder.h"
+#include "fixtures/mft_inspect.h"
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
 #include "ntfs_images.h"
@@ -49,29 +55,147 @@ std::string readThrough(NtfsVolume& volume, uint32_t size) {
     return data;
 }
 
-class WindowsVolumes : public ::testing::TestWithParam<const char*> {};
+// One volume to compare: an image from the shared test data, or a disk the
+// fixture builder makes with the NTFS content given.
+struct OracleVolume {
+    const char* label;
+    const char* testdata;  // relative .xz path, or nullptr
+    const char* content;   // filler description, or nullptr
+};
+
+// A Windows system volume: DOS names beside long ones, and every kind of data.
+const char* windowsContent = R"(names windows
+time 2004-06-01 10:30
+dir /DOCS
+file /DOCS/REPORT.DOC size=3000
+stream /DOCS/REPORT.DOC name=extra size=9000 text=random
+file "/DOCS/Annual report 2004.doc" size=70000 text=random
+file "/DOCS/Annual report 2005.doc" size=1200
+file /DOCS/readme.txt text="short and resident"
+file "/Blüte und Schließfach.jpg" size=5000 text=random
+file /SPARSE.BIN size=2M sparse
+file /FRAG.BIN fragments=180
+dir /PACKED compressed
+file /PACKED/LOG.TXT size=100K
+dir /OLD
+file /OLD/GONE.TXT size=8000 text=random
+file /OLD/KEPT.TXT size=100
+link /OLD/LINKED.DOC /DOCS/REPORT.DOC
+delete /OLD/GONE.TXT
+dir /TRASH
+file "/TRASH/Thrown away.txt" size=600
+dir /TRASH/INNER
+file /TRASH/INNER/DEEP.TXT size=2000
+delete "/TRASH/Thrown away.txt"
+delete /TRASH/INNER/DEEP.TXT
+delete /TRASH/INNER
+delete /TRASH
+)";
+
+// A data volume of a newer Windows or another system: POSIX names only, so
+// every DOS name is made up, and many long names that share their start.
+const char* posixContent = R"(names posix
+dir "/Project files"
+file "/Project files/Quarterly report 1.txt" size=700
+file "/Project files/Quarterly report 2.txt" size=700
+file "/Project files/Quarterly report 3.txt" size=700
+file "/Project files/Quarterly report 4.txt" size=700
+file "/Project files/Quarterly report 5.txt" size=700
+file "/Project files/Quarterly report 6.txt" size=700
+file "/Project files/Quarterly report 7.txt" size=700
+file "/Project files/Quarterly report 8.txt" size=700
+file "/Project files/Quarterly report 9.txt" size=700
+file "/Project files/Quarterly report 10.txt" size=70000 text=random
+file "/Project files/QUARTE~1.TXT" size=10
+file "/Project files/a.b.c.tar.gz" size=20000 text=random
+file "/Project files/lower.txt" size=40
+stream "/Project files/lower.txt" name=Zone.Identifier text="[ZoneTransfer]\r\nZoneId=3\r\n"
+file /sparse.img size=1M sparse
+file /fragmented.bin fragments=160
+link "/Project files/second name.txt" /sparse.img
+dir /gone
+file /gone/one.txt size=3000 text=random
+file "/gone/two words.txt" size=100
+delete /gone/one.txt as=ntfs-3g
+delete "/gone/two words.txt" as=ntfs-3g
+delete /gone as=ntfs-3g
+file /survivor.txt size=5000 text=random
+delete /survivor.txt as=ntfs-3g
+)";
+
+// A volume ready to read: the image, and where the volume starts in it.
+struct Opened {
+    std::string image;
+    uint64_t start = 0;  // sectors
+};
+
+Opened prepare(const OracleVolume& v) {
+    if (v.testdata) return {windowsImage(v.testdata), 0};
+    std::string indented;
+    std::istringstream in(v.content);
+    for (std::string line; std::getline(in, line);) indented += "  " + line + "\n";
+    return {fixtures::buildDisk(std::string("disk 48M name=oracle-") + v.label +
+                                "\nprimary start=2048 fs=ntfs label=ORACLE\n" + indented),
+            2048};
+}
+
+// The 11 padded characters a DOS name stands as in a row.
+std::string paddedDosName(const std::string& name) {
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    return (base + "        ").substr(0, 8) + (ext + "   ").substr(0, 3);
+}
+
+// The DOS name record `record` holds in folder `parent`, or "".
+std::string dosNameIn(const std::string& mft, unsigned record, unsigned parent) {
+    fixtures::MftRecord r = fixtures::parseMftRecord(mft, record);
+    for (const fixtures::MftFileName& n : r.names)
+        if ((n.nameSpace == 2 || n.nameSpace == 3) && n.parent == parent) return paddedDosName(n.name);
+    return "";
+}
+
+void PrintTo(const OracleVolume& v, std::ostream* out) { *out << v.label; }
+
+class WindowsVolumes : public ::testing::TestWithParam<OracleVolume> {};
 
 }  // namespace
 
 TEST_P(WindowsVolumes, EveryFolderListsWhatFlsFinds) {
     if (!toolExists("fls")) GTEST_SKIP() << "The Sleuth Kit is not installed";
-    std::string image = windowsImage(GetParam());
-    if (image.empty()) GTEST_SKIP() << "no test data";
-    FileSource source(image);
+    Opened v = prepare(GetParam());
+    if (v.image.empty()) GTEST_SKIP() << "no test data";
+    std::string mft = fixtures::readMft(v.image, v.start);
+    FileSource source(v.image, v.start * 512);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
     std::set<unsigned> seenFolders;
-    for (const FlsEntry& folder : flsFolders(image)) {
+    for (const FlsEntry& folder : flsFolders(v.image, v.start)) {
         if (!seenFolders.insert(folder.record).second || folder.reallocated) continue;
         std::set<unsigned> expected;
-        for (const FlsEntry& e : flsFolder(image, folder.record))
+        for (const FlsEntry& e : flsFolder(v.image, folder.record, v.start))
             if (e.record >= 12 && !e.reallocated) expected.insert(e.record);
         Listed listed = listAll(volume, folder.record, folder.deleted);
         std::set<unsigned> got;
+        std::set<std::string> shortNames;
         for (const DirItem& row : listed.rows) {
             EXPECT_TRUE(got.insert(row.record).second) << "record " << row.record << " twice in " << folder.name;
             EXPECT_NE(row.shortName[0], 0);
             EXPECT_NE(row.longName[0], 0);
+            std::string shortName(reinterpret_cast<const char*>(row.shortName), 11);
+            std::string held = dosNameIn(mft, row.record, folder.record);
+            if (!held.empty()) {
+                EXPECT_EQ(shortName, held) << "record " << row.record << " in " << folder.name;
+            } else {
+                // Made up: unlike every other name of the folder.
+                EXPECT_TRUE(shortNames.insert(shortName).second) << shortName << " twice in " << folder.name;
+            }
+        }
+        for (const DirItem& row : listed.rows) {
+            if (!dosNameIn(mft, row.record, folder.record).empty()) {
+                EXPECT_EQ(shortNames.count(std::string(reinterpret_cast<const char*>(row.shortName), 11)), 0u)
+                    << "a made-up name repeats a real one in " << folder.name;
+            }
         }
         EXPECT_TRUE(listed.pagesInRecordOrder) << folder.name;
         EXPECT_EQ(got, expected) << "folder " << folder.record << " " << folder.name;
@@ -80,16 +204,16 @@ TEST_P(WindowsVolumes, EveryFolderListsWhatFlsFinds) {
 
 TEST_P(WindowsVolumes, FilesReadAsIcatGivesThem) {
     if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
-    std::string image = windowsImage(GetParam());
-    if (image.empty()) GTEST_SKIP() << "no test data";
-    FileSource source(image);
+    Opened v = prepare(GetParam());
+    if (v.image.empty()) GTEST_SKIP() << "no test data";
+    FileSource source(v.image, v.start * 512);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
     int compared = 0;
     std::set<unsigned> done;
-    for (const FlsEntry& folder : flsFolders(image)) {
+    for (const FlsEntry& folder : flsFolders(v.image, v.start)) {
         if (folder.deleted) continue;
-        for (const FlsEntry& e : flsFolder(image, folder.record)) {
+        for (const FlsEntry& e : flsFolder(v.image, folder.record, v.start)) {
             if (e.folder || e.deleted || e.record < 12 || !done.insert(e.record).second) continue;
             ASSERT_EQ(volume.openFile(e.record), 1) << e.name;
             DirItem item = currentItem;
@@ -97,7 +221,7 @@ TEST_P(WindowsVolumes, FilesReadAsIcatGivesThem) {
                 volume.closeFile();
                 continue;  // read raw here; decompressed by the copy
             }
-            std::string expected = icat(image, e.record);
+            std::string expected = icat(v.image, e.record, v.start);
             std::string got = readThrough(volume, item.size);
             volume.closeFile();
             EXPECT_EQ(got.size(), expected.size()) << e.name;
@@ -109,13 +233,12 @@ TEST_P(WindowsVolumes, FilesReadAsIcatGivesThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, WindowsVolumes,
-                         ::testing::Values("logfileparser/SampleTinyNtfsVolume-partition.dd.xz",
-                                           "dftt/7-ntfs-undel.dd.xz", "dftt/8-jpeg-search.dd.xz",
-                                           "rust-ntfs/testfs1.xz", "dfir_ntfs/ntfs3_attrlist.raw.xz"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                             std::string name = param.param;
-                             name = name.substr(name.find('/') + 1);
-                             name = name.substr(0, name.find('.'));
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
-                             return name;
-                         });
+                         ::testing::Values(
+                             OracleVolume{"tiny", "logfileparser/SampleTinyNtfsVolume-partition.dd.xz", nullptr},
+                             OracleVolume{"undel", "dftt/7-ntfs-undel.dd.xz", nullptr},
+                             OracleVolume{"jpeg_search", "dftt/8-jpeg-search.dd.xz", nullptr},
+                             OracleVolume{"testfs1", "rust-ntfs/testfs1.xz", nullptr},
+                             OracleVolume{"attrlist", "dfir_ntfs/ntfs3_attrlist.raw.xz", nullptr},
+                             OracleVolume{"filled_windows", nullptr, windowsContent},
+                             OracleVolume{"filled_posix", nullptr, posixContent}),
+                         [](const ::testing::TestParamInfo<OracleVolume>& param) { return std::string(param.param.label); });
