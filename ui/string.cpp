@@ -95,8 +95,9 @@ void String::dropFirst(uint16_t count) {
         replace("", 0);
         return;
     }
-    String rest(text_ + count);
-    replace(rest.text_, uint16_t(length_ - count));
+    // Straight from the old block: callers may have written a zero byte
+    // into the text, so it is no string to copy by its end.
+    replace(text_ + count, uint16_t(length_ - count));
 }
 
 void String::mid(uint16_t start, uint16_t count) {

@@ -58,6 +58,12 @@ TEST(StringEdit, ResizeMidDropFirst) {
         e.dropFirst(n);
         EXPECT_EQ(s(e), "") << n;
     }
+    // Bytes written through text() may be zeros; cutting keeps them all.
+    String f("abcdef");
+    f.text()[3] = 0;
+    f.dropFirst(1);
+    ASSERT_EQ(f.length(), 5);
+    EXPECT_EQ(std::string(f.text(), 5), std::string("bc\0ef", 5));
 }
 
 TEST(StringEdit, FindTrimUpperEquals) {
