@@ -98,6 +98,7 @@ uint16_t collectName(const uint8_t* value, uint32_t valueLength) {
     copyBytes(entry.text, area, 36);
     splitShortName(area, length, entry.shortName);
     takeNameParts(area, length, entry);
+    entry.plainFits = plainShortName(area, length, entry.plainName);
     return 1;
 }
 
@@ -143,6 +144,19 @@ void makeShortName(const RecordName& name, uint32_t record, uint32_t recordCount
     }
 }
 
+int16_t nameForMadeUpShortName(uint32_t folder) {
+    int16_t longSource = -1;
+    int16_t posixSource = -1;
+    for (uint16_t k = 0; k < recordNameCount; ++k) {
+        const RecordName& name = recordNames[k];
+        if (name.parent != folder) continue;
+        if (name.nameSpace == 2 || name.nameSpace == 3) return -1;
+        if (name.nameSpace == 1) longSource = int16_t(k);
+        else if (name.nameSpace == 0) posixSource = int16_t(k);
+    }
+    return longSource >= 0 ? longSource : posixSource;
+}
+
 }  // namespace ntfs
 
 using namespace ntfs;
@@ -160,8 +174,6 @@ uint16_t NtfsVolume::selectNames(uint32_t folder) {
     item.dosTime = item.dosDate = 0;
     item.flags &= itemDeleted | itemCompressed;
     bool directory = recordDirectory;
-    int longSource = -1;
-    int posixSource = -1;
     bool any = false;
     for (uint16_t k = 0; k < recordNameCount; ++k) {
         const RecordName& name = recordNames[k];
@@ -173,33 +185,47 @@ uint16_t NtfsVolume::selectNames(uint32_t folder) {
         item.dosDate = name.dosDate;
         if (name.nameSpace == 1) {
             copyBytes(item.longName, name.text, 36);
-            longSource = k;
         } else if (name.nameSpace == 2 || name.nameSpace == 3) {
             if (item.longName[0] == 0) copyBytes(item.longName, name.text, 36);
             copyBytes(item.shortName, name.shortName, 11);
-        } else if (name.nameSpace == 0) {
-            posixSource = k;
         }
     }
     if (!any) return 0;
     if (item.shortName[0] == 0) {
         // No DOS name here: Windows has made none on data volumes since
         // Windows 8, and other systems never do.
-        int chosen = longSource >= 0 ? longSource : posixSource;
+        int16_t chosen = nameForMadeUpShortName(folder);
         if (chosen < 0) return 0;
         if (item.longName[0] == 0) copyBytes(item.longName, recordNames[chosen].text, 36);
-        makeShortName(recordNames[chosen], item.record, recordCount, folder, takenNames, takenCount,
-                      item.shortName);
+        const uint8_t* plain = recordNames[chosen].plainFits ? plainNameOf(item.record, folder) : nullptr;
+        if (plain) copyBytes(item.shortName, plain, 11);
+        else makeShortName(recordNames[chosen], item.record, recordCount, folder, takenNames, takenCount,
+                           item.shortName);
     }
     return item.longName[0] && item.shortName[0] ? 1 : 0;
 }
 
-uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
-    if (takenGathered) return 1;
+void NtfsVolume::addTakenName(uint32_t parent, const uint8_t* name) {
     // Enough for any volume Windows made; a hostile one with more only
     // loses the guarantee for its extra names.
     constexpr uint16_t capacity = 4096;
+    if (!takenNames) {
+        takenNames = newArray<TakenShortName>(capacity);
+        checkAlloc(takenNames);
+    }
+    if (takenCount == capacity) return;
+    // A Win32-and-DOS name keeps the case it was typed in; DOS sees it in
+    // upper case, like the names made up here.
+    takenNames[takenCount].parent = parent;
+    for (uint16_t c = 0; c < 11; ++c) takenNames[takenCount].name[c] = dosCharacter(name[c]);
+    ++takenCount;
+}
+
+uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
+    if (takenGathered) return 1;
     takenCount = 0;
+    dropPlainNames();
+    plainUsable = 1;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         // Stopped: the pass starts again with the next enumeration.
         if (report && !report(percentOf(j))) return 0;
@@ -207,19 +233,11 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
         for (uint16_t k = 0; k < recordNameCount; ++k) {
             const RecordName& name = recordNames[k];
             if (name.nameSpace != 2 && name.nameSpace != 3) continue;
-            if (!looksMadeUp(name.shortName)) continue;
-            if (!takenNames) {
-                takenNames = newArray<TakenShortName>(capacity);
-                checkAlloc(takenNames);
-            }
-            if (takenCount == capacity) continue;
-            // A Win32-and-DOS name keeps the case it was typed in; DOS sees
-            // it in upper case, like the names made up here.
-            takenNames[takenCount].parent = name.parent;
-            for (uint16_t c = 0; c < 11; ++c) takenNames[takenCount].name[c] = dosCharacter(name.shortName[c]);
-            ++takenCount;
+            if (looksMadeUp(name.shortName)) addTakenName(name.parent, name.shortName);
         }
+        notePlainNames(currentItem.record);
     }
+    settlePlainNames();
     takenGathered = 1;
     return 1;
 }

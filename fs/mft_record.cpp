@@ -47,6 +47,9 @@ uint16_t recordFlags() { return get16(recordBuffer + 0x16); }
 
 bool isExtensionRecord() { return get64(recordBuffer + 0x20) != 0; }
 
+// The base reference: record number in the low 48 bits, sequence above.
+bool isPieceOf(uint32_t base) { return get32(recordBuffer + 0x20) == base && get16(recordBuffer + 0x24) == 0; }
+
 AttributeIterator::AttributeIterator() : damaged(false), offset(get16(recordBuffer + 0x14)), done(false) {
     bytesInUse = get32(recordBuffer + 0x18);
     if (bytesInUse > recordBytes || offset < 0x18) {

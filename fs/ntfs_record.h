@@ -65,6 +65,8 @@ private:
 uint16_t checkRecord(uint32_t bytes);
 uint16_t recordFlags();
 bool isExtensionRecord();
+// Whether the record in recordBuffer is an extension record of `base`.
+bool isPieceOf(uint32_t base);
 
 // Decodes a run list into (first sector, sector count) pairs; answers 0
 // when the list is corrupt or names sectors that do not fit 32 bits.
@@ -103,6 +105,10 @@ struct RecordName {
     uint8_t extension[3];
     uint8_t extensionLength;
     uint8_t shortName[11];  // the 8.3 split, for DOS names
+    // A long name that is itself a valid 8.3 name gives that name, in upper
+    // case, to an entry without a DOS name (as Windows would make it).
+    uint8_t plainName[11];
+    bool plainFits;
 };
 constexpr uint16_t maxRecordNames = 256;
 extern RecordName recordNames[maxRecordNames];
@@ -118,6 +124,15 @@ uint16_t collectName(const uint8_t* value, uint32_t valueLength);
 // The 8.3 name made for an entry that has only a long name.
 void makeShortName(const RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
                    const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName);
+
+// The upper-case 8.3 split of a converted long name when it is a valid
+// DOS file name as it stands; false otherwise.
+bool plainShortName(const uint8_t* name, uint16_t length, uint8_t* shortName);
+
+// Which of the record's names in `folder` a made-up 8.3 name comes from
+// when the record has no DOS name there: the last Win32 name, else the
+// last POSIX name; -1 when there is a DOS name or no long name.
+int16_t nameForMadeUpShortName(uint32_t folder);
 
 // Upper case, and "_" for what DOS refuses in a name.
 uint8_t dosCharacter(uint8_t c);

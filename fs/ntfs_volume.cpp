@@ -42,7 +42,9 @@ uint32_t sectorsPerClusterOf(uint8_t stored) {
 
 NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCallback)
     : Volume(sectorSource), sectorsPerRecord(0), recordCount(0), mftRuns(nullptr), progress(nullptr),
-      clusterSectors(0), takenNames(nullptr), takenCount(0), takenGathered(0) {
+      clusterSectors(0), takenNames(nullptr), takenCount(0), takenGathered(0),
+      plainNames(nullptr), plainCount(0), plainCapacity(0), dosNameHashes(nullptr), dosHashCount(0),
+      dosHashCapacity(0), plainUsable(0) {
     if (!source) return;
     copyParams();
     const uint8_t* b = sectorBuffer;
@@ -86,7 +88,7 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
         while (!failed && nextListEntry(list, listLength, offset, entry)) {
             if (entry.type != typeData || entry.nameLength != 0 || entry.record == 0) continue;
             uint32_t dataSize = 0;
-            if (!loadMftExtent(entry.record, dataSize)) failed = true;
+            if (!loadMftExtent(entry.record, entry.firstVcn, dataSize)) failed = true;
             else if (dataSize) recordCount = dataSize / (uint32_t(sectorsPerRecord) * sectorSize);
         }
     }
@@ -101,6 +103,7 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
 NtfsVolume::~NtfsVolume() {
     if (mftRuns) deleteObject(mftRuns);
     if (takenNames) deleteArray(takenNames);
+    dropPlainNames();
 }
 
 uint16_t NtfsVolume::readFirstMftRecord(uint32_t sector) {
@@ -116,14 +119,16 @@ uint16_t NtfsVolume::readFirstMftRecord(uint32_t sector) {
     return checkRecord(uint32_t(sectorsPerRecord) * sectorSize);
 }
 
-uint16_t NtfsVolume::loadMftExtent(uint32_t record, uint32_t& dataSize) {
+uint16_t NtfsVolume::loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& dataSize) {
     dataSize = 0;
     if (!readRecordBytes(record)) return 0;
     bool directory = (recordFlags() & recordIsDirectory) != 0;
     AttributeIterator walk;
     Attribute a;
     while (walk.next(a)) {
-        if (a.type != typeData || !a.nonResident || a.nameLength != 0) continue;
+        // One record may hold several pieces, and the list names it once
+        // for each: each entry takes only its own piece.
+        if (a.type != typeData || !a.nonResident || a.nameLength != 0 || a.firstVcn != firstVcn) continue;
         dataSize = uint32_t(a.dataSize);
         if (!directory && !appendRuns(a, clusterSectors, mftRuns)) return 0;
     }

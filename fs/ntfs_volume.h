@@ -42,6 +42,15 @@ struct TakenShortName {
     uint8_t name[11];
 };
 
+// An entry without a DOS name whose long name is a valid 8.3 name: it is
+// shown under that name unless another entry of its folder has it too.
+struct PlainShortName {
+    uint32_t record;
+    uint32_t parent;
+    uint8_t name[11];
+    uint8_t accepted;
+};
+
 class NtfsVolume : public Volume {
 public:
     static constexpr uint32_t rootRecord = 5;
@@ -64,10 +73,11 @@ public:
     // Reads a record's sectors into recordBuffer and checks its fix-ups
     // and signature; 1 on success.
     uint16_t readRecordBytes(uint32_t record);
-    // Reads one extension record of the open stream and appends the runs
-    // of its piece of the unnamed $DATA at `firstVcn`; 0 when damaged.
-    uint16_t loadDataExtent(uint32_t record, uint16_t loadData, uint64_t firstVcn, uint32_t& dataSize,
-                            uint16_t& compressed);
+    // Reads one record holding a piece of `base`'s unnamed $DATA and
+    // appends the runs of its piece at `firstVcn`; 0 when damaged. A record
+    // that belongs to another file by now gives nothing.
+    uint16_t loadDataExtent(uint32_t base, uint32_t record, uint16_t loadData, uint64_t firstVcn,
+                            uint32_t& dataSize, uint16_t& compressed);
 
     uint8_t sectorsPerRecord;
     uint32_t recordCount;
@@ -80,10 +90,22 @@ public:
     TakenShortName* takenNames;
     uint16_t takenCount;
     uint16_t takenGathered;
+    // Gathered in the same pass: long names that can stand as 8.3 names,
+    // sorted by record then folder, and the hashes of every real DOS name
+    // (sorted) that they must not repeat.
+    PlainShortName* plainNames;
+    uint32_t plainCount;
+    uint32_t plainCapacity;
+    uint32_t* dosNameHashes;
+    uint32_t dosHashCount;
+    uint32_t dosHashCapacity;
+    // 0 when memory ran short while gathering: then every entry without a
+    // DOS name gets a made-up one, which needs no table.
+    uint16_t plainUsable;
 
 private:
     uint16_t readFirstMftRecord(uint32_t sector);
-    uint16_t loadMftExtent(uint32_t record, uint32_t& dataSize);
+    uint16_t loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& dataSize);
     uint8_t listPage(uint32_t folder, uint16_t page, uint16_t dotRows);
     uint8_t percentOf(uint32_t record) const;
     // One pass over the MFT before the first enumeration, reported through
@@ -93,4 +115,11 @@ private:
     // `folder`; 1 when it has both a long and a short name there.
     uint16_t selectNames(uint32_t folder);
     uint16_t recordHasParent(uint32_t folder) const;
+    // The gathering of plain 8.3 names, and the answer for one entry: its
+    // plain name when it may use it, else null.
+    void notePlainNames(uint32_t record);
+    void settlePlainNames();
+    void dropPlainNames();
+    const uint8_t* plainNameOf(uint32_t record, uint32_t folder) const;
+    void addTakenName(uint32_t parent, const uint8_t* name);
 };

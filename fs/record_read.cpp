@@ -28,11 +28,14 @@ bool isWofPlaceholder(const Attribute& a) {
 
 }  // namespace
 
-uint16_t NtfsVolume::loadDataExtent(uint32_t record, uint16_t loadData, uint64_t firstVcn, uint32_t& dataSize,
-                                    uint16_t& compressed) {
+uint16_t NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t loadData, uint64_t firstVcn,
+                                    uint32_t& dataSize, uint16_t& compressed) {
     dataSize = 0;
     compressed = 0;
     if (!readRecordBytes(record)) return 0;
+    // The extension records of a deleted file may have gone to another
+    // file since; that file's pieces are not this one's.
+    if (record != base && !isPieceOf(base)) return 1;
     bool directory = (recordFlags() & recordIsDirectory) != 0;
     AttributeIterator walk;
     Attribute a;
@@ -126,7 +129,8 @@ uint16_t NtfsVolume::readRecord(uint32_t record, uint16_t loadData) {
             if (entry.type == typeData && entry.nameLength == 0) {
                 uint32_t size = 0;
                 uint16_t compressed = 0;
-                if (!loadDataExtent(entry.record, loadData, entry.firstVcn, size, compressed)) damaged = true;
+                if (!loadDataExtent(record, entry.record, loadData, entry.firstVcn, size, compressed))
+                    damaged = true;
                 if (size) currentItem.size = size;
                 if (compressed) currentItem.flags |= itemCompressed;
             } else if ((entry.type == typeFileName || entry.type == typeReparsePoint) && entry.record != record) {
@@ -134,6 +138,7 @@ uint16_t NtfsVolume::readRecord(uint32_t record, uint16_t loadData) {
                     damaged = true;
                     break;
                 }
+                if (!isPieceOf(record)) continue;
                 AttributeIterator extension;
                 while (extension.next(a)) {
                     if (a.type != entry.type || a.identifier != entry.identifier) continue;

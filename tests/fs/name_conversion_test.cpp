@@ -177,3 +177,25 @@ TEST(ShortNames, MadeUpNamesStepAroundRealDosNames) {
     std::memcpy(real, "78F8~1  TXT", 11);
     EXPECT_FALSE(ntfs::looksMadeUp(real));
 }
+
+TEST(ShortNames, LongNamesThatAreValid83NamesStandAsTheyAre) {
+    struct Case {
+        const char* name;
+        const char* shortName;  // nullptr: no valid 8.3 name as it stands
+    } cases[] = {
+        {"readme.txt", "README  TXT"},   {"IMG_0001.JPG", "IMG_0001JPG"}, {"1", "1          "},
+        {"QUARTE~1.TXT", "QUARTE~1TXT"}, {"a-b$c!.{x}", "A-B$C!  {X}"},  {"toolongname.txt", nullptr},
+        {"name.html", nullptr},          {"a.b.c", nullptr},              {"abc.", nullptr},
+        {".profile", nullptr},           {"two words.txt", nullptr},      {"a+b.txt", nullptr},
+        {"con.txt", nullptr},            {"Lpt1", nullptr},               {"CLOCK$", nullptr},
+        {"console.txt", "CONSOLE TXT"},  {"caf\x82.txt", nullptr},        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        uint8_t shortName[11];
+        bool fits = ntfs::plainShortName(reinterpret_cast<const uint8_t*>(c.name), uint16_t(strlen(c.name)), shortName);
+        EXPECT_EQ(fits, c.shortName != nullptr) << c.name;
+        if (fits && c.shortName) {
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(shortName), 11), c.shortName) << c.name;
+        }
+    }
+}

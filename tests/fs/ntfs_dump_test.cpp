@@ -57,7 +57,7 @@ TEST(MftDumps, HardLinksInTwoFoldersAndWofFiles) {
     int links = 0;
     for (auto& hit : scanned) {
         if (hit.second == "file_hardlink1" && hit.first == 0) ++links;
-        if (hit.second == "TESTD~37\\testfile1" && hit.first == 37) ++links;
+        if (hit.second == "TESTDIR1\\testfile1" && hit.first == 37) ++links;
     }
     EXPECT_EQ(links, 2);
 

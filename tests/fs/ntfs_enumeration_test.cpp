@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/disk_builder.h"
 #include "fs/ntfs_record.h"
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
@@ -134,7 +135,7 @@ TEST_F(Testfs1, NamesMadeUpForPosixNamesAreUniqueAndStable) {
         if (answer != listingMore) break;
     }
     EXPECT_EQ(listed.size(), 512u);
-    EXPECT_EQ(listed[69], "1~69");
+    EXPECT_EQ(listed[69], "1");  // a long name that is a valid 8.3 name stands as it is
 
     volume.listFolder(5, 0);
     std::map<std::string, std::string> root;
@@ -320,4 +321,48 @@ TEST_F(Testfs1, ProgressStopsAListing) {
     EXPECT_EQ(volume.listFolder(manySubdirs, 0), listingDone);
     EXPECT_GT(volume.itemCount, 2);
     EXPECT_LT(volume.itemCount, 256);
+}
+
+// Entries without DOS names whose long names are valid 8.3 names keep them,
+// unless another entry of the folder has that name already: a real DOS
+// name, or an earlier record of the same spelling in another case.
+TEST(DosNames, LongNamesThatFit83KeepThemUnlessTaken) {
+    std::string image = fixtures::buildDisk(R"(disk 40M name=plain-names
+primary start=2048 fs=ntfs
+  names windows
+  dir /DATA
+  file /DATA/REPORT.DOC size=100
+  file "/DATA/Long report.doc" size=150
+  names posix
+  file /DATA/report.doc size=200
+  file /DATA/readme.txt size=300
+  file /DATA/README.TXT size=400
+  file /DATA/IMG_0001.JPG size=500
+  file /DATA/con.txt size=600
+  file /DATA/longre~1.doc size=700
+)");
+    FileSource source(image, 2048 * 512);
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    volume.listFolder(5, 0);
+    uint32_t data = 0;
+    for (uint16_t i = 0; i < volume.itemCount; ++i)
+        if (std::string(volume.itemDosName(i).text()) == "DATA") data = volume.items[i].record;
+    ASSERT_NE(data, 0u);
+    volume.listFolder(data, 0);
+    std::map<uint32_t, std::string> bySize;
+    std::set<std::string> names;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) {
+        if (volume.items[i].shortName[0] == '.') continue;
+        bySize[volume.items[i].size] = volume.itemDosName(i).text();
+        EXPECT_TRUE(names.insert(volume.itemDosName(i).text()).second) << volume.itemDosName(i).text();
+    }
+    EXPECT_EQ(bySize[100], "REPORT.DOC");  // the real DOS names are kept
+    EXPECT_EQ(bySize[150], "LONGRE~1.DOC");
+    EXPECT_EQ(bySize[300], "README.TXT");      // the earlier record of the spelling
+    EXPECT_EQ(bySize[500], "IMG_0001.JPG");
+    EXPECT_NE(bySize[200].find('~'), std::string::npos) << bySize[200] << ": REPORT.DOC is a real DOS name here";
+    EXPECT_NE(bySize[400].find('~'), std::string::npos) << bySize[400];
+    EXPECT_NE(bySize[600].find('~'), std::string::npos) << bySize[600] << ": a device name";
+    EXPECT_NE(bySize[700], "LONGRE~1.DOC") << "the real DOS name of \"Long report.doc\"";
 }

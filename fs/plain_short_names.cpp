@@ -1,0 +1,194 @@
+// Entries without a DOS name whose long name is already a valid 8.3 name
+// (README.TXT, IMG_0001.JPG, readme.txt) keep that name, as Windows gives
+// it, rather than a made-up one. Two entries of a folder may spell it the
+// same (POSIX names differ by case; a real DOS name may equal it), so the
+// whole volume is looked at once: the entry with the lowest record keeps
+// the name, unless a real DOS name of the folder has it; the others get
+// made-up names. The choice is the same in every listing, path and search.
+#include "fs/ntfs_record.h"
+#include "ui/memory.h"
+
+using namespace ntfs;
+
+namespace {
+
+bool isDeviceName(const uint8_t* base, uint16_t length) {
+    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",  "COM3",
+                                          "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    for (const char* device : devices) {
+        uint16_t k = 0;
+        while (k < length && device[k] && dosCharacter(base[k]) == uint8_t(device[k])) ++k;
+        if (k == length && device[k] == 0) return true;
+    }
+    return false;
+}
+
+uint32_t nameHash(uint32_t parent, const uint8_t* name) {
+    uint32_t hash = 2166136261u;
+    for (uint16_t k = 0; k < 4; ++k) hash = (hash ^ ((parent >> (8 * k)) & 0xFF)) * 16777619u;
+    for (uint16_t k = 0; k < 11; ++k) hash = (hash ^ name[k]) * 16777619u;
+    return hash;
+}
+
+// In place, without recursion or extra memory: the tables can be long.
+template <class T, class Less>
+void heapSort(T* items, uint32_t count, Less less) {
+    auto siftDown = [&](uint32_t root, uint32_t end) {
+        for (;;) {
+            uint32_t child = 2 * root + 1;
+            if (child >= end) return;
+            if (child + 1 < end && less(items[child], items[child + 1])) ++child;
+            if (!less(items[root], items[child])) return;
+            T swapped = items[root];
+            items[root] = items[child];
+            items[child] = swapped;
+            root = child;
+        }
+    };
+    for (uint32_t start = count / 2; start-- > 0;) siftDown(start, count);
+    for (uint32_t end = count; end > 1; --end) {
+        T swapped = items[0];
+        items[0] = items[end - 1];
+        items[end - 1] = swapped;
+        siftDown(0, end - 1);
+    }
+}
+
+bool byFolderAndName(const PlainShortName& a, const PlainShortName& b) {
+    if (a.parent != b.parent) return a.parent < b.parent;
+    int order = compareBytes(a.name, b.name, 11);
+    if (order != 0) return order < 0;
+    return a.record < b.record;
+}
+
+bool byRecordAndFolder(const PlainShortName& a, const PlainShortName& b) {
+    return a.record != b.record ? a.record < b.record : a.parent < b.parent;
+}
+
+// Doubles `table` when it is full; false when memory ran short.
+template <class T>
+bool makeRoom(T*& table, uint32_t count, uint32_t& capacity) {
+    if (count < capacity) return true;
+    uint32_t larger = capacity ? capacity * 2 : 1024;
+    if (larger < capacity) return false;
+    T* grown = newArray<T>(larger);
+    if (!grown) return false;
+    for (uint32_t k = 0; k < count; ++k) grown[k] = table[k];
+    if (table) deleteArray(table);
+    table = grown;
+    capacity = larger;
+    return true;
+}
+
+}  // namespace
+
+namespace ntfs {
+
+bool plainShortName(const uint8_t* name, uint16_t length, uint8_t* shortName) {
+    if (length == 0 || length > 12) return false;
+    uint16_t dot = 0xFFFF;
+    for (uint16_t k = 0; k < length; ++k) {
+        uint8_t c = name[k];
+        if (c == '.') {
+            if (dot != 0xFFFF) return false;
+            dot = k;
+            continue;
+        }
+        // Printable ASCII only: DOS upper-cases other letters by its code
+        // page, which would change the name on the way to the copy.
+        if (c <= ' ' || c >= 0x7F || (dosCharacter(c) == '_' && c != '_')) return false;
+    }
+    uint16_t baseLength = dot == 0xFFFF ? length : dot;
+    uint16_t extensionLength = dot == 0xFFFF ? 0 : uint16_t(length - dot - 1);
+    if (baseLength == 0 || baseLength > 8 || extensionLength > 3) return false;
+    if (dot != 0xFFFF && extensionLength == 0) return false;
+    if (isDeviceName(name, baseLength)) return false;
+    fillBytes(shortName, ' ', 11);
+    for (uint16_t k = 0; k < baseLength; ++k) shortName[k] = dosCharacter(name[k]);
+    for (uint16_t k = 0; k < extensionLength; ++k) shortName[8 + k] = dosCharacter(name[dot + 1 + k]);
+    return true;
+}
+
+}  // namespace ntfs
+
+void NtfsVolume::notePlainNames(uint32_t record) {
+    if (!plainUsable) return;
+    for (uint16_t k = 0; k < recordNameCount; ++k) {
+        const RecordName& name = recordNames[k];
+        if (name.nameSpace == 2 || name.nameSpace == 3) {
+            if (!makeRoom(dosNameHashes, dosHashCount, dosHashCapacity)) {
+                dropPlainNames();
+                return;
+            }
+            uint8_t upper[11];
+            for (uint16_t c = 0; c < 11; ++c) upper[c] = dosCharacter(name.shortName[c]);
+            dosNameHashes[dosHashCount++] = nameHash(name.parent, upper);
+            continue;
+        }
+        // Once per folder the record has names in.
+        bool seen = false;
+        for (uint16_t e = 0; e < k && !seen; ++e) seen = recordNames[e].parent == name.parent;
+        if (seen) continue;
+        int16_t chosen = nameForMadeUpShortName(name.parent);
+        if (chosen < 0 || !recordNames[chosen].plainFits) continue;
+        if (!makeRoom(plainNames, plainCount, plainCapacity)) {
+            dropPlainNames();
+            return;
+        }
+        PlainShortName& entry = plainNames[plainCount++];
+        entry.record = record;
+        entry.parent = name.parent;
+        copyBytes(entry.name, recordNames[chosen].plainName, 11);
+        entry.accepted = 0;
+    }
+}
+
+void NtfsVolume::settlePlainNames() {
+    if (!plainUsable) return;
+    heapSort(dosNameHashes, dosHashCount, [](uint32_t a, uint32_t b) { return a < b; });
+    heapSort(plainNames, plainCount, byFolderAndName);
+    for (uint32_t i = 0; i < plainCount; ++i) {
+        PlainShortName& entry = plainNames[i];
+        const PlainShortName* before = i ? &plainNames[i - 1] : nullptr;
+        if (before && before->parent == entry.parent && compareBytes(before->name, entry.name, 11) == 0) continue;
+        // A hash that matches by chance only costs the entry its plain
+        // name; it still gets a name of its own.
+        uint32_t hash = nameHash(entry.parent, entry.name);
+        uint32_t low = 0, high = dosHashCount;
+        while (low < high) {
+            uint32_t middle = low + (high - low) / 2;
+            if (dosNameHashes[middle] < hash) low = middle + 1;
+            else high = middle;
+        }
+        if (low < dosHashCount && dosNameHashes[low] == hash) continue;
+        entry.accepted = 1;
+        // Made-up names step around it like around a real DOS name.
+        if (looksMadeUp(entry.name)) addTakenName(entry.parent, entry.name);
+    }
+    heapSort(plainNames, plainCount, byRecordAndFolder);
+    if (dosNameHashes) deleteArray(dosNameHashes);
+    dosNameHashes = nullptr;
+    dosHashCount = dosHashCapacity = 0;
+}
+
+void NtfsVolume::dropPlainNames() {
+    if (plainNames) deleteArray(plainNames);
+    if (dosNameHashes) deleteArray(dosNameHashes);
+    plainNames = nullptr;
+    dosNameHashes = nullptr;
+    plainCount = plainCapacity = dosHashCount = dosHashCapacity = 0;
+    plainUsable = 0;
+}
+
+const uint8_t* NtfsVolume::plainNameOf(uint32_t record, uint32_t folder) const {
+    uint32_t low = 0, high = plainCount;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        const PlainShortName& entry = plainNames[middle];
+        if (entry.record < record || (entry.record == record && entry.parent < folder)) low = middle + 1;
+        else high = middle;
+    }
+    if (low == plainCount) return nullptr;
+    const PlainShortName& entry = plainNames[low];
+    return entry.record == record && entry.parent == folder && entry.accepted ? entry.name : nullptr;
+}
