@@ -88,7 +88,9 @@ uint8_t NtfsVolume::listDeletedFolder(uint32_t folder, uint16_t page) {
 void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
     if (!visitor) return;
     if (folder == 0) folder = rootRecord;
-    gatherTakenNames(nullptr);
+    // The first pass over the MFT shows its progress and can be stopped
+    // like a listing.
+    if (!gatherTakenNames(progress)) return;
     Level* stack = newArray<Level>(maxLevels);
     checkAlloc(stack);
     uint16_t depth = 0;
@@ -125,7 +127,7 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
 
 void NtfsVolume::scanVolume(ScanVisitor visitor) {
     if (recordCount == 0 || !visitor) return;
-    gatherTakenNames(nullptr);
+    if (!gatherTakenNames(progress)) return;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         readRecord(j, 0);
         // Every folder one of its names lies in reports the entry, each
