@@ -34,14 +34,14 @@ public:
     // `terminal` is what the pane's TERM is: tmux's "screen" knows 8
     // colours, "tmux-256color" more than 16.
     TmuxPane(const std::string& name, const std::string& demoArgs, int width, int height,
-             const std::string& terminal = "screen")
+             const std::string& terminal = "screen", const std::string& program = "toolkit_demo")
         : dir_(freshWorkDir(name)), socket_("quarrik-" + name + "-" + std::to_string(getpid())) {
         unsetenv("TMUX");  // a server of its own even when the tests run inside tmux
         writeFile(dir_ + "/tmux.conf", "set -g default-terminal " + terminal + "\n");
         writeFile(dir_ + "/run.sh",
                   "export LANG=C.UTF-8\n"
                   "sh -c 'echo $$ > \"$0\"; shift; exec \"$@\"' " + quoted(dir_ + "/pid") + " x " +
-                      quoted(programPath("toolkit_demo")) + " " + demoArgs + "\n"
+                      quoted(programPath(program)) + " " + demoArgs + "\n"
                   "echo \"exit $?\"\n"
                   "stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon\n"
                   "echo END\n"
@@ -78,6 +78,7 @@ public:
     bool waitForText(const std::string& text) {
         return waitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; });
     }
+    const std::string& dir() const { return dir_; }
     pid_t demoPid() { return pid_t(std::atoi(readFile(dir_ + "/pid").c_str())); }
 
 private:
@@ -209,4 +210,25 @@ TEST(TerminalTmux, LastScreenStaysAboveWhatFollows) {
     size_t keyHelp = after.find("╡ F1-Help ╞");
     EXPECT_NE(keyHelp, std::string::npos) << after;
     EXPECT_LT(keyHelp, after.find("exit 0\n")) << after;
+}
+
+// Quarrik itself on the demo disk, started as the README's run command
+// starts it: the drive tree shows in the terminal, and Esc leaves.
+TEST(TerminalTmux, QuarrikShowsTheDemoDiskTree) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = freshWorkDir("terminal_demo_disk");
+    auto made = testing_support::runProgram("make-demo-disk", {dir});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    TmuxPane pane("terminal_quarrik", "--disk 80h=" + ::quoted(dir + "/demo-disk.img") + " --drive A=" + ::quoted(dir) +
+                                          " --drive C=" + ::quoted(dir + "/copies"),
+                  80, 25, "screen", "quarrik");
+    ASSERT_TRUE(pane.waitForText("Logical F:"));
+    std::string screen = pane.capture();
+    for (const char* row : {"HDD 80h", "└─► Logical C:", "└─► Extended", "   └─► Logical E:", "Unallocated"})
+        EXPECT_NE(screen.find(row), std::string::npos) << row << "\n" << screen;
+    pane.keys("Down Down");
+    ASSERT_TRUE(pane.waitForText("File system: NTFS"));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("exit 0"), std::string::npos) << pane.capture();
 }
