@@ -219,6 +219,7 @@ TEST(TerminalTmux, QuarrikShowsTheDemoDiskTree) {
     std::string dir = freshWorkDir("terminal_demo_disk");
     auto made = testing_support::runProgram("make-demo-disk", {dir});
     ASSERT_EQ(made.exitCode, 0) << made.err;
+    writeFile(dir + "/Unicode.dat", readFile(std::string(QUARRIK_BINARY_DIR) + "/Unicode.dat"));
     TmuxPane pane("terminal_quarrik", "--disk 80h=" + ::quoted(dir + "/demo-disk.img") + " --drive A=" + ::quoted(dir) +
                                           " --drive C=" + ::quoted(dir + "/copies"),
                   80, 25, "screen", "quarrik");
