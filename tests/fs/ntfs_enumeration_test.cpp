@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures/disk_builder.h"
+#include "fixtures/mft_inspect.h"
 #include "fs/ntfs_record.h"
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
@@ -365,4 +366,51 @@ primary start=2048 fs=ntfs
     EXPECT_NE(bySize[400].find('~'), std::string::npos) << bySize[400];
     EXPECT_NE(bySize[600].find('~'), std::string::npos) << bySize[600] << ": a device name";
     EXPECT_NE(bySize[700], "LONGRE~1.DOC") << "the real DOS name of \"Long report.doc\"";
+}
+
+// A deleted file's extension records may go to another file; once their
+// base reference names that file, they are no piece of this one.
+TEST(ExtensionRecords, APieceOfAnotherFileIsNotTaken) {
+    std::string image = fixtures::buildDisk(R"(disk 40M name=foreign-piece
+primary start=2048 fs=ntfs
+  names windows
+  file /FRAG.BIN fragments=300
+)");
+    std::string bytes = testing_support::readFile(image).substr(2048 * 512);
+    MemorySource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    std::string mft = fixtures::readMft(image, 2048);
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    volume.listFolder(5, 0);
+    uint32_t frag = 0;
+    for (uint16_t i = 0; i < volume.itemCount; ++i)
+        if (std::string(volume.itemDosName(i).text()) == "FRAG.BIN") frag = volume.items[i].record;
+    ASSERT_NE(frag, 0u);
+    auto sectorsOf = [&](uint32_t record) {
+        if (!volume.openFile(record)) return -1L;
+        long count = 0;
+        for (const ::Run* run = volume.fileRuns ? volume.fileRuns->first : nullptr; run; run = run->next)
+            count += long(run->sectorCount);
+        volume.closeFile();
+        return count;
+    };
+    long whole = sectorsOf(frag);
+    ASSERT_GT(whole, 0);
+
+    // Hand the file's last extension record to a record of its own.
+    uint32_t extension = 0;
+    for (uint32_t r = 16; r < volume.recordCount && r < 200; ++r)
+        if ((fixtures::parseMftRecord(mft, r).baseRecord & 0xFFFFFFFFFFFFu) == frag) extension = r;
+    ASSERT_NE(extension, 0u) << "the run list did not spread over extension records";
+    size_t field = size_t(volume.mftRuns->mapSector(extension * volume.sectorsPerRecord)) * 512 + 0x20;
+    source.bytes[field] = uint8_t(extension);
+    source.bytes[field + 1] = uint8_t(extension >> 8);
+
+    long without = sectorsOf(frag);
+    EXPECT_GT(without, 0) << "the file's other pieces still read";
+    EXPECT_LT(without, whole) << "the foreign piece's runs are not the file's";
+    volume.listFolder(5, 0);
+    bool listed = false;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) listed = listed || volume.items[i].record == frag;
+    EXPECT_TRUE(listed);
 }
