@@ -74,7 +74,7 @@ file "/DOCS/Annual report 2005.doc" size=1200
 file /DOCS/readme.txt text="short and resident"
 file "/Blüte und Schließfach.jpg" size=5000 text=random
 file /SPARSE.BIN size=2M sparse
-file /FRAG.BIN fragments=180
+file /FRAG.BIN fragments=300
 dir /PACKED compressed
 file /PACKED/LOG.TXT size=100K
 dir /OLD
@@ -111,7 +111,7 @@ file "/Project files/a.b.c.tar.gz" size=20000 text=random
 file "/Project files/lower.txt" size=40
 stream "/Project files/lower.txt" name=Zone.Identifier text="[ZoneTransfer]\r\nZoneId=3\r\n"
 file /sparse.img size=1M sparse
-file /fragmented.bin fragments=160
+file /fragmented.bin fragments=320
 link "/Project files/second name.txt" /sparse.img
 dir /gone
 file /gone/one.txt size=3000 text=random
