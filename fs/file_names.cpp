@@ -15,9 +15,13 @@ namespace {
 
 bool refusedByDos(uint8_t c) {
     if (c < 0x20) return true;
-    for (const char* refused = "\"*+,/:;<=>?[\\]|"; *refused; ++refused)
-        if (c == uint8_t(*refused)) return true;
-    return false;
+    switch (c) {
+    case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<':
+    case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,10 @@ void ntfsTimeToDos(uint64_t ntfsTime, uint16_t& dosTime, uint16_t& dosDate) {
     uint32_t hour = minutes % 24;
     uint32_t days = minutes / 24;
     dosTime = uint16_t(hour * 2048 + minute * 32);
-    uint32_t year = 0;
+    // Every fourth year from 1980 is a leap year here (2100 included), so
+    // whole four-year spans are 1461 days.
+    uint32_t year = days / 1461 * 4;
+    days %= 1461;
     while (days >= (year % 4 == 0 ? 366u : 365u)) {
         days -= year % 4 == 0 ? 366u : 365u;
         ++year;

@@ -30,6 +30,15 @@ public:
 
     Run* first = nullptr;
     Run* last = nullptr;
+
+private:
+    // Where the last lookup ended: a walk over the stream in order (the
+    // MFT read record by record) then starts there instead of at the
+    // first run. The stream sector the run starts at, and the first
+    // sector of the run before it.
+    mutable const Run* hintRun = nullptr;
+    mutable uint32_t hintIndex = 0;
+    mutable uint32_t hintPrevious = 0;
 };
 
 // Created and appended through checkAlloc like every allocation.

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -27,8 +31,11 @@ constexpr uint8_t statusSectorNotFound = 0x04;
 constexpr uint8_t statusBadCrc = 0x10;
 constexpr uint8_t statusTimeout = 0x80;
 
-// Reads are served from chunks of the image so that walking a volume
-// sector by sector costs one system call per chunk, not per sector.
+// Image files are mapped, so that a sector is one copy out of the page
+// cache. Block devices, and files that cannot be mapped, are read in
+// chunks so that walking a volume sector by sector costs one system call
+// per chunk, not per sector; a bad spot on a device then fails the read
+// of its own sectors instead of raising SIGBUS.
 constexpr uint32_t chunkSectors = 128;
 constexpr size_t cachedChunks = 64;
 
@@ -45,7 +52,10 @@ struct Disk {
     DiskImageInfo info;
     bool geometryGiven = false;
     std::vector<Chunk> cache = std::vector<Chunk>(cachedChunks);
+    Chunk* lastChunk = nullptr;  // the chunk the last read came from
     uint64_t clock = 0;
+    const uint8_t* map = nullptr;
+    size_t mapBytes = 0;
 };
 
 Disk disks[6];
@@ -65,6 +75,60 @@ int slotOf(uint8_t drive) {
 }
 
 bool isFloppy(uint8_t drive) { return drive < 0x80; }
+
+// A mapped file cut short by someone else raises SIGBUS on the pages past
+// its new end. The copy out of the map is guarded: the fault ends the copy
+// and the disk goes back to pread(), which reports those sectors unread.
+sigjmp_buf mappedCopyFault;
+volatile sig_atomic_t copyingMapped = 0;
+struct sigaction previousBusAction;
+bool busHandlerInstalled = false;
+
+void onBusError(int, siginfo_t*, void*) {
+    if (copyingMapped) {
+        copyingMapped = 0;
+        siglongjmp(mappedCopyFault, 1);
+    }
+    // Not a fault of ours: the fault comes again under the action that was
+    // there before.
+    sigaction(SIGBUS, &previousBusAction, nullptr);
+}
+
+void installBusHandler() {
+    if (busHandlerInstalled) return;
+    struct sigaction action{};
+    action.sa_sigaction = onBusError;
+    // Left by siglongjmp, the handler must not leave SIGBUS blocked.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    busHandlerInstalled = sigaction(SIGBUS, &action, &previousBusAction) == 0;
+}
+
+void mapImage(Disk& disk, uint64_t bytes) {
+    if (bytes > SIZE_MAX) return;
+    installBusHandler();
+    if (!busHandlerInstalled) return;
+    void* at = ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED, disk.fd, 0);
+    if (at == MAP_FAILED) return;
+    disk.map = static_cast<const uint8_t*>(at);
+    disk.mapBytes = size_t(bytes);
+}
+
+void unmapImage(Disk& disk) {
+    if (disk.map) ::munmap(const_cast<uint8_t*>(disk.map), disk.mapBytes);
+    disk.map = nullptr;
+    disk.mapBytes = 0;
+}
+
+bool copyMapped(const Disk& disk, uint64_t lba, uint8_t* out) {
+    if (sigsetjmp(mappedCopyFault, 0)) return false;
+    copyingMapped = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(out, disk.map + lba * sectorBytes, sectorBytes);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    copyingMapped = 0;
+    return true;
+}
 
 bool parseDriveNumber(const std::string& text, uint8_t& drive) {
     std::string t = text;
@@ -106,12 +170,18 @@ void settle(uint8_t drive) {
 uint8_t readImageSector(Disk& disk, uint64_t lba, uint8_t* out) {
     if (lba >= disk.info.totalSectors) return statusSectorNotFound;
     ++sectorReads;
+    if (disk.map) {
+        if (copyMapped(disk, lba, out)) return 0;
+        unmapImage(disk);
+    }
     uint64_t first = lba - lba % chunkSectors;
-    Chunk* chunk = nullptr;
+    // A walk in sector order stays in one chunk for its whole length.
+    Chunk* chunk = disk.lastChunk && disk.lastChunk->first == first ? disk.lastChunk : nullptr;
     Chunk* oldest = &disk.cache[0];
-    for (Chunk& c : disk.cache) {
-        if (c.first == first) { chunk = &c; break; }
-        if (c.lastUse < oldest->lastUse) oldest = &c;
+    for (size_t i = 0; !chunk && i < disk.cache.size(); ++i) {
+        Chunk& c = disk.cache[i];
+        if (c.first == first) chunk = &c;
+        else if (c.lastUse < oldest->lastUse) oldest = &c;
     }
     if (!chunk) {
         chunk = oldest;
@@ -131,6 +201,7 @@ uint8_t readImageSector(Disk& disk, uint64_t lba, uint8_t* out) {
         chunk->sectors = sectors;
     }
     chunk->lastUse = ++disk.clock;
+    disk.lastChunk = chunk;
     std::memcpy(out, chunk->bytes.data() + (lba - first) * sectorBytes, sectorBytes);
     return 0;
 }
@@ -269,18 +340,21 @@ bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
         return false;
     }
     Disk& disk = disks[slot];
+    unmapImage(disk);
     if (disk.fd >= 0) ::close(disk.fd);
     disk.fd = fd;
     disk.path = path;
     disk.info.attached = true;
     disk.info.totalSectors = bytes / sectorBytes;
     for (Chunk& c : disk.cache) c.first = ~0ull;
+    if (S_ISREG(st.st_mode)) mapImage(disk, bytes);
     settle(drive);
     return true;
 }
 
 void detachAllDisks() {
     for (int i = 0; i < 6; ++i) {
+        unmapImage(disks[i]);
         if (disks[i].fd >= 0) ::close(disks[i].fd);
         disks[i].fd = -1;
         disks[i].info = DiskImageInfo{};

@@ -43,9 +43,39 @@ uint16_t writeCurrentFolder(Regs& regs) {
     return 0;
 }
 
+uint16_t readFile(Regs& regs) {
+    void* buffer = bufferOf(regs);
+    uint16_t done = 0;
+    uint16_t error = dosReadFile(regs.bx, buffer, uint16_t(dosBufferRoom(buffer, regs.cx)), done);
+    if (!error) regs.ax = done;
+    return error;
+}
+
+uint16_t seekFile(Regs& regs) {
+    uint32_t position = 0;
+    uint16_t error = dosSeekFile(regs.bx, regs.al(), (uint32_t(regs.cx) << 16) | regs.dx, position);
+    if (!error) {
+        regs.dx = uint16_t(position >> 16);
+        regs.ax = uint16_t(position);
+    }
+    return error;
+}
+
+bool finish(Regs& regs, uint16_t error) {
+    if (error) {
+        regs.ax = error;
+        regs.carry = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool dosFileService(Regs& regs) {
+    // A program reading a table a byte at a time seeks and reads by the
+    // thousand; those two skip the path text the other functions need.
+    if (regs.ah() == 0x42) return finish(regs, seekFile(regs));
+    if (regs.ah() == 0x3F) return finish(regs, readFile(regs));
     std::string path;
     uint16_t error = 0;
     uint16_t handle = 0;
@@ -80,13 +110,6 @@ bool dosFileService(Regs& regs) {
     case 0x3E:
         error = dosCloseFile(regs.bx);
         break;
-    case 0x3F: {
-        void* buffer = bufferOf(regs);
-        uint16_t done = 0;
-        error = dosReadFile(regs.bx, buffer, uint16_t(dosBufferRoom(buffer, regs.cx)), done);
-        if (!error) regs.ax = done;
-        break;
-    }
     case 0x40: {
         void* buffer = bufferOf(regs);
         uint16_t done = 0;
@@ -102,15 +125,6 @@ bool dosFileService(Regs& regs) {
     case 0x41:
         if (!(error = pathOf(regs, path))) error = dosDeleteFile(path);
         break;
-    case 0x42: {
-        uint32_t position = 0;
-        error = dosSeekFile(regs.bx, regs.al(), (uint32_t(regs.cx) << 16) | regs.dx, position);
-        if (!error) {
-            regs.dx = uint16_t(position >> 16);
-            regs.ax = uint16_t(position);
-        }
-        break;
-    }
     case 0x47:
         error = writeCurrentFolder(regs);
         break;
@@ -123,11 +137,7 @@ bool dosFileService(Regs& regs) {
     default:
         return false;
     }
-    if (error) {
-        regs.ax = error;
-        regs.carry = true;
-    }
-    return true;
+    return finish(regs, error);
 }
 
 void resetDosFiles() {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "pc/console.h"
 #include "pc/dos_drives.h"
@@ -26,13 +28,28 @@ constexpr uint64_t maxFileSize = 0xFFFFFFFFu;
 
 enum Access : uint8_t { readOnly = 0, writeOnly = 1, readWrite = 2 };
 
+// A handle opened for reading only keeps its own position and serves
+// reads from one block of the file, as DOS's buffers would: a program that
+// reads a table a byte at a time, seeking before each byte, makes no
+// system call for bytes of the block it read last.
+constexpr uint32_t blockBytes = 16384;
+
 struct OpenFile {
     int fd = -1;
     uint8_t drive = 0;
     uint8_t access = readOnly;
+    uint64_t position = 0;  // read-only handles; the others use the host's
+    std::vector<uint8_t> block;
+    uint64_t blockStart = 0;
+    uint32_t blockLength = 0;
+    uint64_t blockWrites = ~0ull;  // `writesMade` when the block was read
 };
 
 OpenFile files[handleCount];
+
+// Counts the machine's writes to files: a block read before the last
+// write may hold bytes the write has changed since.
+uint64_t writesMade = 0;
 
 OpenFile* fileOf(uint16_t handle) {
     if (handle < firstFileHandle || handle >= handleCount || files[handle].fd < 0) return nullptr;
@@ -51,7 +68,10 @@ bool handleFree() {
 uint16_t takeHandle(int fd, uint8_t drive, uint8_t access, uint16_t& handle) {
     for (uint16_t h = firstFileHandle; h < handleCount; ++h) {
         if (files[h].fd >= 0) continue;
-        files[h] = OpenFile{fd, drive, access};
+        files[h] = OpenFile{};
+        files[h].fd = fd;
+        files[h].drive = drive;
+        files[h].access = access;
         handle = h;
         return 0;
     }
@@ -84,6 +104,47 @@ uint64_t sizeOf(int fd) {
     return fstat(fd, &st) == 0 ? uint64_t(st.st_size) : 0;
 }
 
+// Reads through the handle's block from its own position; false on a
+// host error before anything was read.
+bool readBuffered(OpenFile& file, uint8_t* bytes, uint16_t count, uint16_t& done) {
+    while (done < count) {
+        uint16_t wanted = uint16_t(count - done);
+        bool current = file.blockWrites == writesMade && file.position >= file.blockStart &&
+                       file.position < file.blockStart + file.blockLength;
+        if (current) {
+            uint64_t available = file.blockStart + file.blockLength - file.position;
+            uint16_t n = uint16_t(std::min<uint64_t>(wanted, available));
+            const uint8_t* from = file.block.data() + (file.position - file.blockStart);
+            if (n == 1) bytes[done] = *from;  // a table read a byte at a time
+            else std::memcpy(bytes + done, from, n);
+            done = uint16_t(done + n);
+            file.position += n;
+            continue;
+        }
+        if (wanted >= blockBytes) {
+            // A large read gains nothing from the block.
+            ssize_t got = pread(file.fd, bytes + done, wanted, off_t(file.position));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return done != 0;
+            if (got == 0) return true;
+            done = uint16_t(done + got);
+            file.position += uint64_t(got);
+            continue;
+        }
+        if (file.block.empty()) file.block.resize(blockBytes);
+        uint64_t start = file.position - file.position % blockBytes;
+        ssize_t got = pread(file.fd, file.block.data(), blockBytes, off_t(start));
+        if (got < 0 && errno == EINTR) continue;
+        file.blockWrites = ~0ull;
+        if (got < 0) return done != 0;
+        file.blockStart = start;
+        file.blockLength = uint32_t(got);
+        file.blockWrites = writesMade;
+        if (file.position >= start + uint64_t(got)) return true;  // at or past the end
+    }
+    return true;
+}
+
 }  // namespace
 
 uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& handle) {
@@ -102,6 +163,7 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
         if (!S_ISREG(entry.status.st_mode) || !writable(entry)) return errorAccessDenied;
         fd = openEntry(entry, O_RDWR | O_TRUNC);
         if (fd < 0) return errorAccessDenied;
+        ++writesMade;
         accountDosDriveBytes(drive, -int64_t(entry.status.st_size));
     } else {
         // A name held by a link that leads out stays as it is: O_EXCL
@@ -156,6 +218,7 @@ uint16_t dosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& do
     if (!file) return errorInvalidHandle;
     if (file->access == writeOnly) return errorAccessDenied;
     auto* bytes = static_cast<uint8_t*>(buffer);
+    if (file->access == readOnly) return readBuffered(*file, bytes, count, done) ? 0 : errorAccessDenied;
     while (done < count) {
         ssize_t got = read(file->fd, bytes + done, count - done);
         if (got < 0 && errno == EINTR) continue;
@@ -176,6 +239,7 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     OpenFile* file = fileOf(handle);
     if (!file) return errorInvalidHandle;
     if (file->access == readOnly) return errorAccessDenied;
+    ++writesMade;
     DosDrive* drive = dosDrive(file->drive);
     uint64_t free = drive ? dosDriveFreeBytes(*drive) : 0;
     uint64_t size = sizeOf(file->fd);
@@ -205,10 +269,11 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
 uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t& position) {
     OpenFile* file = fileOf(handle);
     if (!file) return errorInvalidHandle;
+    bool own = file->access == readOnly;
     int64_t base;
     switch (origin) {
     case 0: base = 0; break;
-    case 1: base = lseek(file->fd, 0, SEEK_CUR); break;
+    case 1: base = own ? int64_t(file->position) : lseek(file->fd, 0, SEEK_CUR); break;
     case 2: base = int64_t(sizeOf(file->fd)); break;
     default: return errorInvalidFunction;
     }
@@ -216,7 +281,8 @@ uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t&
     // A position DX:AX cannot hold, before the start or past 4 GiB, is
     // refused instead of being kept for the next read or write to trip on.
     if (base < 0 || target < 0 || uint64_t(target) > maxFileSize) return errorInvalidFunction;
-    if (lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
+    if (own) file->position = uint64_t(target);
+    else if (lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
     position = uint32_t(target);
     return 0;
 }

@@ -12,16 +12,22 @@ std::array<InterruptHandler, 256>& hooks() {
     return table;
 }
 
+// Which numbers have a handler, so that the machine's own services are
+// reached without a look at the table of functions (a constant zero
+// table needs no construction, whenever the first call comes).
+bool hooked[256];
+
 }  // namespace
 
 InterruptHandler hookInterrupt(uint8_t number, InterruptHandler handler) {
     InterruptHandler previous = std::move(hooks()[number]);
     hooks()[number] = std::move(handler);
+    hooked[number] = bool(hooks()[number]);
     return previous;
 }
 
 void interrupt(uint8_t number, Regs& regs) {
-    if (hooks()[number]) {
+    if (hooked[number]) {
         hooks()[number](regs);
         return;
     }

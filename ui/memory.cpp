@@ -1,5 +1,7 @@
 #include "ui/memory.h"
 
+#include <cstring>
+
 #include "pc/heap.h"
 #include "pc/machine.h"
 
@@ -13,6 +15,12 @@ void fillBytes(void* destination, uint8_t value, uint16_t count) {
 void copyBytes(void* destination, const void* source, uint16_t count) {
     auto* d = static_cast<uint8_t*>(destination);
     const auto* s = static_cast<const uint8_t*>(source);
+    // Towards the start, or without overlap, a forward copy is a move; only
+    // a copy onto the bytes ahead of it repeats what it has just written.
+    if (d <= s || d >= s + count) {
+        std::memmove(d, s, count);
+        return;
+    }
     for (uint16_t i = 0; i < count; ++i) d[i] = s[i];
 }
 

@@ -293,6 +293,9 @@ TEST(NtfsTime, ToDosDateAndTime) {
          23 * 2048 + 59 * 32, 19 * 512 + 12 * 32 + 31},
         {"5 March 2003, 09:07", epoch1980 + 8464 * day + (9 * 60 + 7) * minute, 9 * 2048 + 7 * 32,
          23 * 512 + 3 * 32 + 5},
+        {"1 March 2044, after a leap day", epoch1980 + 23436 * day, 0, 64 * 512 + 3 * 32 + 1},
+        {"31 December 2099, 23:59", epoch1980 + 43829 * day + 1439 * minute, 23 * 2048 + 59 * 32,
+         119 * 512 + 12 * 32 + 31},
     };
     for (const Case& c : cases) {
         uint16_t t = 1, d = 1;

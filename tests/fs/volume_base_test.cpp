@@ -51,6 +51,33 @@ TEST(RunList, MapsSectorsThroughRunsAndHoles) {
     EXPECT_EQ(list.mapSector(20), RunList::noSector);
 }
 
+// A lookup starts where the one before it ended; any order of lookups,
+// and runs appended between them, give what a walk from the first run
+// gives.
+TEST(RunList, LookupsInAnyOrderAgreeWithAWalkFromTheStart) {
+    struct Piece {
+        uint32_t first, count;
+    };
+    const std::vector<Piece> pieces = {{5000, 3}, {7000, 5}, {7000, 2}, {100, 1}, {9000, 6}, {9000, 4}, {300, 7}};
+    auto expected = [&](uint32_t index, size_t runs) {
+        uint32_t previous = 0;
+        for (size_t k = 0; k < runs; ++k) {
+            if (index < pieces[k].count) return pieces[k].first == previous ? 0u : pieces[k].first + index;
+            index -= pieces[k].count;
+            previous = pieces[k].first;
+        }
+        return RunList::noSector;
+    };
+    RunList list;
+    for (size_t k = 0; k < 4; ++k) list.append(pieces[k].first, pieces[k].count);
+    std::vector<uint32_t> order = {0, 1, 2, 3, 10, 11, 9, 8, 7, 12, 13, 4, 0, 11, 2, 14, 30};
+    for (uint32_t index : order) EXPECT_EQ(list.mapSector(index), expected(index, 4)) << index;
+    for (size_t k = 4; k < pieces.size(); ++k) list.append(pieces[k].first, pieces[k].count);
+    for (uint32_t index = 29; index + 1 > 0; --index) EXPECT_EQ(list.mapSector(index), expected(index, 7)) << index;
+    for (uint32_t index : order) EXPECT_EQ(list.mapSector(index), expected(index, 7)) << index;
+    for (uint32_t index = 0; index < 30; ++index) EXPECT_EQ(list.mapSector(index), expected(index, 7)) << index;
+}
+
 TEST(RunList, FirstRunAtSectorZeroIsAHole) {
     RunList list;
     list.append(0, 4);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "pc/disk_images.h"
 #include "pc/host_options.h"
@@ -130,6 +131,51 @@ TEST_F(DiskImages, ReadsPastTheEndFailAndFloppiesHaveNoExtensions) {
     r.esPtr = buffer;
     pc::interrupt(0x13, r);
     EXPECT_TRUE(r.carry);
+}
+
+// Someone else cuts the image short while it is attached: the sectors
+// that are gone fail to read like bad ones (they are mapped pages that no
+// longer exist), those that are left still read, and the run goes on.
+TEST_F(DiskImages, AnImageCutShortWhileAttachedFailsOnlyWhatIsGone) {
+    std::string path = dir + "/shrinking.img";
+    std::string bytes(512 * 200, '\0');
+    for (size_t s = 0; s < 200; ++s) std::memset(&bytes[s * 512], int('A' + s % 26), 512);
+    testing_support::writeFile(path, bytes);
+    std::string error;
+    ASSERT_TRUE(pc::attachDisk(0x80, path, error)) << error;
+
+    auto readSector = [&](uint32_t lba, uint8_t& status) {
+        std::vector<uint8_t> sector(512, 0xEE);
+        uint8_t packet[16] = {0x10, 0, 1, 0};
+        uint16_t segment = 0, offset = 0;
+        static const pc::LowBlock low = pc::allocateLow(512);
+        segment = low.segment;
+        offset = low.offset;
+        std::memcpy(packet + 4, &offset, 2);
+        std::memcpy(packet + 6, &segment, 2);
+        std::memcpy(packet + 8, &lba, 4);
+        pc::Regs r = call(0x4200, 0x80);
+        r.ptr = packet;
+        pc::interrupt(0x13, r);
+        status = r.carry ? r.ah() : 0;
+        std::memcpy(sector.data(), low.pointer, 512);
+        return sector;
+    };
+    uint8_t status = 0xFF;
+    EXPECT_EQ(readSector(150, status)[0], 'A' + 150 % 26);
+    EXPECT_EQ(status, 0);
+
+    // 64 sectors are eight whole 4 KiB pages: none of the sectors past the
+    // cut shares a page with the ones before it.
+    ASSERT_EQ(::truncate(path.c_str(), 64 * 512), 0);
+    for (uint32_t lba : {64u, 150u, 199u}) {
+        readSector(lba, status);
+        EXPECT_NE(status, 0) << "sector " << lba << " is gone";
+    }
+    for (uint32_t lba : {0u, 63u}) {
+        EXPECT_EQ(readSector(lba, status)[511], 'A' + lba % 26) << "sector " << lba;
+        EXPECT_EQ(status, 0);
+    }
 }
 
 TEST(DiskOptions, BadValuesAreClearErrors) {

@@ -62,6 +62,56 @@ TEST_F(DosHandles, WriteSeekReadRoundTrip) {
     EXPECT_EQ(testing_support::readFile(host("DATA.BIN")), "012");
 }
 
+// A read-only handle reads through a block of the file and keeps its own
+// position: reads across and beyond its blocks, reads longer than one,
+// relative seeks, and bytes the machine writes through another handle
+// after the block was read.
+TEST_F(DosHandles, ReadOnlyHandlesReadWhatTheFileHolds) {
+    std::string bytes(40000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i * 7 % 26);
+    hostFile("TABLE.DAT", bytes);
+    Answer table = openFile("C:\\TABLE.DAT");
+    ASSERT_FALSE(table.carry);
+    uint16_t h = table.ax;
+
+    struct Case {
+        uint32_t at;
+        uint16_t count;
+    };
+    for (const Case& c : std::vector<Case>{{0, 1}, {16383, 2}, {16380, 10}, {5, 1}, {100, 20000}, {39990, 100},
+                                          {40000, 1}, {50000, 1}, {32768, 1}}) {
+        EXPECT_EQ(seek(h, 0, int32_t(c.at)), c.at);
+        std::string want = c.at < bytes.size() ? bytes.substr(c.at, c.count) : "";
+        EXPECT_EQ(readBytes(h, c.count), want) << c.count << " bytes at " << c.at;
+        EXPECT_EQ(seek(h, 1, 0), c.at + want.size()) << "the position moves by what was read";
+    }
+    EXPECT_EQ(seek(h, 0, 10), 10u);
+    EXPECT_EQ(seek(h, 1, -3), 7u);
+    EXPECT_EQ(readBytes(h, 3), bytes.substr(7, 3));
+    EXPECT_EQ(seek(h, 2, -1), 39999u);
+    EXPECT_EQ(readBytes(h, 5), bytes.substr(39999));
+
+    EXPECT_EQ(seek(h, 0, 7), 7u);
+    EXPECT_EQ(readBytes(h, 5), bytes.substr(7, 5));
+    Answer writer = openFile("C:\\TABLE.DAT", 2);
+    ASSERT_FALSE(writer.carry);
+    seek(writer.ax, 0, 8);
+    EXPECT_FALSE(writeBytes(writer.ax, "XYZ").carry);
+    closeFile(writer.ax);
+    EXPECT_EQ(seek(h, 0, 7), 7u);
+    EXPECT_EQ(readBytes(h, 5), bytes.substr(7, 1) + "XYZ" + bytes.substr(11, 1))
+        << "a write through another handle is seen";
+
+    EXPECT_EQ(seek(h, 0, 7), 7u);
+    EXPECT_EQ(readBytes(h, 1), bytes.substr(7, 1));
+    Answer cut = createFile("C:\\TABLE.DAT");
+    ASSERT_FALSE(cut.carry);
+    closeFile(cut.ax);
+    EXPECT_EQ(seek(h, 0, 7), 7u);
+    EXPECT_EQ(readBytes(h, 5), "") << "the file was made empty again";
+    closeFile(h);
+}
+
 TEST_F(DosHandles, HandleAndAccessErrors) {
     hostFile("A.TXT", "abc");
     Answer readOnly = openFile("C:\\A.TXT", 0);
