@@ -94,20 +94,64 @@ uint16_t collectName(const uint8_t* value, uint32_t valueLength) {
     entry.parent = get32(value);
     entry.nameSpace = value[0x41];
     entry.fileFlags = value[0x38];
-    ntfsTimeToDos(get64(value + 0x10), entry.dosTime, entry.dosDate);
-    static uint8_t area[nameAreaSize];
-    fillBytes(area, ' ', nameAreaSize);
-    copyBytes(area, value + 0x42, uint16_t(2 * length));
-    convertName(area, length);
-    copyBytes(entry.text, area, 36);
-    splitShortName(area, length, entry.shortName);
-    takeNameParts(area, length, entry);
-    entry.plainFits = plainShortName(area, length, entry.plainName);
+    entry.length = length;
+    entry.converted = false;
+    entry.modified = get64(value + 0x10);
+    copyBytes(entry.units, value + 0x42, uint16_t(2 * length));
     return 1;
 }
 
-void makeShortName(const RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
+void convertRecordName(RecordName& entry) {
+    if (entry.converted) return;
+    entry.converted = true;
+    ntfsTimeToDos(entry.modified, entry.dosTime, entry.dosDate);
+    static uint8_t area[nameAreaSize];
+    fillBytes(area, ' ', nameAreaSize);
+    copyBytes(area, entry.units, uint16_t(2 * entry.length));
+    convertName(area, entry.length);
+    copyBytes(entry.text, area, 36);
+    splitShortName(area, entry.length, entry.shortName);
+    takeNameParts(area, entry.length, entry);
+}
+
+namespace {
+
+// The name's characters when all of them are printable ASCII, which the
+// name table leaves as they are: the passes that look at every record's
+// short names need no DOS call for them.
+bool asciiName(const RecordName& name, uint8_t* bytes, uint16_t room) {
+    if (name.length > room) return false;
+    for (uint16_t k = 0; k < name.length; ++k) {
+        uint8_t low = name.units[2 * k];
+        if (name.units[2 * k + 1] != 0 || low < 0x20 || low > 0x7E) return false;
+        bytes[k] = low;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool standsAsItIs(RecordName& name) {
+    // Other characters never stand as they are: Windows makes a DOS name
+    // for them, and so is one made here.
+    uint8_t bytes[12];
+    if (!asciiName(name, bytes, 12)) return false;
+    return plainShortName(bytes, name.length, name.plainName);
+}
+
+const uint8_t* dosShortName(RecordName& name, uint8_t* scratch) {
+    uint8_t bytes[255];
+    if (asciiName(name, bytes, 255)) {
+        splitShortName(bytes, name.length, scratch);
+        return scratch;
+    }
+    convertRecordName(name);
+    return name.shortName;
+}
+
+void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
                    const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName) {
+    convertRecordName(name);
     // The number comes from the record, so two entries never share a made-up
     // name and an entry gets the same one in every listing; a real DOS name
     // of the same folder that has the same shape moves it on by whole
@@ -180,8 +224,9 @@ uint16_t NtfsVolume::selectNames(uint32_t folder) {
     bool directory = recordDirectory;
     bool any = false;
     for (uint16_t k = 0; k < recordNameCount; ++k) {
-        const RecordName& name = recordNames[k];
+        RecordName& name = recordNames[k];
         if (name.parent != folder) continue;
+        convertRecordName(name);
         any = true;
         item.flags |= name.fileFlags & 0x2F;
         if (directory) item.flags |= itemFolder;
@@ -201,7 +246,7 @@ uint16_t NtfsVolume::selectNames(uint32_t folder) {
         int16_t chosen = nameForMadeUpShortName(folder);
         if (chosen < 0) return 0;
         if (item.longName[0] == 0) copyBytes(item.longName, recordNames[chosen].text, 36);
-        const uint8_t* plain = recordNames[chosen].plainFits ? plainNameOf(item.record, folder) : nullptr;
+        const uint8_t* plain = standsAsItIs(recordNames[chosen]) ? plainNameOf(item.record, folder) : nullptr;
         if (plain) copyBytes(item.shortName, plain, 11);
         else makeShortName(recordNames[chosen], item.record, recordCount, folder, takenNames, takenCount,
                            item.shortName);
@@ -233,11 +278,13 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         // Stopped: the pass starts again with the next enumeration.
         if (report && !report(percentOf(j))) return 0;
-        readRecord(j, 0);
+        loadRecord(j, 0);
         for (uint16_t k = 0; k < recordNameCount; ++k) {
-            const RecordName& name = recordNames[k];
+            RecordName& name = recordNames[k];
             if (name.nameSpace != 2 && name.nameSpace != 3) continue;
-            if (looksMadeUp(name.shortName)) addTakenName(name.parent, name.shortName);
+            uint8_t scratch[11];
+            const uint8_t* shortName = dosShortName(name, scratch);
+            if (looksMadeUp(shortName)) addTakenName(name.parent, shortName);
         }
         notePlainNames(currentItem.record);
     }

@@ -38,7 +38,7 @@ uint8_t NtfsVolume::listPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
     uint32_t skip = page ? uint32_t(page) * itemsPerPage - dotRows : 0;
     uint32_t skipped = 0;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
-        readRecord(j, 0);
+        loadRecord(j, 0);
         if (recordHasParent(folder) && selectNames(folder)) {
             if (skipped < skip) {
                 ++skipped;
@@ -100,7 +100,7 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
         uint32_t j = top.position;
         uint32_t parent = top.folder;
         if (j < recordCount) {
-            readRecord(j, 0);
+            loadRecord(j, 0);
             if (recordHasParent(parent) && selectNames(parent)) {
                 DirItem entry = currentItem;
                 uint16_t isFolder = entry.flags & itemFolder;
@@ -129,7 +129,7 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
     if (recordCount == 0 || !visitor) return;
     if (!gatherTakenNames(progress)) return;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
-        readRecord(j, 0);
+        loadRecord(j, 0);
         // Every folder one of its names lies in reports the entry, each
         // under the names it has there.
         uint32_t parents[maxRecordNames];
@@ -141,7 +141,7 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
         }
         uint16_t percent = percentOf(j);
         for (uint16_t m = 0; m < parentCount; ++m) {
-            if (m > 0) readRecord(j, 0);
+            if (m > 0) loadRecord(j, 0);
             if (!selectNames(parents[m])) continue;
             DirItem entry = currentItem;
             uint32_t parent = parents[m];

@@ -92,11 +92,19 @@ struct ListEntry {
 // no complete entry remains.
 uint16_t nextListEntry(const uint8_t* list, uint16_t length, uint16_t& offset, ListEntry& entry);
 
-// The names of the record read last, in the order they were met.
+// The names of the record read last, in the order they were met. A pass
+// over the MFT meets far more names than it uses, and converting one costs
+// a DOS call per character (Unicode.dat), so a name is kept as it stands
+// and converted when it is first used (convertRecordName).
 struct RecordName {
     uint32_t parent;
     uint8_t nameSpace;
     uint8_t fileFlags;
+    uint8_t length;       // UTF-16 code units
+    bool converted;
+    uint64_t modified;    // NTFS time
+    uint8_t units[2 * 255];
+    // Set by convertRecordName:
     uint16_t dosTime;
     uint16_t dosDate;
     uint8_t text[36];     // converted, blank-padded
@@ -106,9 +114,9 @@ struct RecordName {
     uint8_t extensionLength;
     uint8_t shortName[11];  // the 8.3 split, for DOS names
     // A long name that is itself a valid 8.3 name gives that name, in upper
-    // case, to an entry without a DOS name (as Windows would make it).
+    // case, to an entry without a DOS name (as Windows would make it); set
+    // by standsAsItIs.
     uint8_t plainName[11];
-    bool plainFits;
 };
 constexpr uint16_t maxRecordNames = 256;
 extern RecordName recordNames[maxRecordNames];
@@ -121,8 +129,15 @@ extern bool recordDirectory;
 // its attribute.
 uint16_t collectName(const uint8_t* value, uint32_t valueLength);
 
+// Fills in the converted fields of `name` (once).
+void convertRecordName(RecordName& name);
+// Whether the long name is a valid 8.3 name as it stands (see plainName).
+bool standsAsItIs(RecordName& name);
+// The 8.3 split of a DOS name, in `scratch` (11 bytes) or in the name.
+const uint8_t* dosShortName(RecordName& name, uint8_t* scratch);
+
 // The 8.3 name made for an entry that has only a long name.
-void makeShortName(const RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
+void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
                    const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName);
 
 // The upper-case 8.3 split of a converted long name when it is a valid

@@ -70,6 +70,10 @@ public:
 
     // 1 when the record is usable, 0 when it is damaged or unnamed.
     uint16_t readRecord(uint32_t record, uint16_t loadData);
+    // readRecord without building currentItem's names: what a pass that
+    // looks for one folder's entries needs of every record. 1 when the
+    // record is no extension record and not damaged.
+    uint16_t loadRecord(uint32_t record, uint16_t loadData);
     // Reads a record's sectors into recordBuffer and checks its fix-ups
     // and signature; 1 on success.
     uint16_t readRecordBytes(uint32_t record);

@@ -114,14 +114,16 @@ bool plainShortName(const uint8_t* name, uint16_t length, uint8_t* shortName) {
 void NtfsVolume::notePlainNames(uint32_t record) {
     if (!plainUsable) return;
     for (uint16_t k = 0; k < recordNameCount; ++k) {
-        const RecordName& name = recordNames[k];
+        RecordName& name = recordNames[k];
         if (name.nameSpace == 2 || name.nameSpace == 3) {
             if (!makeRoom(dosNameHashes, dosHashCount, dosHashCapacity)) {
                 dropPlainNames();
                 return;
             }
+            uint8_t scratch[11];
+            const uint8_t* shortName = dosShortName(name, scratch);
             uint8_t upper[11];
-            for (uint16_t c = 0; c < 11; ++c) upper[c] = dosCharacter(name.shortName[c]);
+            for (uint16_t c = 0; c < 11; ++c) upper[c] = dosCharacter(shortName[c]);
             dosNameHashes[dosHashCount++] = nameHash(name.parent, upper);
             continue;
         }
@@ -130,7 +132,7 @@ void NtfsVolume::notePlainNames(uint32_t record) {
         for (uint16_t e = 0; e < k && !seen; ++e) seen = recordNames[e].parent == name.parent;
         if (seen) continue;
         int16_t chosen = nameForMadeUpShortName(name.parent);
-        if (chosen < 0 || !recordNames[chosen].plainFits) continue;
+        if (chosen < 0 || !standsAsItIs(recordNames[chosen])) continue;
         if (!makeRoom(plainNames, plainCount, plainCapacity)) {
             dropPlainNames();
             return;

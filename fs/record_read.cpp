@@ -66,6 +66,11 @@ uint16_t NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t loa
 }
 
 uint16_t NtfsVolume::readRecord(uint32_t record, uint16_t loadData) {
+    if (!loadRecord(record, loadData)) return 0;
+    return selectNames(currentParent);
+}
+
+uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) {
     fillBytes(&currentItem, 0, sizeof currentItem);
     currentItem.record = record;
     recordNameCount = 0;
@@ -162,7 +167,7 @@ uint16_t NtfsVolume::readRecord(uint32_t record, uint16_t loadData) {
     }
     if (loadData) fileDataElsewhere = currentItem.dataElsewhere;
     if (recordNameCount) currentParent = recordNames[recordNameCount - 1].parent;
-    return selectNames(currentParent);
+    return 1;
 }
 
 uint16_t NtfsVolume::openFile(uint32_t record) {
