@@ -48,7 +48,9 @@ int nextLogical(uint8_t d, uint32_t E, uint32_t Z, Position from, uint32_t& posi
     int best = -1;
     for (int l = 0; l < letterCount; ++l) {
         const LetterEntry& e = letterTable[l];
-        if (!e.valid || e.disk != d || e.ebrLba == 0) continue;
+        // A drive of size 0 holds no area; listing it would not move the
+        // scan on.
+        if (!e.valid || e.disk != d || e.ebrLba == 0 || e.sectors == 0) continue;
         uint32_t r = e.ebrLba + e.relStart - E;
         if (r < from || r >= Z) continue;
         if (best < 0 || r < position) {
@@ -69,15 +71,19 @@ Position raiseToPrimary(uint8_t d, Position cur, uint32_t track, uint32_t total)
     return raised;
 }
 
-Position raiseToLogical(uint8_t d, uint32_t E, uint32_t Z, Position p, uint32_t track) {
-    Position raised = raise(p, track);
+// Likewise stepping over the track that holds an extended boot record,
+// from `from` to `stepped`: some tools write the record directly before
+// its drive, so the next drive may start less than a track after the end
+// of the previous one, or after the start of the extended partition.
+Position stepToLogical(uint8_t d, uint32_t E, uint32_t Z, Position from, Position stepped, uint32_t track) {
+    Position raised = raise(stepped, track);
     uint32_t r = 0;
-    if (nextLogical(d, E, Z, p, r) >= 0 && r < raised) return r;
+    if (nextLogical(d, E, Z, from, r) >= 0 && r < raised) return r;
     return raised;
 }
 
 bool listExtended(uint8_t d, uint32_t E, uint32_t Z, uint32_t track) {
-    Position p = track;
+    Position p = stepToLogical(d, E, Z, 0, track, track);
     while (p < Z) {
         uint32_t r = 0;
         int letter = nextLogical(d, E, Z, p, r);
@@ -88,10 +94,10 @@ bool listExtended(uint8_t d, uint32_t E, uint32_t Z, uint32_t track) {
         if (r == p) {
             const LetterEntry& e = letterTable[letter];
             if (!append(kindLogical, uint8_t(letter), e.type, Position(e.ebrLba) + e.relStart, e.sectors)) return false;
-            p = raiseToLogical(d, E, Z, p + e.sectors + track, track);
+            p = stepToLogical(d, E, Z, p + e.sectors, p + e.sectors + track, track);
         } else {
             if (!append(kindExtFree, d, 0, E + p - track, r - p)) return false;
-            p = raiseToLogical(d, E, Z, r, track);
+            p = stepToLogical(d, E, Z, r, r, track);
         }
     }
     return true;

@@ -11,6 +11,7 @@
 #include "disk/bios_disk.h"
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
+#include "fixtures/disk_builder.h"
 #include "pc/disk_images.h"
 #include "run_program.h"
 
@@ -149,6 +150,39 @@ TEST_F(PartitionScan, ExtendedWithTwoLogicalDrivesAndGaps) {
         {kindExtFree, 2, 0, E + 63 * 101, 63 * 301 - 63 * 102},
         {kindLogical, 4, 0x0B, E + 63 * 301, 63 * 150},
         {kindExtFree, 2, 0, E + 63 * 451, Z - 63 * 452 + t},
+        {kindFree, 2, 0, E + Z, total - E - Z},
+    };
+    EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(PartitionScan, LogicalDrivesLessThanATrackAfterTheirRecords) {
+    // Extended partition at 630 (10 tracks): the first drive one sector
+    // after the first EBR; the second with its EBR directly after the first
+    // drive; the third 8 sectors after its EBR, which directly follows the
+    // second drive; the fourth laid out the DOS way, one track after an EBR
+    // on a track boundary.
+    const uint32_t total = 131072, E = 630, Z = 63000;
+    std::string path = fixtures::buildDisk(R"(
+        disk 64M name=scan-ebr-close
+        extended start=630 size=63000
+        logical start=631 size=10000 ebr=630 type=06
+        logical start=10632 size=10000 ebr=10631 type=07
+        logical start=20640 size=10000 ebr=20632 type=0b
+        logical start=30744 size=10000 ebr=30681 type=06
+    )");
+    attach(0x80, path);
+    ASSERT_EQ(buildDriveTable(0), 1);
+    std::vector<Row> expected = {
+        {kindDisk, 2, 0, 0, total},
+        {kindFree, 2, 0, 63, E - 63},
+        {kindExtended, 2, 0x05, E, Z},
+        {kindLogical, 2, 0x06, 631, 10000},
+        {kindLogical, 3, 0x07, 10632, 10000},
+        {kindLogical, 4, 0x0B, 20640, 10000},
+        {kindLogical, 5, 0x06, 30744, 10000},
+        // From the end of the fourth drive (relative 40114) raised past one
+        // track: relative 40194, shown one track early.
+        {kindExtFree, 2, 0, E + 40194 - 63, Z - 40194 + 63},
         {kindFree, 2, 0, E + Z, total - E - Z},
     };
     EXPECT_EQ(rows(), expected);
