@@ -7,6 +7,8 @@ uint8_t driveCount = 0;
 
 namespace {
 
+uint8_t rowLimit = driveTableSize - 1;
+
 // Positions are kept in 64 bits: a damaged entry's start + size must not
 // wrap around and send the scan back over areas it has listed.
 using Position = uint64_t;
@@ -25,7 +27,7 @@ bool append(uint8_t kind, uint8_t index, uint8_t type, Position start, Position 
     row.start = uint32_t(start);
     row.length = uint32_t(length);
     row.hasLetter = hasLetter;
-    if (driveCount == 255) return false;
+    if (driveCount == rowLimit) return false;
     ++driveCount;
     return true;
 }
@@ -36,7 +38,9 @@ int nextPrimary(uint8_t d, Position from, uint32_t total) {
     int best = -1;
     for (int i = 0; i < 4; ++i) {
         const PartitionEntry& e = primaryTables[d][i];
-        if (e.type == 0 || e.relativeStart < from || e.relativeStart >= total) continue;
+        // An entry of size 0 holds no area: listing it would leave the scan
+        // where it is, and one damaged entry would fill the tree.
+        if (e.type == 0 || e.sectors == 0 || e.relativeStart < from || e.relativeStart >= total) continue;
         if (best < 0 || e.relativeStart < primaryTables[d][best].relativeStart) best = i;
     }
     return best;
@@ -143,6 +147,8 @@ bool listDisk(uint8_t d) {
 }
 
 }  // namespace
+
+void limitDriveRows(uint8_t rows) { rowLimit = rows; }
 
 int buildDriveTable(uint16_t includeFloppies) {
     buildLetterTable();

@@ -91,6 +91,7 @@ protected:
         pc::detachAllDisks();
         BiosDisk::forgetDetection();
         forgetPartitionTables();
+        limitDriveRows(255);
     }
     static void attach(uint8_t drive, const std::string& path) {
         ASSERT_FALSE(path.empty());
@@ -256,13 +257,51 @@ TEST_F(PartitionScan, EqualStartsListTheFirstEntryOnly) {
     EXPECT_EQ(r[2].start, 63u * 11);
 }
 
-TEST_F(PartitionScan, MoreThan255RowsFail) {
-    // A zero-length entry never moves the scan on: the row limit ends it.
+TEST_F(PartitionScan, EntriesOfSizeZeroHoldNoArea) {
+    // Size-0 entries on track boundaries, primary and extended, and a
+    // size-0 logical drive: none makes a row, and the scan moves on to the
+    // areas that follow them.
+    const uint32_t total = 63 * 400;
+    HandDisk disk(total);
+    disk.table(0, {{0x07, 63, 0}, {0x06, 63 * 10, 63 * 20}, {0x05, 63 * 30, 0}, {0x0F, 63 * 100, 63 * 100}});
+    disk.table(63 * 100, {{0x0B, 63, 0}, {0x05, 63 * 10, 63 * 20}});
+    disk.table(63 * 110, {{0x06, 63, 63 * 5}});
+    attach(0x80, disk.save("size_zero"));
+    ASSERT_EQ(buildDriveTable(0), 1);
+    std::vector<Row> expected = {
+        {kindDisk, 2, 0, 0, total},
+        {kindFree, 2, 0, 63, 63 * 9},
+        {kindPrimary, 3, 0x06, 63 * 10, 63 * 20},  // C: is the size-0 NTFS entry
+        {kindFree, 2, 0, 63 * 30, 63 * 70},
+        {kindExtended, 2, 0x0F, 63 * 100, 63 * 100},
+        {kindExtFree, 2, 0, 63 * 100, 63 * 10},
+        {kindLogical, 5, 0x06, 63 * 111, 63 * 5},
+        {kindExtFree, 2, 0, 63 * 116, 63 * 84},
+        {kindFree, 2, 0, 63 * 200, 63 * 200},
+    };
+    EXPECT_EQ(rows(), expected);
+    // They keep their letters: only the tree leaves them out.
+    EXPECT_EQ(+letterTable[2].valid, 1);
+    EXPECT_EQ(+letterTable[4].valid, 1);
+    EXPECT_EQ(+letterTable[4].sectors, 0u);
+}
+
+TEST_F(PartitionScan, RowLimitEndsTheScan) {
+    // No set of disks needs 255 rows (letters end after Z:), so the limit
+    // is lowered: the row at the limit is written but not counted.
     HandDisk disk(63 * 400);
-    disk.table(0, {{0x07, 63, 0}});
+    disk.table(0, {{0x06, 63 * 10, 63 * 10}, {0x07, 63 * 30, 63 * 10}, {0x0B, 63 * 50, 63 * 10}});
     attach(0x80, disk.save("rows"));
+    limitDriveRows(4);
     EXPECT_EQ(buildDriveTable(0), 0);
-    EXPECT_EQ(driveCount, 255);
+    EXPECT_EQ(driveCount, 4);
+    EXPECT_EQ(+DriveTable[4].kind, +kindPrimary);
+    EXPECT_EQ(DriveTable[4].start, 63u * 30);
+    limitDriveRows(7);
+    EXPECT_EQ(buildDriveTable(0), 0);
+    limitDriveRows(8);
+    EXPECT_EQ(buildDriveTable(0), 1);
+    EXPECT_EQ(driveCount, 8);
 }
 
 TEST_F(PartitionScan, NoLettersAfterZ) {
