@@ -110,34 +110,56 @@ TEST_F(MainScreen, ExtendedAndUnallocatedPanels) {
 }
 
 TEST_F(MainScreen, FatPanelsFieldByField) {
-    struct Field { int row; const char* label; const char* value; };
-    Screen fat12 = run(image(), down(rowD));
-    EXPECT_EQ(fat12.cells(0, 42, 18), " Logical drive D: ");
-    EXPECT_EQ(fat12.cells(5, 44, 5), "FAT12");
-    const Field fat12Fields[] = {
-        {7, "OEM identifier:", "mkfs.fat"}, {8, "Bytes per sector:", "512"}, {10, "Reserved sectors:", "1"},
-        {11, "Number of FATs:", "2"}, {12, "Root entries:", "512"}, {14, "Sectors per track:", "63"},
-        {15, "Number of heads:", "255"}, {16, "Hidden sectors:", "34816"}, {19, "Volume label:", "NO NAME"},
-        {20, "System ID:", "FAT12"},
+    const char* labels[] = {"OEM identifier:", "Bytes per sector:", "Sectors per cluster:", "Reserved sectors:",
+                            "Number of FATs:", "Root entries:", "Sectors per one FAT:", "Sectors per track:",
+                            "Number of heads:", "Hidden sectors:", "Number of sectors:", "Serial number:",
+                            "Volume label:", "System ID:"};
+    // A FAT32 volume of 4.5 GiB with one sector per cluster: its FAT of
+    // 74027 sectors does not fit the 16-bit field at 16h. The image is
+    // sparse: it takes a few hundred kilobytes.
+    static const std::string big = fixtures::buildDisk(
+        "disk 4700M name=fat32-big\nprimary start=2048 fs=fat32 cluster=512 label=HUGEFAT\n");
+    struct Panel {
+        std::string image;
+        int row;
+        const char* title;
+        const char* fileSystem;
+        const char* values[14];
     };
-    for (const Field& f : fat12Fields) {
-        EXPECT_EQ(fat12.cells(f.row, 42, int(std::string(f.label).size())), f.label);
-        EXPECT_EQ(panelValue(fat12, f.row), f.value) << f.label;
+    // Values from the boot sectors as mkfs.fat writes them: FAT12 and FAT16
+    // keep the size in the 16-bit field at 13h (20h is 0), FAT32 in the
+    // 32-bit field at 20h (13h is 0); the FAT32 serial is the one at 43h
+    // (27h holds 0 there, 43h of a FAT16 volume holds other bytes).
+    const Panel panels[] = {
+        {image(), rowD, " Logical drive D: ", "FAT12",
+         {"mkfs.fat", "512", "4", "1", "2", "512", "6", "63", "255", "34816", "8190", "1234-ABCD", "NO NAME",
+          "FAT12"}},
+        {image(), rowE, " Logical drive E: ", "FAT16 (BIG)",
+         {"mkfs.fat", "512", "4", "4", "2", "512", "32", "63", "255", "45056", "32760", "1234-ABCD", "DOSDATA",
+          "FAT16"}},
+        {image(), rowF, " Logical drive F: ", "FAT32 (LBA)",
+         {"mkfs.fat", "512", "1", "32", "2", "not used", "630", "not used", "255", "79872", "81900", "1234-ABCD",
+          "BIGDATA", "FAT32"}},
+        {big, 2, " Logical drive C: ", "FAT32 (LBA)",
+         {"mkfs.fat", "512", "1", "32", "2", "not used", "74027", "not used", "255", "2048", "9623502",
+          "1234-ABCD", "HUGEFAT", "FAT32"}},
+    };
+    for (const Panel& p : panels) {
+        SCOPED_TRACE(p.title);
+        Screen s = run(p.image, down(p.row));
+        EXPECT_EQ(s.cells(0, 42, 18), p.title);
+        EXPECT_EQ(s.cells(5, 31, 12), "File system:");
+        EXPECT_EQ(s.cells(5, 44, int(std::string(p.fileSystem).size()) + 1), std::string(p.fileSystem) + " ");
+        EXPECT_EQ(s.cells(7, 31, 10), "BOOT info:");
+        for (int i = 0; i < 14; ++i) {
+            int row = 7 + i;
+            EXPECT_EQ(s.cells(row, 42, int(std::string(labels[i]).size())), labels[i]) << row;
+            EXPECT_EQ(panelValue(s, row), p.values[i]) << labels[i];
+            EXPECT_EQ(s.attribute(row, 42), "1F") << row;
+            EXPECT_EQ(s.attribute(row, 63), "1E") << row;
+        }
+        EXPECT_EQ(s.cells(21, 28, 50), std::string(50, ' '));
     }
-
-    Screen fat16 = run(image(), down(rowE));
-    EXPECT_EQ(panelValue(fat16, 19), "DOSDATA");
-    EXPECT_EQ(panelValue(fat16, 20), "FAT16");
-    EXPECT_EQ(panelValue(fat16, 12), "512");
-
-    Screen fat32 = run(image(), down(rowF));
-    EXPECT_EQ(fat32.cells(5, 44, 11), "FAT32 (LBA)");
-    EXPECT_EQ(panelValue(fat32, 12), "not used");
-    EXPECT_EQ(panelValue(fat32, 14), "not used");
-    EXPECT_EQ(panelValue(fat32, 19), "BIGDATA");
-    EXPECT_EQ(panelValue(fat32, 20), "FAT32");
-    EXPECT_EQ(panelValue(fat32, 18).size(), 9u);  // XXXX-XXXX
-    EXPECT_NE(panelValue(fat32, 13), "0");
 }
 
 TEST_F(MainScreen, NtfsPanelShowsTheBootSector) {
