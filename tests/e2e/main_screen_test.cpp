@@ -203,14 +203,38 @@ TEST_F(MainScreen, EnterOrCtrlFOnAFatDriveSaysSo) {
 }
 
 TEST(MainScreenErrors, UnreadableOrInvalidBootSectorShowsTheRedBox) {
-    std::string image = fixtures::buildDisk("disk 32M\nprimary size=8M type=07 fs=none\nprimary size=8M type=06 fs=none\n");
-    for (int row : {2, 3}) {
-        Screen s = run(image, down(row));
-        EXPECT_EQ(s.cells(10, 35, 35), "╔═════════════ Error ═════════════╗") << row;
+    std::string invalid = fixtures::buildDisk("disk 32M\nprimary size=8M type=07 fs=none\nprimary size=8M type=06 fs=none\n");
+    // An extended entry that runs far past the end of the 32 MiB disk, its
+    // EBR holding a FAT16 drive at 18432 + 100000, past the end as well:
+    // the drive is in the tree (row 5, after the extended partition and the
+    // gap before it) but its boot sector cannot be read.
+    std::string unreadable = fixtures::buildDisk(
+        "disk 32M name=boot-past-end\n"
+        "primary start=2048 size=16384 type=83 fs=none\n"
+        "entry sector=0 slot=1 type=05 start=18432 size=1000000\n"
+        "entry sector=18432 slot=0 type=06 start=100000 size=1000\n"
+        "poke sector=18432 at=510 hex=55AA\n");
+    struct Case { std::string image; int row; const char* title; };
+    const Case cases[] = {
+        {invalid, 2, " Logical drive C: "},
+        {invalid, 3, " Logical drive D: "},
+        {unreadable, 5, " Logical drive C: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        Screen s = run(c.image, down(c.row));
+        EXPECT_EQ(s.cells(0, 42, 18), c.title);
+        EXPECT_EQ(s.cells(10, 35, 35), "╔═════════════ Error ═════════════╗");
+        for (int row : {11, 14}) EXPECT_EQ(s.cells(row, 35, 35), "║" + std::string(33, ' ') + "║");
+        EXPECT_EQ(s.cells(15, 35, 35), "╚═════════════════════════════════╝");
         EXPECT_EQ(s.cells(12, 39, 24), "Error reading sector # 0");
         EXPECT_EQ(s.cells(13, 39, 26), "or BOOT sector is invalid.");
         EXPECT_EQ(s.attribute(12, 39), "4F");
+        EXPECT_EQ(s.attribute(15, 35), "4F");
     }
+    Screen tree = run(unreadable, down(5));
+    EXPECT_EQ(tree.cells(6, 2, 23), "       └─► Logical C:  ");
+    EXPECT_EQ(panelValue(tree, 2), "118432");
 }
 
 TEST(MainScreenErrors, NoHardDiskAndPartitionsWithoutALetter) {
