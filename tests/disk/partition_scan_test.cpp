@@ -13,6 +13,8 @@
 #include "disk/sector_source.h"
 #include "fixtures/disk_builder.h"
 #include "pc/disk_images.h"
+#include "pc/machine.h"
+#include "pc/services.h"
 #include "run_program.h"
 
 namespace {
@@ -317,6 +319,50 @@ TEST_F(PartitionScan, NoLettersAfterZ) {
     ASSERT_EQ(buildDriveTable(0), 1);
     EXPECT_EQ(+letterTable[25].valid, 1);
     EXPECT_EQ(+letterTable[25].ebrLba, 63u + 63 * 2 * 23);
+}
+
+TEST_F(PartitionScan, ExtendedChainEndsAfter255Records) {
+    // 300 records one sector apart, each linking to the next; the 255th
+    // and the 256th each hold a drive. Only the 255th is read.
+    const uint32_t E = 63, total = 63 * 400;
+    HandDisk disk(total);
+    disk.table(0, {{0x05, E, total - E}});
+    for (uint32_t i = 0; i < 300; ++i) {
+        std::vector<Entry> e;
+        if (i == 254 || i == 255) e.push_back({uint8_t(i == 254 ? 0x06 : 0x07), 1000 - i, 63});
+        else e.push_back({0x00, 0, 0});
+        e.push_back({0x05, i + 1, 1});
+        disk.table(E + i, e);
+    }
+    attach(0x80, disk.save("long_chain"));
+    ASSERT_EQ(buildDriveTable(0), 1);
+    EXPECT_EQ(+letterTable[2].valid, 1);
+    EXPECT_EQ(+letterTable[2].type, 0x06);
+    EXPECT_EQ(letterTable[2].ebrLba, E + 254);
+    EXPECT_EQ(+letterTable[3].valid, 0);
+}
+
+TEST_F(PartitionScan, NoSectorsPerTrackShowsNoPartitions) {
+    // The BIOS extensions report 0 sectors per track (with heads, so that
+    // detection keeps the answer): the tables are read, the letters stand,
+    // but no track can be stepped over, so the tree shows the disk as free.
+    HandDisk disk(63 * 400);
+    disk.table(0, {{0x06, 63, 63 * 10}});
+    attach(0x80, disk.save("no_track"));
+    pc::hookInterrupt(0x13, [](pc::Regs& r) {
+        bool parameters = r.ah() == 0x48;
+        void* buffer = r.ptr;
+        pc::diskService(r);
+        if (parameters && !r.carry) std::memset(static_cast<uint8_t*>(buffer) + 12, 0, 4);
+    });
+    int built = buildDriveTable(0);
+    pc::hookInterrupt(0x13, nullptr);
+    ASSERT_EQ(built, 1);
+    ASSERT_EQ(diskTable[2].sectorsPerTrack, 0u);
+    std::vector<Row> expected = {{kindDisk, 2, 0, 0, 63 * 400}, {kindFree, 2, 0, 0, 63 * 400}};
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(+letterTable[2].valid, 1);
+    EXPECT_EQ(letterTable[2].relStart, 63u);
 }
 
 TEST_F(PartitionScan, ModernAlignmentKeepsEveryPartition) {
