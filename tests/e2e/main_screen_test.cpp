@@ -93,6 +93,38 @@ TEST_F(MainScreen, DiskPanelShowsLbaOrTheClassicGeometry) {
     EXPECT_EQ(panelValue(chs, 7), std::to_string(16 * 63 * 260));
 }
 
+TEST_F(MainScreen, ForcedLbaReadsThroughTheExtensions) {
+    // Both disks have a BIOS without extensions. Forced LBA keeps the
+    // geometry that detection found (16 cylinders of 255 x 63), but every
+    // read goes to function 42h, which that BIOS refuses: a forced disk shows
+    // no partitions and takes no letters (C: is then the other disk's first
+    // primary).
+    const std::vector<std::string> disks = {"--no-ext", "80h", "--disk", "81h=" + image(), "--no-ext", "81h"};
+    struct Case { const char* argument; bool forced80, forced81; };
+    const Case cases[] = {{nullptr, false, false}, {"-lba", true, true}, {"-LBA=81h", false, true},
+                          {"-lba=80H", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument ? c.argument : "none");
+        std::vector<std::string> extra = disks;
+        if (c.argument) extra.push_back(c.argument);
+        int rows80 = c.forced80 ? 2 : 10;
+        for (int disk = 0; disk < 2; ++disk) {
+            bool forced = disk == 0 ? c.forced80 : c.forced81;
+            int row = disk == 0 ? 0 : rows80;
+            Screen s = run(image(), down(row), extra);
+            EXPECT_EQ(s.cells(1 + row, 2, 23), disk == 0 ? " HDD 80h               " : " HDD 81h               ");
+            EXPECT_EQ(panelValue(s, 3), forced ? "LBA" : "255");
+            EXPECT_EQ(panelValue(s, 4), forced ? "LBA" : "16");
+            EXPECT_EQ(panelValue(s, 5), "63");
+            EXPECT_EQ(panelValue(s, 7), "257040");
+            EXPECT_EQ(s.cells(2 + row, 2, 23), "    └─► Unallocated    ");
+            EXPECT_EQ(s.cells(3 + row, 2, 23), forced ? (disk == 0 ? " HDD 81h               " : std::string(23, ' '))
+                                                      : "    └─► Logical " + std::string(1, disk == 0 || c.forced80 ? 'C' : 'E') +
+                                                            ":     ");
+        }
+    }
+}
+
 TEST_F(MainScreen, ExtendedAndUnallocatedPanels) {
     Screen ext = run(image(), down(rowExtended));
     EXPECT_EQ(ext.cells(0, 27, 52), "╔═══════════ Extended partition 80h ═══════════════╗");
