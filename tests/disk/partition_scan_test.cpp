@@ -338,7 +338,7 @@ TEST_F(PartitionScan, ExtendedChainEndsAfter255Records) {
     ASSERT_EQ(buildDriveTable(0), 1);
     EXPECT_EQ(+letterTable[2].valid, 1);
     EXPECT_EQ(+letterTable[2].type, 0x06);
-    EXPECT_EQ(letterTable[2].ebrLba, E + 254);
+    EXPECT_EQ(+letterTable[2].ebrLba, E + 254);
     EXPECT_EQ(+letterTable[3].valid, 0);
 }
 
@@ -358,11 +358,11 @@ TEST_F(PartitionScan, NoSectorsPerTrackShowsNoPartitions) {
     int built = buildDriveTable(0);
     pc::hookInterrupt(0x13, nullptr);
     ASSERT_EQ(built, 1);
-    ASSERT_EQ(diskTable[2].sectorsPerTrack, 0u);
+    ASSERT_EQ(+diskTable[2].sectorsPerTrack, 0u);
     std::vector<Row> expected = {{kindDisk, 2, 0, 0, 63 * 400}, {kindFree, 2, 0, 0, 63 * 400}};
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(+letterTable[2].valid, 1);
-    EXPECT_EQ(letterTable[2].relStart, 63u);
+    EXPECT_EQ(+letterTable[2].relStart, 63u);
 }
 
 TEST_F(PartitionScan, ModernAlignmentKeepsEveryPartition) {
