@@ -7,6 +7,8 @@ uint8_t driveCount = 0;
 
 namespace {
 
+uint8_t rowLimit = driveTableSize - 1;
+
 // Positions are kept in 64 bits: a damaged entry's start + size must not
 // wrap around and send the scan back over areas it has listed.
 using Position = uint64_t;
@@ -25,7 +27,7 @@ bool append(uint8_t kind, uint8_t index, uint8_t type, Position start, Position 
     row.start = uint32_t(start);
     row.length = uint32_t(length);
     row.hasLetter = hasLetter;
-    if (driveCount == 255) return false;
+    if (driveCount == rowLimit) return false;
     ++driveCount;
     return true;
 }
@@ -36,7 +38,9 @@ int nextPrimary(uint8_t d, Position from, uint32_t total) {
     int best = -1;
     for (int i = 0; i < 4; ++i) {
         const PartitionEntry& e = primaryTables[d][i];
-        if (e.type == 0 || e.relativeStart < from || e.relativeStart >= total) continue;
+        // An entry of size 0 holds no area: listing it would leave the scan
+        // where it is, and one damaged entry would fill the tree.
+        if (e.type == 0 || e.sectors == 0 || e.relativeStart < from || e.relativeStart >= total) continue;
         if (best < 0 || e.relativeStart < primaryTables[d][best].relativeStart) best = i;
     }
     return best;
@@ -48,7 +52,9 @@ int nextLogical(uint8_t d, uint32_t E, uint32_t Z, Position from, uint32_t& posi
     int best = -1;
     for (int l = 0; l < letterCount; ++l) {
         const LetterEntry& e = letterTable[l];
-        if (!e.valid || e.disk != d || e.ebrLba == 0) continue;
+        // A drive of size 0 holds no area; listing it would not move the
+        // scan on.
+        if (!e.valid || e.disk != d || e.ebrLba == 0 || e.sectors == 0) continue;
         uint32_t r = e.ebrLba + e.relStart - E;
         if (r < from || r >= Z) continue;
         if (best < 0 || r < position) {
@@ -69,15 +75,19 @@ Position raiseToPrimary(uint8_t d, Position cur, uint32_t track, uint32_t total)
     return raised;
 }
 
-Position raiseToLogical(uint8_t d, uint32_t E, uint32_t Z, Position p, uint32_t track) {
-    Position raised = raise(p, track);
+// Likewise stepping over the track that holds an extended boot record,
+// from `from` to `stepped`: some tools write the record directly before
+// its drive, so the next drive may start less than a track after the end
+// of the previous one, or after the start of the extended partition.
+Position stepToLogical(uint8_t d, uint32_t E, uint32_t Z, Position from, Position stepped, uint32_t track) {
+    Position raised = raise(stepped, track);
     uint32_t r = 0;
-    if (nextLogical(d, E, Z, p, r) >= 0 && r < raised) return r;
+    if (nextLogical(d, E, Z, from, r) >= 0 && r < raised) return r;
     return raised;
 }
 
 bool listExtended(uint8_t d, uint32_t E, uint32_t Z, uint32_t track) {
-    Position p = track;
+    Position p = stepToLogical(d, E, Z, 0, track, track);
     while (p < Z) {
         uint32_t r = 0;
         int letter = nextLogical(d, E, Z, p, r);
@@ -88,10 +98,10 @@ bool listExtended(uint8_t d, uint32_t E, uint32_t Z, uint32_t track) {
         if (r == p) {
             const LetterEntry& e = letterTable[letter];
             if (!append(kindLogical, uint8_t(letter), e.type, Position(e.ebrLba) + e.relStart, e.sectors)) return false;
-            p = raiseToLogical(d, E, Z, p + e.sectors + track, track);
+            p = stepToLogical(d, E, Z, p + e.sectors, p + e.sectors + track, track);
         } else {
             if (!append(kindExtFree, d, 0, E + p - track, r - p)) return false;
-            p = raiseToLogical(d, E, Z, r, track);
+            p = stepToLogical(d, E, Z, r, r, track);
         }
     }
     return true;
@@ -137,6 +147,8 @@ bool listDisk(uint8_t d) {
 }
 
 }  // namespace
+
+void limitDriveRows(uint8_t rows) { rowLimit = rows; }
 
 int buildDriveTable(uint16_t includeFloppies) {
     buildLetterTable();

@@ -77,3 +77,8 @@ uint8_t readLetterSector(uint8_t letter, uint32_t lba);
 
 // Only for tests that scan again after changing the disks.
 void forgetPartitionTables();
+// Only for tests: the number of rows the tree may hold (255). Every row
+// but the disk rows and a few per partition table needs its own letter,
+// and letters end after Z:, so no set of disks comes near the limit; a test
+// lowers it to reach the end.
+void limitDriveRows(uint8_t rows);

@@ -11,7 +11,10 @@
 #include "disk/bios_disk.h"
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
+#include "fixtures/disk_builder.h"
 #include "pc/disk_images.h"
+#include "pc/machine.h"
+#include "pc/services.h"
 #include "run_program.h"
 
 namespace {
@@ -90,6 +93,7 @@ protected:
         pc::detachAllDisks();
         BiosDisk::forgetDetection();
         forgetPartitionTables();
+        limitDriveRows(255);
     }
     static void attach(uint8_t drive, const std::string& path) {
         ASSERT_FALSE(path.empty());
@@ -149,6 +153,39 @@ TEST_F(PartitionScan, ExtendedWithTwoLogicalDrivesAndGaps) {
         {kindExtFree, 2, 0, E + 63 * 101, 63 * 301 - 63 * 102},
         {kindLogical, 4, 0x0B, E + 63 * 301, 63 * 150},
         {kindExtFree, 2, 0, E + 63 * 451, Z - 63 * 452 + t},
+        {kindFree, 2, 0, E + Z, total - E - Z},
+    };
+    EXPECT_EQ(rows(), expected);
+}
+
+TEST_F(PartitionScan, LogicalDrivesLessThanATrackAfterTheirRecords) {
+    // Extended partition at 630 (10 tracks): the first drive one sector
+    // after the first EBR; the second with its EBR directly after the first
+    // drive; the third 8 sectors after its EBR, which directly follows the
+    // second drive; the fourth laid out the DOS way, one track after an EBR
+    // on a track boundary.
+    const uint32_t total = 131072, E = 630, Z = 63000;
+    std::string path = fixtures::buildDisk(R"(
+        disk 64M name=scan-ebr-close
+        extended start=630 size=63000
+        logical start=631 size=10000 ebr=630 type=06
+        logical start=10632 size=10000 ebr=10631 type=07
+        logical start=20640 size=10000 ebr=20632 type=0b
+        logical start=30744 size=10000 ebr=30681 type=06
+    )");
+    attach(0x80, path);
+    ASSERT_EQ(buildDriveTable(0), 1);
+    std::vector<Row> expected = {
+        {kindDisk, 2, 0, 0, total},
+        {kindFree, 2, 0, 63, E - 63},
+        {kindExtended, 2, 0x05, E, Z},
+        {kindLogical, 2, 0x06, 631, 10000},
+        {kindLogical, 3, 0x07, 10632, 10000},
+        {kindLogical, 4, 0x0B, 20640, 10000},
+        {kindLogical, 5, 0x06, 30744, 10000},
+        // From the end of the fourth drive (relative 40114) raised past one
+        // track: relative 40194, shown one track early.
+        {kindExtFree, 2, 0, E + 40194 - 63, Z - 40194 + 63},
         {kindFree, 2, 0, E + Z, total - E - Z},
     };
     EXPECT_EQ(rows(), expected);
@@ -222,13 +259,51 @@ TEST_F(PartitionScan, EqualStartsListTheFirstEntryOnly) {
     EXPECT_EQ(r[2].start, 63u * 11);
 }
 
-TEST_F(PartitionScan, MoreThan255RowsFail) {
-    // A zero-length entry never moves the scan on: the row limit ends it.
+TEST_F(PartitionScan, EntriesOfSizeZeroHoldNoArea) {
+    // Size-0 entries on track boundaries, primary and extended, and a
+    // size-0 logical drive: none makes a row, and the scan moves on to the
+    // areas that follow them.
+    const uint32_t total = 63 * 400;
+    HandDisk disk(total);
+    disk.table(0, {{0x07, 63, 0}, {0x06, 63 * 10, 63 * 20}, {0x05, 63 * 30, 0}, {0x0F, 63 * 100, 63 * 100}});
+    disk.table(63 * 100, {{0x0B, 63, 0}, {0x05, 63 * 10, 63 * 20}});
+    disk.table(63 * 110, {{0x06, 63, 63 * 5}});
+    attach(0x80, disk.save("size_zero"));
+    ASSERT_EQ(buildDriveTable(0), 1);
+    std::vector<Row> expected = {
+        {kindDisk, 2, 0, 0, total},
+        {kindFree, 2, 0, 63, 63 * 9},
+        {kindPrimary, 3, 0x06, 63 * 10, 63 * 20},  // C: is the size-0 NTFS entry
+        {kindFree, 2, 0, 63 * 30, 63 * 70},
+        {kindExtended, 2, 0x0F, 63 * 100, 63 * 100},
+        {kindExtFree, 2, 0, 63 * 100, 63 * 10},
+        {kindLogical, 5, 0x06, 63 * 111, 63 * 5},
+        {kindExtFree, 2, 0, 63 * 116, 63 * 84},
+        {kindFree, 2, 0, 63 * 200, 63 * 200},
+    };
+    EXPECT_EQ(rows(), expected);
+    // They keep their letters: only the tree leaves them out.
+    EXPECT_EQ(+letterTable[2].valid, 1);
+    EXPECT_EQ(+letterTable[4].valid, 1);
+    EXPECT_EQ(+letterTable[4].sectors, 0u);
+}
+
+TEST_F(PartitionScan, RowLimitEndsTheScan) {
+    // No set of disks needs 255 rows (letters end after Z:), so the limit
+    // is lowered: the row at the limit is written but not counted.
     HandDisk disk(63 * 400);
-    disk.table(0, {{0x07, 63, 0}});
+    disk.table(0, {{0x06, 63 * 10, 63 * 10}, {0x07, 63 * 30, 63 * 10}, {0x0B, 63 * 50, 63 * 10}});
     attach(0x80, disk.save("rows"));
+    limitDriveRows(4);
     EXPECT_EQ(buildDriveTable(0), 0);
-    EXPECT_EQ(driveCount, 255);
+    EXPECT_EQ(driveCount, 4);
+    EXPECT_EQ(+DriveTable[4].kind, +kindPrimary);
+    EXPECT_EQ(DriveTable[4].start, 63u * 30);
+    limitDriveRows(7);
+    EXPECT_EQ(buildDriveTable(0), 0);
+    limitDriveRows(8);
+    EXPECT_EQ(buildDriveTable(0), 1);
+    EXPECT_EQ(driveCount, 8);
 }
 
 TEST_F(PartitionScan, NoLettersAfterZ) {
@@ -244,6 +319,50 @@ TEST_F(PartitionScan, NoLettersAfterZ) {
     ASSERT_EQ(buildDriveTable(0), 1);
     EXPECT_EQ(+letterTable[25].valid, 1);
     EXPECT_EQ(+letterTable[25].ebrLba, 63u + 63 * 2 * 23);
+}
+
+TEST_F(PartitionScan, ExtendedChainEndsAfter255Records) {
+    // 300 records one sector apart, each linking to the next; the 255th
+    // and the 256th each hold a drive. Only the 255th is read.
+    const uint32_t E = 63, total = 63 * 400;
+    HandDisk disk(total);
+    disk.table(0, {{0x05, E, total - E}});
+    for (uint32_t i = 0; i < 300; ++i) {
+        std::vector<Entry> e;
+        if (i == 254 || i == 255) e.push_back({uint8_t(i == 254 ? 0x06 : 0x07), 1000 - i, 63});
+        else e.push_back({0x00, 0, 0});
+        e.push_back({0x05, i + 1, 1});
+        disk.table(E + i, e);
+    }
+    attach(0x80, disk.save("long_chain"));
+    ASSERT_EQ(buildDriveTable(0), 1);
+    EXPECT_EQ(+letterTable[2].valid, 1);
+    EXPECT_EQ(+letterTable[2].type, 0x06);
+    EXPECT_EQ(+letterTable[2].ebrLba, E + 254);
+    EXPECT_EQ(+letterTable[3].valid, 0);
+}
+
+TEST_F(PartitionScan, NoSectorsPerTrackShowsNoPartitions) {
+    // The BIOS extensions report 0 sectors per track (with heads, so that
+    // detection keeps the answer): the tables are read, the letters stand,
+    // but no track can be stepped over, so the tree shows the disk as free.
+    HandDisk disk(63 * 400);
+    disk.table(0, {{0x06, 63, 63 * 10}});
+    attach(0x80, disk.save("no_track"));
+    pc::hookInterrupt(0x13, [](pc::Regs& r) {
+        bool parameters = r.ah() == 0x48;
+        void* buffer = r.ptr;
+        pc::diskService(r);
+        if (parameters && !r.carry) std::memset(static_cast<uint8_t*>(buffer) + 12, 0, 4);
+    });
+    int built = buildDriveTable(0);
+    pc::hookInterrupt(0x13, nullptr);
+    ASSERT_EQ(built, 1);
+    ASSERT_EQ(+diskTable[2].sectorsPerTrack, 0u);
+    std::vector<Row> expected = {{kindDisk, 2, 0, 0, 63 * 400}, {kindFree, 2, 0, 0, 63 * 400}};
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(+letterTable[2].valid, 1);
+    EXPECT_EQ(+letterTable[2].relStart, 63u);
 }
 
 TEST_F(PartitionScan, ModernAlignmentKeepsEveryPartition) {

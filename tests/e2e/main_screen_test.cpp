@@ -93,6 +93,38 @@ TEST_F(MainScreen, DiskPanelShowsLbaOrTheClassicGeometry) {
     EXPECT_EQ(panelValue(chs, 7), std::to_string(16 * 63 * 260));
 }
 
+TEST_F(MainScreen, ForcedLbaReadsThroughTheExtensions) {
+    // Both disks have a BIOS without extensions. Forced LBA keeps the
+    // geometry that detection found (16 cylinders of 255 x 63), but every
+    // read goes to function 42h, which that BIOS refuses: a forced disk shows
+    // no partitions and takes no letters (C: is then the other disk's first
+    // primary).
+    const std::vector<std::string> disks = {"--no-ext", "80h", "--disk", "81h=" + image(), "--no-ext", "81h"};
+    struct Case { const char* argument; bool forced80, forced81; };
+    const Case cases[] = {{nullptr, false, false}, {"-lba", true, true}, {"-LBA=81h", false, true},
+                          {"-lba=80H", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument ? c.argument : "none");
+        std::vector<std::string> extra = disks;
+        if (c.argument) extra.push_back(c.argument);
+        int rows80 = c.forced80 ? 2 : 10;
+        for (int disk = 0; disk < 2; ++disk) {
+            bool forced = disk == 0 ? c.forced80 : c.forced81;
+            int row = disk == 0 ? 0 : rows80;
+            Screen s = run(image(), down(row), extra);
+            EXPECT_EQ(s.cells(1 + row, 2, 23), disk == 0 ? " HDD 80h               " : " HDD 81h               ");
+            EXPECT_EQ(panelValue(s, 3), forced ? "LBA" : "255");
+            EXPECT_EQ(panelValue(s, 4), forced ? "LBA" : "16");
+            EXPECT_EQ(panelValue(s, 5), "63");
+            EXPECT_EQ(panelValue(s, 7), "257040");
+            EXPECT_EQ(s.cells(2 + row, 2, 23), "    └─► Unallocated    ");
+            EXPECT_EQ(s.cells(3 + row, 2, 23), forced ? (disk == 0 ? " HDD 81h               " : std::string(23, ' '))
+                                                      : "    └─► Logical " + std::string(1, disk == 0 || c.forced80 ? 'C' : 'E') +
+                                                            ":     ");
+        }
+    }
+}
+
 TEST_F(MainScreen, ExtendedAndUnallocatedPanels) {
     Screen ext = run(image(), down(rowExtended));
     EXPECT_EQ(ext.cells(0, 27, 52), "╔═══════════ Extended partition 80h ═══════════════╗");
@@ -110,34 +142,56 @@ TEST_F(MainScreen, ExtendedAndUnallocatedPanels) {
 }
 
 TEST_F(MainScreen, FatPanelsFieldByField) {
-    struct Field { int row; const char* label; const char* value; };
-    Screen fat12 = run(image(), down(rowD));
-    EXPECT_EQ(fat12.cells(0, 42, 18), " Logical drive D: ");
-    EXPECT_EQ(fat12.cells(5, 44, 5), "FAT12");
-    const Field fat12Fields[] = {
-        {7, "OEM identifier:", "mkfs.fat"}, {8, "Bytes per sector:", "512"}, {10, "Reserved sectors:", "1"},
-        {11, "Number of FATs:", "2"}, {12, "Root entries:", "512"}, {14, "Sectors per track:", "63"},
-        {15, "Number of heads:", "255"}, {16, "Hidden sectors:", "34816"}, {19, "Volume label:", "NO NAME"},
-        {20, "System ID:", "FAT12"},
+    const char* labels[] = {"OEM identifier:", "Bytes per sector:", "Sectors per cluster:", "Reserved sectors:",
+                            "Number of FATs:", "Root entries:", "Sectors per one FAT:", "Sectors per track:",
+                            "Number of heads:", "Hidden sectors:", "Number of sectors:", "Serial number:",
+                            "Volume label:", "System ID:"};
+    // A FAT32 volume of 4.5 GiB with one sector per cluster: its FAT of
+    // 74027 sectors does not fit the 16-bit field at 16h. The image is
+    // sparse: it takes a few hundred kilobytes.
+    static const std::string big = fixtures::buildDisk(
+        "disk 4700M name=fat32-big\nprimary start=2048 fs=fat32 cluster=512 label=HUGEFAT\n");
+    struct Panel {
+        std::string image;
+        int row;
+        const char* title;
+        const char* fileSystem;
+        const char* values[14];
     };
-    for (const Field& f : fat12Fields) {
-        EXPECT_EQ(fat12.cells(f.row, 42, int(std::string(f.label).size())), f.label);
-        EXPECT_EQ(panelValue(fat12, f.row), f.value) << f.label;
+    // Values from the boot sectors as mkfs.fat writes them: FAT12 and FAT16
+    // keep the size in the 16-bit field at 13h (20h is 0), FAT32 in the
+    // 32-bit field at 20h (13h is 0); the FAT32 serial is the one at 43h
+    // (27h holds 0 there, 43h of a FAT16 volume holds other bytes).
+    const Panel panels[] = {
+        {image(), rowD, " Logical drive D: ", "FAT12",
+         {"mkfs.fat", "512", "4", "1", "2", "512", "6", "63", "255", "34816", "8190", "1234-ABCD", "NO NAME",
+          "FAT12"}},
+        {image(), rowE, " Logical drive E: ", "FAT16 (BIG)",
+         {"mkfs.fat", "512", "4", "4", "2", "512", "32", "63", "255", "45056", "32760", "1234-ABCD", "DOSDATA",
+          "FAT16"}},
+        {image(), rowF, " Logical drive F: ", "FAT32 (LBA)",
+         {"mkfs.fat", "512", "1", "32", "2", "not used", "630", "not used", "255", "79872", "81900", "1234-ABCD",
+          "BIGDATA", "FAT32"}},
+        {big, 2, " Logical drive C: ", "FAT32 (LBA)",
+         {"mkfs.fat", "512", "1", "32", "2", "not used", "74027", "not used", "255", "2048", "9623502",
+          "1234-ABCD", "HUGEFAT", "FAT32"}},
+    };
+    for (const Panel& p : panels) {
+        SCOPED_TRACE(p.title);
+        Screen s = run(p.image, down(p.row));
+        EXPECT_EQ(s.cells(0, 42, 18), p.title);
+        EXPECT_EQ(s.cells(5, 31, 12), "File system:");
+        EXPECT_EQ(s.cells(5, 44, int(std::string(p.fileSystem).size()) + 1), std::string(p.fileSystem) + " ");
+        EXPECT_EQ(s.cells(7, 31, 10), "BOOT info:");
+        for (int i = 0; i < 14; ++i) {
+            int row = 7 + i;
+            EXPECT_EQ(s.cells(row, 42, int(std::string(labels[i]).size())), labels[i]) << row;
+            EXPECT_EQ(panelValue(s, row), p.values[i]) << labels[i];
+            EXPECT_EQ(s.attribute(row, 42), "1F") << row;
+            EXPECT_EQ(s.attribute(row, 63), "1E") << row;
+        }
+        EXPECT_EQ(s.cells(21, 28, 50), std::string(50, ' '));
     }
-
-    Screen fat16 = run(image(), down(rowE));
-    EXPECT_EQ(panelValue(fat16, 19), "DOSDATA");
-    EXPECT_EQ(panelValue(fat16, 20), "FAT16");
-    EXPECT_EQ(panelValue(fat16, 12), "512");
-
-    Screen fat32 = run(image(), down(rowF));
-    EXPECT_EQ(fat32.cells(5, 44, 11), "FAT32 (LBA)");
-    EXPECT_EQ(panelValue(fat32, 12), "not used");
-    EXPECT_EQ(panelValue(fat32, 14), "not used");
-    EXPECT_EQ(panelValue(fat32, 19), "BIGDATA");
-    EXPECT_EQ(panelValue(fat32, 20), "FAT32");
-    EXPECT_EQ(panelValue(fat32, 18).size(), 9u);  // XXXX-XXXX
-    EXPECT_NE(panelValue(fat32, 13), "0");
 }
 
 TEST_F(MainScreen, NtfsPanelShowsTheBootSector) {
@@ -181,14 +235,38 @@ TEST_F(MainScreen, EnterOrCtrlFOnAFatDriveSaysSo) {
 }
 
 TEST(MainScreenErrors, UnreadableOrInvalidBootSectorShowsTheRedBox) {
-    std::string image = fixtures::buildDisk("disk 32M\nprimary size=8M type=07 fs=none\nprimary size=8M type=06 fs=none\n");
-    for (int row : {2, 3}) {
-        Screen s = run(image, down(row));
-        EXPECT_EQ(s.cells(10, 35, 35), "╔═════════════ Error ═════════════╗") << row;
+    std::string invalid = fixtures::buildDisk("disk 32M\nprimary size=8M type=07 fs=none\nprimary size=8M type=06 fs=none\n");
+    // An extended entry that runs far past the end of the 32 MiB disk, its
+    // EBR holding a FAT16 drive at 18432 + 100000, past the end as well:
+    // the drive is in the tree (row 5, after the extended partition and the
+    // gap before it) but its boot sector cannot be read.
+    std::string unreadable = fixtures::buildDisk(
+        "disk 32M name=boot-past-end\n"
+        "primary start=2048 size=16384 type=83 fs=none\n"
+        "entry sector=0 slot=1 type=05 start=18432 size=1000000\n"
+        "entry sector=18432 slot=0 type=06 start=100000 size=1000\n"
+        "poke sector=18432 at=510 hex=55AA\n");
+    struct Case { std::string image; int row; const char* title; };
+    const Case cases[] = {
+        {invalid, 2, " Logical drive C: "},
+        {invalid, 3, " Logical drive D: "},
+        {unreadable, 5, " Logical drive C: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        Screen s = run(c.image, down(c.row));
+        EXPECT_EQ(s.cells(0, 42, 18), c.title);
+        EXPECT_EQ(s.cells(10, 35, 35), "╔═════════════ Error ═════════════╗");
+        for (int row : {11, 14}) EXPECT_EQ(s.cells(row, 35, 35), "║" + std::string(33, ' ') + "║");
+        EXPECT_EQ(s.cells(15, 35, 35), "╚═════════════════════════════════╝");
         EXPECT_EQ(s.cells(12, 39, 24), "Error reading sector # 0");
         EXPECT_EQ(s.cells(13, 39, 26), "or BOOT sector is invalid.");
         EXPECT_EQ(s.attribute(12, 39), "4F");
+        EXPECT_EQ(s.attribute(15, 35), "4F");
     }
+    Screen tree = run(unreadable, down(5));
+    EXPECT_EQ(tree.cells(6, 2, 23), "       └─► Logical C:  ");
+    EXPECT_EQ(panelValue(tree, 2), "118432");
 }
 
 TEST(MainScreenErrors, NoHardDiskAndPartitionsWithoutALetter) {

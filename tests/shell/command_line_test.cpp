@@ -63,27 +63,11 @@ TEST(CommandLine, OutOfMemoryAtStartUpEndsWithItsMessage) {
 
 }  // namespace
 
-namespace {
-
-TEST(StartUp, TooManyPartitionsEndsTheRunWithItsMessage) {
-    // A zero-length entry never moves the scan on, so the rows run out.
-    std::string dir = testing_support::freshWorkDir("startup_too_many");
-    std::string disk(512 * 63 * 20, '\0');
-    disk[446 + 1] = 1;
-    disk[446 + 2] = 1;
-    disk[446 + 4] = 0x07;
-    disk[446 + 8] = 63;
-    disk[510] = char(0x55);
-    disk[511] = char(0xAA);
-    testing_support::writeFile(dir + "/disk.img", disk);
-    auto result = testing_support::runProgram("quarrik", {"--disk", "80h=" + dir + "/disk.img"});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, "\n\rToo many partitions detected on your computer. Program terminated.\n\r");
-}
-
-}  // namespace
+#include <cstdio>
 
 #include "child_process.h"
+#include "disk/partitions.h"
+#include "pc/disk_images.h"
 #include "pc/dos.h"
 #include "pc/host_options.h"
 #include "shell/startup.h"
@@ -108,6 +92,41 @@ TEST(StartUp, ADriveWithoutMediaNeverReachesTheDosPrompt) {
     });
     // A: is never asked (it is a floppy letter), D: answers, E: has no media.
     EXPECT_EQ(child.out, "00000008 0");
+}
+
+TEST(StartUp, TooManyPartitionsEndsTheRunWithItsMessage) {
+    // No set of disks needs the tree's 255 rows (letters end after Z:), so
+    // the child lowers the limit to 3: this disk needs 4 (the disk, a gap,
+    // its primary, the free space after it).
+    std::string dir = testing_support::freshWorkDir("startup_too_many");
+    std::string disk(512 * 63 * 20, '\0');
+    disk[446 + 1] = 1;
+    disk[446 + 2] = 1;
+    disk[446 + 4] = 0x07;
+    disk[446 + 8] = char(63 * 2);
+    disk[446 + 12] = 63;
+    // A damaged entry of size 0 on the first track boundary adds no row.
+    disk[462 + 1] = 1;
+    disk[462 + 2] = 1;
+    disk[462 + 4] = 0x07;
+    disk[462 + 8] = 63;
+    disk[510] = char(0x55);
+    disk[511] = char(0xAA);
+    testing_support::writeFile(dir + "/disk.img", disk);
+    auto child = testing_support::runInChild([&] {
+        std::string error;
+        if (!pc::attachDisk(0x80, dir + "/disk.img", error)) return;
+        limitDriveRows(3);
+        static char name[] = "quarrik";
+        char* argv[] = {name, nullptr};
+        runQuarrik(1, argv);
+        std::fflush(stdout);
+    });
+    EXPECT_EQ(child.out, "\n\rToo many partitions detected on your computer. Program terminated.\n\r");
+    // With the whole limit the same disk reaches the main screen.
+    auto result = testing_support::runProgram("quarrik", {"--disk", "80h=" + dir + "/disk.img", "--keys", "{Esc}"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.find("Too many"), std::string::npos);
 }
 
 }  // namespace
