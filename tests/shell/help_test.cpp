@@ -3,6 +3,8 @@
 #include "shell/help.h"
 #include "ui/key_feeder.h"
 #include "ui/keyboard.h"
+#include "ui/list_box.h"
+#include "ui/text_pane.h"
 #include "ui/screen_access.h"
 
 namespace {
@@ -91,4 +93,33 @@ TEST_F(HelpFixture, OnlyEscClosesTheHelpWindow) {
     // F1 inside the help opened no second window over it.
     const auto& pages = keys.pagesAtWait();
     EXPECT_EQ(pages[2], pages[3]);
+}
+
+// A list or a pane reads its keys with its own help topic: F1 there shows
+// that topic's text, and the key still reaches the caller.
+TEST_F(HelpFixture, ListsAndPanesShowTheHelpOfTheirTopic) {
+    ListBox list(27, 0, 25, 23, 0x1F, 0xF1, "Drives", 2);
+    list.add("Item");
+    list.open(0);
+    uint8_t selection = 0;
+    {
+        KeyFeeder keys("{F1}{Esc}");
+        EXPECT_EQ(list.step(selection), 0x3B00);
+        ASSERT_EQ(keys.pagesAtWait().size(), 2u);
+        EXPECT_NE(textAt(keys.pagesAtWait()[1], 1, 5, 70).find(" LOGICAL DRIVE "), std::string::npos);
+    }
+    list.close();
+
+    TextPane pane(0, 0, 80, 24, 2, 0x1F, "Sector", 3);
+    pane.addLine("header");
+    pane.addLine("header");
+    pane.addLine("line");
+    pane.open();
+    {
+        KeyFeeder keys("{F1}{Esc}");
+        EXPECT_EQ(pane.step(), 0x3B00);
+        ASSERT_EQ(keys.pagesAtWait().size(), 2u);
+        EXPECT_NE(textAt(keys.pagesAtWait()[1], 1, 5, 70).find(" DISK VIEWER "), std::string::npos);
+    }
+    pane.close();
 }
