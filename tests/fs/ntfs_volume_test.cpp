@@ -301,3 +301,37 @@ TEST(NtfsTime, ToDosDateAndTime) {
         EXPECT_EQ(d, c.dosDate) << c.what;
     }
 }
+
+TEST_F(MkntfsVolume, HugeRecordCountEndsEveryPass) {
+    // The fuzz target caps the record count to stay fast; the program does
+    // not, so a damaged MFT size must only make each pass long, never
+    // endless, and the records that are there must still be found.
+    std::string note = image + ".note";
+    testing_support::writeFile(note, "a note\r\n");
+    if (!copyIntoVolume(image, note, "/NOTE.TXT")) GTEST_SKIP() << "ntfscp is not installed";
+    source = std::make_unique<MemorySource>(fileBytes(image));
+    NtfsVolume probe(source.get(), nullptr);
+    ASSERT_EQ(probe.isValid(), 1);
+    uint32_t data = attributeAt(probe, 0, ntfs::typeData);
+    put(probe, 0, data + 0x30, {0x00, 0xFC, 0xFF, 0xFF, 0, 0, 0, 0});
+
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    ASSERT_EQ(volume.recordCount, 0xFFFFFC00u / 1024);
+    EXPECT_EQ(volume.listFolder(5, 0), listingDone);
+    ASSERT_EQ(volume.itemCount, 1);
+    EXPECT_EQ(std::string(volume.itemLongName(0).text()), "NOTE.TXT");
+    EXPECT_EQ(volume.listDeletedFolder(5, 0), listingDone);
+    static int visits = 0;
+    volume.walkTree(5, [](uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) -> uint16_t {
+        ++visits;
+        return 1;
+    });
+    EXPECT_EQ(visits, 2) << "the file and the folder end";
+    static int hits = 0;
+    volume.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) -> uint16_t {
+        ++hits;
+        return 1;
+    });
+    EXPECT_EQ(hits, 1);
+}

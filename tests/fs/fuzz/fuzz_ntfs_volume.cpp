@@ -17,8 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::BytesSource source(data, size);
     NtfsVolume volume(&source, nullptr);
     if (!volume.isValid()) return 0;
-    // Record counts from a damaged MFT size reach millions; the runs end
-    // far sooner, and every pass below is over the whole count.
+    // Record counts from a damaged MFT size reach millions, and every pass
+    // below is over the whole count: capped, a run takes milliseconds. The
+    // cap hides no endless loop: each pass is bounded by the count (the
+    // walk's levels and the scan's path steps by maxLevels), and a volume
+    // that claims four million records is listed, walked and scanned to
+    // the end in tests/fs/ntfs_volume_test.cpp (HugeRecordCountEndsEveryPass).
     if (volume.recordCount > 4096) volume.recordCount = 4096;
     for (uint16_t page = 0; page < 3; ++page)
         if (volume.listFolder(5, page) != listingMore) break;
