@@ -137,12 +137,17 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
         {"a piece of another record", 0x20, {40, 0, 0, 0}},
         {"a name longer than its attribute", fileName + nameValue + 0x40u, {0xFF}},
         {"a value past its attribute", fileName + 0x10u, {0xFF, 0x01, 0, 0}},
+        {"no name (the $FILE_NAME made an object id)", fileName, {0x40}},
     };
     for (const Case& c : cases) {
         source->bytes = good;
         for (size_t k = 0; k < c.bytes.size(); ++k) source->bytes[recordByte(volume, 3, c.at + uint32_t(k))] = c.bytes[k];
         EXPECT_EQ(volume.readRecord(3, 0), 0) << c.what;
         EXPECT_EQ(volume.openFile(3), 0) << c.what;
+        // A failed open leaves nothing open: no data of the record read.
+        EXPECT_EQ(volume.fileData, nullptr) << c.what;
+        EXPECT_EQ(volume.fileRuns, nullptr) << c.what;
+        EXPECT_EQ(volume.readFileSector(0), Volume::failedSector) << c.what;
     }
     source->bytes = good;
     // A count of 1 has nothing to repair, and then the torn tails stay.
