@@ -1,5 +1,6 @@
 // The whole input is an NTFS volume: it is opened, listed, walked,
-// scanned, and its first records opened and read.
+// scanned; what the root lists is opened (folders listed, files read),
+// and so are its first records.
 #include "fs/ntfs_volume.h"
 #include "fuzz_volume.h"
 
@@ -9,6 +10,16 @@ int budget = 0;
 uint16_t visit(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) { return --budget > 0; }
 uint16_t hit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) {
     return --budget > 0;
+}
+
+// The first sectors of the open file and the compression units there.
+void readSome(NtfsVolume& volume) {
+    for (uint32_t s = 0; s < 48; ++s) {
+        volume.readFileSector(s);
+        uint32_t first, count, unit;
+        volume.compressedUnitAt(s, first, count, unit);
+    }
+    volume.closeFile();
 }
 
 }  // namespace
@@ -31,17 +42,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         volume.formatRow(i, 1);
         volume.formatRow(i, 0);
     }
+    // What the root lists is opened the way the browser opens it: folders
+    // listed (their deleted entries too), files read.
+    uint32_t records[16];
+    uint16_t folders[16];
+    uint16_t listed = 0;
+    for (uint16_t i = 0; i < volume.itemCount && listed < 16; ++i, ++listed) {
+        records[listed] = volume.itemRecord(i);
+        folders[listed] = volume.itemIsFolder(i);
+    }
+    uint16_t foldersListed = 0;
+    for (uint16_t k = 0; k < listed; ++k) {
+        if (folders[k]) {
+            if (foldersListed++ >= 3) continue;
+            volume.listFolder(records[k], 0);
+            volume.sortItems();
+            volume.listDeletedFolder(records[k], 0);
+        } else if (volume.openFile(records[k])) {
+            readSome(volume);
+        }
+    }
     volume.listDeletedFolder(16, 0);
     budget = 20;
     volume.walkTree(5, visit);
     budget = 200;
     volume.scanVolume(hit);
-    for (uint32_t record = 0; record < 32 && record < volume.recordCount; ++record) {
-        if (!volume.openFile(record)) continue;
-        for (uint32_t s = 0; s < 16; ++s) volume.readFileSector(s);
-        uint32_t first, count, unit;
-        volume.compressedUnitAt(0, first, count, unit);
-        volume.closeFile();
-    }
+    for (uint32_t record = 0; record < 32 && record < volume.recordCount; ++record)
+        if (volume.openFile(record)) readSome(volume);
     return 0;
 }
