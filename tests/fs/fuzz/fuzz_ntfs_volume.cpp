@@ -7,7 +7,22 @@
 namespace {
 
 int budget = 0;
-uint16_t visit(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) { return --budget > 0; }
+// The walk stops after a few visits, which would hide a walk that enters
+// one folder again and again; each folder it enters ends once, so more
+// folder ends than folders met (and the start) is a fault.
+uint32_t foldersMet[32];
+int folderCount = 0;
+int folderEnds = 0;
+uint16_t visit(uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, String) {
+    if (folder && record == 0) {
+        ++folderEnds;
+    } else if (folder) {
+        bool known = false;
+        for (int k = 0; k < folderCount && !known; ++k) known = foldersMet[k] == record;
+        if (!known && folderCount < 32) foldersMet[folderCount++] = record;
+    }
+    return --budget > 0;
+}
 uint16_t hit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) {
     return --budget > 0;
 }
@@ -64,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     volume.listDeletedFolder(16, 0);
     budget = 20;
+    folderCount = folderEnds = 0;
     volume.walkTree(5, visit);
+    if (folderEnds > folderCount + 1) __builtin_trap();
     budget = 200;
     volume.scanVolume(hit);
     for (uint32_t record = 0; record < 32 && record < volume.recordCount; ++record)
