@@ -101,6 +101,10 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
         uint32_t parent = top.folder;
         if (j < recordCount) {
             loadRecord(j, 0);
+            // A folder has one parent, the one its last name gives; one
+            // with names in several folders (a damaged volume) is entered
+            // only from that one, else every path to it would be walked.
+            bool enter = currentParent == parent;
             if (recordHasParent(parent) && selectNames(parent)) {
                 DirItem entry = currentItem;
                 uint16_t isFolder = entry.flags & itemFolder;
@@ -112,7 +116,8 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
                 // damaged volume; it is reported but not entered again.
                 bool onStack = false;
                 for (uint16_t k = 0; k < depth; ++k) onStack = onStack || stack[k].folder == entry.record;
-                if (isFolder && depth < maxLevels && !onStack) stack[depth++] = {entry.record, firstUserRecord - 1};
+                if (isFolder && enter && depth < maxLevels && !onStack)
+                    stack[depth++] = {entry.record, firstUserRecord - 1};
             }
         }
         ++stack[depth - 1].position;

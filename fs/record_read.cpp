@@ -172,5 +172,9 @@ uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) {
 
 uint16_t NtfsVolume::openFile(uint32_t record) {
     closeFile();
-    return readRecord(record, 1);
+    if (readRecord(record, 1)) return 1;
+    // An unnamed record has had its data loaded by then; a failed open
+    // leaves nothing open, since callers only close what they opened.
+    closeFile();
+    return 0;
 }

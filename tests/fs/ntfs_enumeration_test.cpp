@@ -1,6 +1,7 @@
 // Folder pages, tree walks and the volume scan on real volumes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -413,4 +414,111 @@ primary start=2048 fs=ntfs
     bool listed = false;
     for (uint16_t i = 0; i < volume.itemCount; ++i) listed = listed || volume.items[i].record == frag;
     EXPECT_TRUE(listed);
+}
+
+namespace {
+
+// A volume made by hand: 4 KiB clusters, an MFT of `count` 1 KiB records
+// at cluster 2, record 0 holding only the MFT's $DATA; each record listed
+// in `folders` is an in-use folder with a Win32-and-DOS name "Fnn" in
+// each of the folders given.
+std::vector<uint8_t> handMadeVolume(uint32_t count, const std::map<uint32_t, std::vector<uint32_t>>& folders) {
+    auto put = [](uint8_t* p, uint64_t v, int n) {
+        for (int k = 0; k < n; ++k) p[k] = uint8_t(v >> (8 * k));
+    };
+    std::vector<uint8_t> volume(8192 + size_t(count) * 1024, 0);
+    uint8_t* boot = volume.data();
+    std::memcpy(boot + 3, "NTFS    ", 8);
+    put(boot + 0x0B, 512, 2);
+    boot[0x0D] = 8;
+    boot[0x15] = 0xF8;
+    put(boot + 0x28, volume.size() / 512 - 1, 4);
+    put(boot + 0x30, 2, 8);
+    boot[0x40] = 0xF6;
+    put(boot + 510, 0xAA55, 2);
+    auto record = [&](uint32_t number, uint16_t flags) {
+        uint8_t* r = volume.data() + 8192 + size_t(number) * 1024;
+        std::memcpy(r, "FILE", 4);
+        put(r + 4, 0x30, 2);
+        put(r + 6, 3, 2);
+        put(r + 0x14, 0x38, 2);
+        put(r + 0x16, flags, 2);
+        put(r + 0x1C, 1024, 4);
+        put(r + 0x30, 1, 2);  // update sequence number; the tails hold it
+        put(r + 510, 1, 2);
+        put(r + 1022, 1, 2);
+        return r;
+    };
+    auto finish = [&](uint8_t* r, uint32_t used) {
+        put(r + used, 0xFFFFFFFFu, 4);
+        put(r + 0x18, used + 8, 4);
+    };
+    uint8_t* mft = record(0, 1);
+    uint8_t* data = mft + 0x38;
+    put(data, ntfs::typeData, 4);
+    put(data + 4, 0x48, 4);
+    data[8] = 1;
+    put(data + 0x20, 0x40, 2);
+    put(data + 0x30, uint64_t(count) * 1024, 8);
+    put(data + 0x38, uint64_t(count) * 1024, 8);
+    data[0x40] = 0x21;  // count/4 clusters at cluster 2
+    put(data + 0x41, count / 4, 1);
+    put(data + 0x42, 2, 2);
+    finish(mft, 0x38 + 0x48);
+    for (const auto& [number, parents] : folders) {
+        uint8_t* r = record(number, 3);
+        uint32_t at = 0x38;
+        for (uint32_t parent : parents) {
+            uint8_t* a = r + at;
+            put(a, ntfs::typeFileName, 4);
+            put(a + 4, 0x18 + 0x48, 4);
+            put(a + 0x10, 0x42 + 6, 4);
+            put(a + 0x14, 0x18, 2);
+            uint8_t* value = a + 0x18;
+            put(value, parent, 4);
+            value[0x40] = 3;
+            value[0x41] = 3;
+            const char name[3] = {'F', char('0' + number / 10 % 10), char('0' + number % 10)};
+            for (int k = 0; k < 3; ++k) value[0x42 + 2 * k] = uint8_t(name[k]);
+            at += 0x18 + 0x48;
+        }
+        finish(r, at);
+    }
+    return volume;
+}
+
+}  // namespace
+
+TEST(DamagedFolders, FolderWithNamesInSeveralFoldersIsEnteredOnce) {
+    // Folder 16 + k has a name in the root and in the two folders before
+    // it: entered from each, the walk would take a Fibonacci number of
+    // passes over the MFT, about 10^6 for the last.
+    constexpr uint32_t chain = 30;
+    std::map<uint32_t, std::vector<uint32_t>> folders;
+    for (uint32_t k = 0; k < chain; ++k) {
+        std::vector<uint32_t> parents{5};
+        if (k >= 2) parents.push_back(16 + k - 2);
+        if (k >= 1) parents.push_back(16 + k - 1);
+        folders[16 + k] = parents;
+    }
+    MemorySource source(handMadeVolume(64, folders));
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    ASSERT_EQ(volume.listFolder(5, 0), listingDone);
+    EXPECT_EQ(volume.itemCount, chain) << "every folder is listed in the root";
+
+    visits.clear();
+    stopAfter = 5000;
+    volume.walkTree(5, recordVisit);
+    ASSERT_LT(visits.size(), 5000u) << "the walk did not end by itself";
+    // Each folder is reported in every folder it has a name in, but entered
+    // only from the folder its last name is in: the chain 16, 17, ... .
+    std::map<uint32_t, int> reported;
+    int folderEnds = 0;
+    for (const Visit& v : visits) {
+        if (v.record == 0) ++folderEnds;
+        else ++reported[v.record];
+    }
+    for (uint32_t k = 0; k < chain; ++k) EXPECT_EQ(reported[16 + k], int(k < 2 ? k + 1 : 3)) << 16 + k;
+    EXPECT_EQ(folderEnds, int(chain + 1));
 }

@@ -137,12 +137,17 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
         {"a piece of another record", 0x20, {40, 0, 0, 0}},
         {"a name longer than its attribute", fileName + nameValue + 0x40u, {0xFF}},
         {"a value past its attribute", fileName + 0x10u, {0xFF, 0x01, 0, 0}},
+        {"no name (the $FILE_NAME made an object id)", fileName, {0x40}},
     };
     for (const Case& c : cases) {
         source->bytes = good;
         for (size_t k = 0; k < c.bytes.size(); ++k) source->bytes[recordByte(volume, 3, c.at + uint32_t(k))] = c.bytes[k];
         EXPECT_EQ(volume.readRecord(3, 0), 0) << c.what;
         EXPECT_EQ(volume.openFile(3), 0) << c.what;
+        // A failed open leaves nothing open: no data of the record read.
+        EXPECT_EQ(volume.fileData, nullptr) << c.what;
+        EXPECT_EQ(volume.fileRuns, nullptr) << c.what;
+        EXPECT_EQ(volume.readFileSector(0), Volume::failedSector) << c.what;
     }
     source->bytes = good;
     // A count of 1 has nothing to repair, and then the torn tails stay.
@@ -303,4 +308,38 @@ TEST(NtfsTime, ToDosDateAndTime) {
         EXPECT_EQ(t, c.dosTime) << c.what;
         EXPECT_EQ(d, c.dosDate) << c.what;
     }
+}
+
+TEST_F(MkntfsVolume, HugeRecordCountEndsEveryPass) {
+    // The fuzz target caps the record count to stay fast; the program does
+    // not, so a damaged MFT size must only make each pass long, never
+    // endless, and the records that are there must still be found.
+    std::string note = image + ".note";
+    testing_support::writeFile(note, "a note\r\n");
+    if (!copyIntoVolume(image, note, "/NOTE.TXT")) GTEST_SKIP() << "ntfscp is not installed";
+    source = std::make_unique<MemorySource>(fileBytes(image));
+    NtfsVolume probe(source.get(), nullptr);
+    ASSERT_EQ(probe.isValid(), 1);
+    uint32_t data = attributeAt(probe, 0, ntfs::typeData);
+    put(probe, 0, data + 0x30, {0x00, 0xFC, 0xFF, 0xFF, 0, 0, 0, 0});
+
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    ASSERT_EQ(volume.recordCount, 0xFFFFFC00u / 1024);
+    EXPECT_EQ(volume.listFolder(5, 0), listingDone);
+    ASSERT_EQ(volume.itemCount, 1);
+    EXPECT_EQ(std::string(volume.itemLongName(0).text()), "NOTE.TXT");
+    EXPECT_EQ(volume.listDeletedFolder(5, 0), listingDone);
+    static int visits = 0;
+    volume.walkTree(5, [](uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) -> uint16_t {
+        ++visits;
+        return 1;
+    });
+    EXPECT_EQ(visits, 2) << "the file and the folder end";
+    static int hits = 0;
+    volume.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) -> uint16_t {
+        ++hits;
+        return 1;
+    });
+    EXPECT_EQ(hits, 1);
 }

@@ -1,14 +1,40 @@
 // The whole input is an NTFS volume: it is opened, listed, walked,
-// scanned, and its first records opened and read.
+// scanned; what the root lists is opened (folders listed, files read),
+// and so are its first records.
 #include "fs/ntfs_volume.h"
 #include "fuzz_volume.h"
 
 namespace {
 
 int budget = 0;
-uint16_t visit(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) { return --budget > 0; }
+// The walk stops after a few visits, which would hide a walk that enters
+// one folder again and again; each folder it enters ends once, so more
+// folder ends than folders met (and the start) is a fault.
+uint32_t foldersMet[32];
+int folderCount = 0;
+int folderEnds = 0;
+uint16_t visit(uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, String) {
+    if (folder && record == 0) {
+        ++folderEnds;
+    } else if (folder) {
+        bool known = false;
+        for (int k = 0; k < folderCount && !known; ++k) known = foldersMet[k] == record;
+        if (!known && folderCount < 32) foldersMet[folderCount++] = record;
+    }
+    return --budget > 0;
+}
 uint16_t hit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) {
     return --budget > 0;
+}
+
+// The first sectors of the open file and the compression units there.
+void readSome(NtfsVolume& volume) {
+    for (uint32_t s = 0; s < 48; ++s) {
+        volume.readFileSector(s);
+        uint32_t first, count, unit;
+        volume.compressedUnitAt(s, first, count, unit);
+    }
+    volume.closeFile();
 }
 
 }  // namespace
@@ -17,8 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::BytesSource source(data, size);
     NtfsVolume volume(&source, nullptr);
     if (!volume.isValid()) return 0;
-    // Record counts from a damaged MFT size reach millions; the runs end
-    // far sooner, and every pass below is over the whole count.
+    // Record counts from a damaged MFT size reach millions, and every pass
+    // below is over the whole count: capped, a run takes milliseconds. The
+    // cap hides no endless loop: each pass is bounded by the count (the
+    // walk's levels and the scan's path steps by maxLevels), and a volume
+    // that claims four million records is listed, walked and scanned to
+    // the end in tests/fs/ntfs_volume_test.cpp (HugeRecordCountEndsEveryPass).
     if (volume.recordCount > 4096) volume.recordCount = 4096;
     for (uint16_t page = 0; page < 3; ++page)
         if (volume.listFolder(5, page) != listingMore) break;
@@ -27,17 +57,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         volume.formatRow(i, 1);
         volume.formatRow(i, 0);
     }
+    // What the root lists is opened the way the browser opens it: folders
+    // listed (their deleted entries too), files read.
+    uint32_t records[16];
+    uint16_t folders[16];
+    uint16_t listed = 0;
+    for (uint16_t i = 0; i < volume.itemCount && listed < 16; ++i, ++listed) {
+        records[listed] = volume.itemRecord(i);
+        folders[listed] = volume.itemIsFolder(i);
+    }
+    uint16_t foldersListed = 0;
+    for (uint16_t k = 0; k < listed; ++k) {
+        if (folders[k]) {
+            if (foldersListed++ >= 3) continue;
+            volume.listFolder(records[k], 0);
+            volume.sortItems();
+            volume.listDeletedFolder(records[k], 0);
+        } else if (volume.openFile(records[k])) {
+            readSome(volume);
+        }
+    }
     volume.listDeletedFolder(16, 0);
     budget = 20;
+    folderCount = folderEnds = 0;
     volume.walkTree(5, visit);
+    if (folderEnds > folderCount + 1) __builtin_trap();
     budget = 200;
     volume.scanVolume(hit);
-    for (uint32_t record = 0; record < 32 && record < volume.recordCount; ++record) {
-        if (!volume.openFile(record)) continue;
-        for (uint32_t s = 0; s < 16; ++s) volume.readFileSector(s);
-        uint32_t first, count, unit;
-        volume.compressedUnitAt(0, first, count, unit);
-        volume.closeFile();
-    }
+    for (uint32_t record = 0; record < 32 && record < volume.recordCount; ++record)
+        if (volume.openFile(record)) readSome(volume);
     return 0;
 }
