@@ -1,6 +1,7 @@
 // Quarrik's own command line, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include "fixtures/disk_builder.h"
 #include "run_program.h"
 
 namespace {
@@ -59,6 +60,27 @@ TEST(CommandLine, OutOfMemoryAtStartUpEndsWithItsMessage) {
     auto result = runProgram("quarrik", {"--memory", "8", "-lba"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "\n\r\n\rNot enough memory. Program terminated.\n\r");
+}
+
+// Memory that runs out once the main screen is up (the clean-up routine is
+// armed by then): the same message and exit code, after the screen.
+TEST(CommandLine, OutOfMemoryOnTheMainScreenEndsTheSameWay) {
+    std::string disk = fixtures::buildDisk("disk 64M name=memory\nprimary start=2048 size=40M fs=fat16\n");
+    std::string dir = testing_support::freshWorkDir("out-of-memory");
+    bool seen = false;
+    // The smallest heap that still shows the screen depends on the build;
+    // walk down to the first that runs out while the screen is shown.
+    for (int kilobytes = 64; kilobytes >= 8 && !seen; kilobytes -= 2) {
+        std::string screen = dir + "/screen-" + std::to_string(kilobytes) + ".txt";
+        auto result = runProgram("quarrik", {"--memory", std::to_string(kilobytes) + "K", "--disk", "80h=" + disk,
+                                             "--keys", "{Down}{Down}{Up}{Down}{Esc}", "--screen", screen});
+        if (result.out.find("Not enough memory.") == std::string::npos) continue;
+        if (testing_support::readFile(screen).find("Drives") == std::string::npos) continue;
+        seen = true;
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_NE(result.out.find("\n\r\n\rNot enough memory. Program terminated.\n\r"), std::string::npos);
+    }
+    EXPECT_TRUE(seen) << "no heap size ran out while the main screen was shown";
 }
 
 }  // namespace
