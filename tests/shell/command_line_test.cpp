@@ -1,8 +1,11 @@
 // Quarrik's own command line, run as a user runs it.
 #include <gtest/gtest.h>
 
+#include "disk/bios_disk.h"
 #include "fixtures/disk_builder.h"
+#include "pc/machine.h"
 #include "run_program.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -152,3 +155,51 @@ TEST(StartUp, TooManyPartitionsEndsTheRunWithItsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Output of DOS function 09h, caught while the command line is parsed.
+struct CaughtPrint {
+    CaughtPrint() {
+        previous = pc::hookInterrupt(0x21, [this](pc::Regs& r) {
+            if (r.ah() == 0x09) {
+                for (const char* c = static_cast<const char*>(r.ptr); *c != '$'; ++c) printed += *c;
+            } else {
+                previous(r);
+            }
+        });
+    }
+    ~CaughtPrint() { pc::hookInterrupt(0x21, previous); }
+    std::string printed;
+    pc::InterruptHandler previous;
+};
+
+}  // namespace
+
+// What comes before "-?" still takes effect: "-lba -?" forces LBA on every
+// hard disk, then prints the help.
+TEST(CommandLine, OptionsBeforeTheHelpStillCount) {
+    struct Case {
+        std::vector<const char*> args;
+        std::vector<int> forced;  // disk table rows that read through LBA
+        int result;
+        bool help;
+    } cases[] = {
+        {{"-lba", "-?"}, {2, 3, 4, 5}, 0, true},
+        {{"-LBA=81h", "/?"}, {3}, 0, true},
+        {{"-lba=83H"}, {5}, 1, false},
+        {{"-?", "-lba"}, {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        for (DiskRecord& d : diskTable) d.useLba = 0;
+        std::vector<char*> argv{const_cast<char*>("QUARRIK.EXE")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        CaughtPrint out;
+        EXPECT_EQ(parseCommandLine(int(argv.size()), argv.data()), c.result);
+        std::vector<int> forced;
+        for (int d = 0; d < diskCount; ++d)
+            if (diskTable[d].useLba) forced.push_back(d);
+        EXPECT_EQ(forced, c.forced) << c.args[0];
+        EXPECT_EQ(out.printed.find("Parameters:") != std::string::npos, c.help) << c.args[0];
+    }
+}
