@@ -64,11 +64,7 @@ uint16_t dosDeleteFile(const std::string& text) {
     DosPath path;
     std::unique_ptr<HostWalk> folder;
     DosEntry entry;
-    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
-    if (entry.kind == DosNameKind::invalid) return errorFileNotFound;
-    if (entry.kind == DosNameKind::device) return errorAccessDenied;
-    if (!entry.exists) return errorFileNotFound;
-    if (!S_ISREG(entry.status.st_mode)) return errorAccessDenied;
+    if (uint16_t error = locateExistingFile(text, path, folder, entry)) return error;
     // A read-only file is not deleted, as on FAT.
     if (!(entry.status.st_mode & S_IWUSR)) return errorAccessDenied;
     // The name goes, not what a link points at: deleting a link frees no

@@ -192,11 +192,7 @@ uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& hand
     DosPath path;
     std::unique_ptr<HostWalk> folder;
     DosEntry entry;
-    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
-    if (entry.kind == DosNameKind::invalid) return errorFileNotFound;
-    if (entry.kind == DosNameKind::device) return errorAccessDenied;
-    if (!entry.exists) return errorFileNotFound;
-    if (!S_ISREG(entry.status.st_mode)) return errorAccessDenied;
+    if (uint16_t error = locateExistingFile(text, path, folder, entry)) return error;
     if (access != readOnly && !writable(entry)) return errorAccessDenied;
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     int fd = openEntry(entry, flags[access]);

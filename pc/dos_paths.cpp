@@ -99,6 +99,16 @@ uint16_t locateDosEntry(const std::string& text, DosPath& path, std::unique_ptr<
     return findDosEntry(*folder, path.last, entry);
 }
 
+uint16_t locateExistingFile(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
+                            DosEntry& entry) {
+    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
+    if (entry.kind == DosNameKind::invalid) return errorFileNotFound;
+    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    if (!entry.exists) return errorFileNotFound;
+    if (!S_ISREG(entry.status.st_mode)) return errorAccessDenied;
+    return 0;
+}
+
 DosDrive& driveOf(const DosPath& path) { return *dosDrive(path.drive); }
 
 }  // namespace pc

@@ -51,6 +51,12 @@ uint16_t findDosEntry(const HostWalk& folder, const std::string& last, DosEntry&
 uint16_t locateDosEntry(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
                         DosEntry& entry);
 
+// locateDosEntry for a call on a file that must exist (open, delete): a
+// name DOS refuses or that is not there is "file not found", a device or
+// anything but a plain file "access denied".
+uint16_t locateExistingFile(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
+                            DosEntry& entry);
+
 DosDrive& driveOf(const DosPath& path);
 
 }  // namespace pc
