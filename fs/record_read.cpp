@@ -26,6 +26,15 @@ bool isWofPlaceholder(const Attribute& a) {
     return a.type == typeReparsePoint && !a.nonResident && a.valueLength >= 4 && get32(a.value) == wofReparseTag;
 }
 
+// The open file's data when its stream lives in the record itself.
+void keepResidentData(Volume& volume, const Attribute& a) {
+    if (volume.fileData) deleteArray(volume.fileData);
+    volume.fileData = newArray<uint8_t>(a.valueLength);
+    checkAlloc(volume.fileData);
+    copyBytes(volume.fileData, a.value, uint16_t(a.valueLength));
+    volume.fileDataLength = a.valueLength;
+}
+
 }  // namespace
 
 uint16_t NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t loadData, uint64_t firstVcn,
@@ -43,13 +52,7 @@ uint16_t NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t loa
         if (isFileData(a) && !a.nonResident && firstVcn == 0) {
             // A list may point at a resident stream too; its value is the data.
             dataSize = a.valueLength;
-            if (loadData) {
-                if (fileData) deleteArray(fileData);
-                fileData = newArray<uint8_t>(a.valueLength);
-                checkAlloc(fileData);
-                copyBytes(fileData, a.value, uint16_t(a.valueLength));
-                fileDataLength = a.valueLength;
-            }
+            if (loadData) keepResidentData(*this, a);
             continue;
         }
         if (!isFileData(a) || !a.nonResident || a.firstVcn != firstVcn) continue;
@@ -96,13 +99,7 @@ uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) {
             if (!collectName(a.value, a.valueLength)) damaged = true;
         } else if (isFileData(a) && !a.nonResident) {
             currentItem.size = a.valueLength;
-            if (loadData) {
-                if (fileData) deleteArray(fileData);
-                fileData = newArray<uint8_t>(a.valueLength);
-                checkAlloc(fileData);
-                copyBytes(fileData, a.value, uint16_t(a.valueLength));
-                fileDataLength = a.valueLength;
-            }
+            if (loadData) keepResidentData(*this, a);
         } else if (isFileData(a) && a.firstVcn == 0) {
             currentItem.size = uint32_t(a.dataSize);
             if (compressedStream(a)) currentItem.flags |= itemCompressed;
