@@ -44,6 +44,7 @@
 #include "pc/disk_images.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
+#include "shell/startup.h"
 
 extern char** environ;
 
@@ -183,12 +184,7 @@ int main(int argc, char** argv) {
     }
     const uint8_t letter = row->index;
     const uint32_t start = row->start;
-    static char tableName[] = "Unicode.dat";
-    pc::Regs regs;
-    regs.ax = 0x3D00;
-    regs.ptr = tableName;
-    pc::interrupt(0x21, regs);
-    unicodeHandle = regs.carry ? 0 : regs.ax;
+    openUnicodeTable();
 
     OpenVolume probe(letter);
     if (!probe.volume.isValid()) {
@@ -294,19 +290,7 @@ int main(int argc, char** argv) {
         uint8_t sink = 0;
         double dosCalls = bestOf(runs, [&] {
             for (uint32_t k = 0; k < characters; ++k) {
-                pc::Regs r;
-                r.ax = 0x4200;
-                r.bx = unicodeHandle;
-                r.dx = uint16_t('A' + k % 26);
-                pc::interrupt(0x21, r);
-                uint8_t character = 0;
-                r = pc::Regs();
-                r.ax = 0x3F00;
-                r.bx = unicodeHandle;
-                r.cx = 1;
-                r.ptr = &character;
-                pc::interrupt(0x21, r);
-                failures += r.carry || r.ax != 1;
+                uint8_t character = tableCharacter(uint16_t('A' + k % 26));
                 sink = uint8_t(sink + character);
             }
         });

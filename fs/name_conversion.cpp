@@ -5,8 +5,6 @@
 
 uint16_t unicodeHandle = 0;
 
-namespace {
-
 uint8_t tableCharacter(uint16_t unit) {
     pc::Regs regs;
     regs.ax = 0x4200;
@@ -25,8 +23,6 @@ uint8_t tableCharacter(uint16_t unit) {
     if (regs.carry || regs.ax != 1) return uint8_t(unit);
     return character;
 }
-
-}  // namespace
 
 void convertName(uint8_t* area, uint8_t length) {
     uint16_t units = length;

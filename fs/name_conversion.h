@@ -10,6 +10,10 @@ extern uint16_t unicodeHandle;
 
 constexpr uint16_t nameAreaSize = 510;
 
+// The DOS character Unicode.dat gives a code unit: a seek and a one-byte
+// read; the unit itself when the table is too short for it.
+uint8_t tableCharacter(uint16_t unit);
+
 // `area` holds `length` UTF-16 code units, then blanks; on return its
 // first `length` bytes hold DOS characters and the rest blanks.
 void convertName(uint8_t* area, uint8_t length);

@@ -34,6 +34,8 @@ void setUpScreen() {
     setCursor(26, 0);  // parked below the screen, which hides it
 }
 
+}  // namespace
+
 void openUnicodeTable() {
     static char name[] = "Unicode.dat";
     pc::Regs regs;
@@ -42,8 +44,6 @@ void openUnicodeTable() {
     pc::interrupt(0x21, regs);
     unicodeHandle = regs.carry ? 0 : regs.ax;
 }
-
-}  // namespace
 
 void buildDosDriveMask() {
     if (dosMaskBuilt) return;

@@ -13,6 +13,8 @@ int parseCommandLine(int argc, char** argv);
 void hookCriticalError();
 void restoreCriticalError();
 void buildDosDriveMask();
+// Opens Unicode.dat in the current folder into unicodeHandle (0 without it).
+void openUnicodeTable();
 void shutdown();
 
 // The whole run, from the F1 hook to the end; the exit code (always 0).
