@@ -61,6 +61,7 @@ uint16_t NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t loa
             dataSize = uint32_t(a.dataSize);
             uint64_t initialized = a.initializedSize < a.dataSize ? a.initializedSize : a.dataSize;
             if (loadData) fileInitialized = low32Capped(initialized);
+            if (loadData && a.dataSize > 0xFFFFFFFFu) fileOversized = 1;
         }
         if (compressedStream(a)) compressed = 1;
         if (loadData && !directory && fileRuns && !appendRuns(a, clusterSectors, fileRuns)) return 0;

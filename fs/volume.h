@@ -22,6 +22,11 @@ using ScanVisitor = uint16_t (*)(uint16_t percent, uint16_t folder, uint32_t par
 // extension when there is one.
 String shortNameText(const uint8_t* shortName);
 
+// Answers of compressedUnitAt.
+constexpr uint16_t unitNone = 0;         // no compressed unit starts here: read sector by sector
+constexpr uint16_t unitCompressed = 1;   // LZNT1 data in the unit's stored sectors
+constexpr uint16_t unitUndecodable = 2;  // compressed, but in a form this program cannot decode
+
 class Volume {
 public:
     static constexpr uint32_t failedSector = 0xFFFFFFFFu;
@@ -49,8 +54,15 @@ public:
     // The volume sector read, 0 for a hole or resident data, failedSector
     // when the read fails, the index lies past the runs or nothing is open.
     uint32_t readFileSector(uint32_t index);
+    // unitCompressed when a compressed unit starts at stream sector
+    // `index`: the volume sector of its first stored sector, how many
+    // sectors hold its compressed data and the unit's size in sectors.
     uint16_t compressedUnitAt(uint32_t index, uint32_t& firstSector, uint32_t& sectorCount,
                               uint32_t& unitSize);
+    // The `count` stored sectors of the compressed unit at stream sector
+    // `index`, in stream order, into `block` (count * 512 bytes): the runs
+    // may split them anywhere. 1 when all were read.
+    uint16_t readUnitSectors(uint32_t index, uint32_t count, uint8_t* block);
     void closeFile();
 
     void sortItems();
@@ -82,4 +94,7 @@ public:
     // Non-zero while the open file's stream is a placeholder for data that
     // Windows keeps elsewhere (WOF): what it reads is not the file.
     uint16_t fileDataElsewhere;
+    // Non-zero when the open stream holds 4 GiB or more: sizes here are
+    // 32-bit, so such a file cannot be read whole, nor held by DOS.
+    uint16_t fileOversized;
 };
