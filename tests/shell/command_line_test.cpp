@@ -40,6 +40,19 @@ TEST(CommandLine, HelpAndWrongParametersPrintTheirTextsAndExitZero) {
     }
 }
 
+// Arguments of 64 KiB and more are cut to what a String holds and are
+// wrong parameters like any other; "-lba" followed by 65,532 more
+// characters is still not "-lba".
+TEST(CommandLine, ArgumentsOf64KiBOrMoreAreWrongParameters) {
+    for (size_t size : {size_t(65535), size_t(65536), size_t(100000)}) {
+        SCOPED_TRACE(size);
+        std::string argument = "-lba" + std::string(size - 4, 'x');
+        auto result = runProgram("quarrik", {argument});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, wrongParameter);
+    }
+}
+
 TEST(CommandLine, HostOptionErrorsStopBeforeQuarrikStarts) {
     struct Case { std::vector<std::string> args; const char* words; };
     const Case cases[] = {
