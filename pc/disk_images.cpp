@@ -303,7 +303,9 @@ bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
         error = "no such BIOS drive";
         return false;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO or a device that waits for
+    // a partner reaches the check below instead of stopping the start.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return false;
@@ -315,18 +317,20 @@ bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
         ::close(fd);
         return false;
     }
+    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
+        error = path + ": not a disk image or block device";
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (S_ISBLK(st.st_mode)) {
         if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) {
             error = path + ": cannot read the device size: " + std::strerror(errno);
             ::close(fd);
             return false;
         }
-    } else if (S_ISREG(st.st_mode)) {
-        bytes = uint64_t(st.st_size);
     } else {
-        error = path + ": not a disk image or block device";
-        ::close(fd);
-        return false;
+        bytes = uint64_t(st.st_size);
     }
     uint8_t probe[sectorBytes];
     if (bytes >= sectorBytes && ::pread(fd, probe, sectorBytes, 0) != ssize_t(sectorBytes)) {
