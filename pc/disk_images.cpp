@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "pc/bad_sectors.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/services.h"
@@ -130,16 +132,6 @@ bool copyMapped(const Disk& disk, uint64_t lba, uint8_t* out) {
     return true;
 }
 
-bool parseDriveNumber(const std::string& text, uint8_t& drive) {
-    std::string t = text;
-    if (!t.empty() && (t.back() == 'h' || t.back() == 'H')) t.pop_back();
-    char* end = nullptr;
-    unsigned long value = std::strtoul(t.c_str(), &end, 16);
-    if (t.empty() || *end != '\0' || value > 0xFF || slotOf(uint8_t(value)) < 0) return false;
-    drive = uint8_t(value);
-    return true;
-}
-
 void floppyGeometry(uint64_t bytes, uint32_t& heads, uint32_t& sectors) {
     struct Format { uint64_t bytes; uint32_t heads, sectors; };
     static const Format formats[] = {
@@ -166,9 +158,12 @@ void settle(uint8_t drive) {
     info.extensions = !isFloppy(drive) && !noExtensions[slot];
 }
 
+const uint8_t biosDriveOfSlot[6] = {0x00, 0x01, 0x80, 0x81, 0x82, 0x83};
+
 // Copies sector `lba` of the disk into `out`; a BIOS status on failure.
 uint8_t readImageSector(Disk& disk, uint64_t lba, uint8_t* out) {
     if (lba >= disk.info.totalSectors) return statusSectorNotFound;
+    if (uint8_t status = injectedReadFault(biosDriveOfSlot[&disk - disks], lba)) return status;
     ++sectorReads;
     if (disk.map) {
         if (copyMapped(disk, lba, out)) return 0;
@@ -297,6 +292,16 @@ void classicParameters(uint8_t drive, Disk& disk, Regs& regs) {
 
 }  // namespace
 
+bool parseBiosDrive(const std::string& text, uint8_t& drive) {
+    std::string t = text;
+    if (!t.empty() && (t.back() == 'h' || t.back() == 'H')) t.pop_back();
+    char* end = nullptr;
+    unsigned long value = std::strtoul(t.c_str(), &end, 16);
+    if (t.empty() || *end != '\0' || value > 0xFF || slotOf(uint8_t(value)) < 0) return false;
+    drive = uint8_t(value);
+    return true;
+}
+
 bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
     int slot = slotOf(drive);
     if (slot < 0) {
@@ -365,6 +370,7 @@ void detachAllDisks() {
         disks[i].geometryGiven = false;
         noExtensions[i] = false;
     }
+    forgetBadSectors();
 }
 
 DiskImageInfo diskImageInfo(uint8_t drive) {
@@ -416,13 +422,19 @@ bool applyDiskOption(const char* value, std::string& error) {
     std::string text = value;
     size_t equals = text.find('=');
     uint8_t drive = 0;
-    if (equals == std::string::npos || !parseDriveNumber(text.substr(0, equals), drive)) {
+    if (equals == std::string::npos || !parseBiosDrive(text.substr(0, equals), drive)) {
         error = std::string("--disk: expected DRIVE=PATH with DRIVE one of 00h, 01h, 80h-83h: ") + value;
         return false;
     }
     std::string path = text.substr(equals + 1);
     if (path.empty()) {
         error = "--disk: no path given for drive " + text.substr(0, equals);
+        return false;
+    }
+    // A second image for the same drive is a slip of the command line;
+    // taking either one silently would read a disk the user did not mean.
+    if (disks[slotOf(drive)].fd >= 0) {
+        error = "--disk: drive " + text.substr(0, equals) + " is given twice";
         return false;
     }
     if (!attachDisk(drive, path, error)) {
@@ -434,7 +446,7 @@ bool applyDiskOption(const char* value, std::string& error) {
 
 bool applyNoExtOption(const char* value, std::string& error) {
     uint8_t drive = 0;
-    if (!parseDriveNumber(value, drive) || isFloppy(drive)) {
+    if (!parseBiosDrive(value, drive) || isFloppy(drive)) {
         error = std::string("--no-ext: expected a hard disk 80h-83h: ") + value;
         return false;
     }
@@ -450,7 +462,7 @@ bool applyGeometryOption(const char* value, std::string& error) {
     uint8_t drive = 0;
     unsigned long heads = 0, sectors = 0;
     bool ok = equals != std::string::npos && slash != std::string::npos && slash > equals &&
-              parseDriveNumber(text.substr(0, equals), drive);
+              parseBiosDrive(text.substr(0, equals), drive);
     if (ok) {
         char* end = nullptr;
         std::string h = text.substr(equals + 1, slash - equals - 1);

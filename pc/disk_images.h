@@ -16,8 +16,12 @@ struct DiskImageInfo {
     uint32_t cylinders = 0;   // of the whole disk, before function 08h caps it
 };
 
+// "80h", "80", "0h" ...: one of the six BIOS drives, in hex.
+bool parseBiosDrive(const std::string& text, uint8_t& drive);
+
 // `drive` is a BIOS drive number (00h, 01h, 80h-83h).
 bool attachDisk(uint8_t drive, const std::string& path, std::string& error);
+// Also forgets the bad sectors of --bad-sectors.
 void detachAllDisks();
 DiskImageInfo diskImageInfo(uint8_t drive);
 

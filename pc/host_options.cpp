@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/bad_sectors.h"
 #include "pc/heap.h"
 
 namespace pc {
@@ -25,6 +26,12 @@ const HostOption options[] = {
      "BIOS drive 00h/01h (floppy) or 80h-83h (hard disk) is the image file or\n"
      "block device PATH, opened read-only",
      applyDiskOption},
+    {"--bad-sectors", "DRIVE=FIRST[-LAST][,status=HH][,fail=N]",
+     "reads of sectors FIRST to LAST (decimal LBAs) of DRIVE fail with BIOS\n"
+     "status HH (hex, default 10h; 06h is media changed); fail=N makes each\n"
+     "of them fail its first N attempts only, then read; give the option\n"
+     "again for more ranges",
+     applyBadSectorsOption},
     {"--no-ext", "DRIVE",
      "the BIOS has no interrupt 13h extensions for DRIVE (CHS reads only)",
      applyNoExtOption},
@@ -119,6 +126,8 @@ HostParse parseHostCommandLine(int argc, char** argv, std::vector<char*>& dosArg
         }
         if (!option->apply(value ? value : "", error)) return HostParse::error;
     }
+    // What one option means can depend on another, in any order.
+    if (!checkBadSectorDrives(error)) return HostParse::error;
     return HostParse::run;
 }
 
