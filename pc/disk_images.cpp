@@ -51,6 +51,7 @@ struct Chunk {
 struct Disk {
     int fd = -1;
     std::string path;
+    struct stat status {};  // of the image or device, for attachedDiskOf
     DiskImageInfo info;
     bool geometryGiven = false;
     std::vector<Chunk> cache = std::vector<Chunk>(cachedChunks);
@@ -353,6 +354,7 @@ bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
     if (disk.fd >= 0) ::close(disk.fd);
     disk.fd = fd;
     disk.path = path;
+    disk.status = st;
     disk.info.attached = true;
     disk.info.totalSectors = bytes / sectorBytes;
     for (Chunk& c : disk.cache) c.first = ~0ull;
@@ -376,6 +378,18 @@ void detachAllDisks() {
 DiskImageInfo diskImageInfo(uint8_t drive) {
     int slot = slotOf(drive);
     return slot < 0 ? DiskImageInfo{} : disks[slot].info;
+}
+
+int attachedDiskOf(const struct stat& st) {
+    for (int i = 0; i < 6; ++i) {
+        const Disk& disk = disks[i];
+        if (disk.fd < 0) continue;
+        bool sameFile = disk.status.st_dev == st.st_dev && disk.status.st_ino == st.st_ino;
+        bool sameDevice = S_ISBLK(st.st_mode) && S_ISBLK(disk.status.st_mode) &&
+                          disk.status.st_rdev == st.st_rdev;
+        if (sameFile || sameDevice) return biosDriveOfSlot[i];
+    }
+    return -1;
 }
 
 uint64_t biosSectorReads() { return sectorReads; }

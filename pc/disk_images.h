@@ -2,6 +2,8 @@
 // opened read-only.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -24,6 +26,11 @@ bool attachDisk(uint8_t drive, const std::string& path, std::string& error);
 // Also forgets the bad sectors of --bad-sectors.
 void detachAllDisks();
 DiskImageInfo diskImageInfo(uint8_t drive);
+
+// The BIOS drive whose image or device the host file `st` describes (the
+// same file, or the same block device), -1 when it is none of them: the
+// machine never writes to a disk it serves.
+int attachedDiskOf(const struct stat& st);
 
 // Sector reads the BIOS has served since the start, for tests and benchmarks.
 uint64_t biosSectorReads();

@@ -6,6 +6,7 @@
 
 #include "pc/bad_sectors.h"
 #include "pc/heap.h"
+#include "pc/screen_file.h"
 
 namespace pc {
 
@@ -127,7 +128,7 @@ HostParse parseHostCommandLine(int argc, char** argv, std::vector<char*>& dosArg
         if (!option->apply(value ? value : "", error)) return HostParse::error;
     }
     // What one option means can depend on another, in any order.
-    if (!checkBadSectorDrives(error)) return HostParse::error;
+    if (!checkBadSectorDrives(error) || !checkScreenFile(error)) return HostParse::error;
     return HostParse::run;
 }
 

@@ -54,19 +54,34 @@ TEST(CommandLine, ArgumentsOf64KiBOrMoreAreWrongParameters) {
 }
 
 TEST(CommandLine, HostOptionErrorsStopBeforeQuarrikStarts) {
-    struct Case { std::vector<std::string> args; const char* words; };
+    std::string dir = testing_support::freshWorkDir("host_option_errors");
+    std::string image = dir + "/disk.img", other = dir + "/other.img";
+    testing_support::writeFile(image, std::string(512 * 64, '\0'));
+    testing_support::writeFile(other, std::string(512 * 64, '\0'));
+    struct Case { std::vector<std::string> args; std::string words; };
     const Case cases[] = {
         {{"--nonsense"}, "unknown option --nonsense"},
         {{"--disk", "80h=/nonexistent.img"}, "/nonexistent.img"},
         {{"--disk"}, "needs"},
         {{"--memory", "lots"}, "not a size"},
+        {{"--disk", "80h=" + image, "--disk", "80H=" + other}, "drive 80H is given twice"},
+        {{"--keys", "@" + dir}, "--keys: cannot read " + dir + ": is a folder"},
+        {{"--keys", "@" + dir + "/none.keys"}, "No such file"},
+        {{"--screen", dir + "/none/screen.txt"}, "no such folder " + dir + "/none"},
+        {{"--screen", dir}, "is a folder"},
+        // The screen file is never one of the disks, whichever comes first.
+        {{"--screen", image, "--disk", "80h=" + image}, "is the disk of BIOS drive 80h"},
+        {{"--disk", "81h=" + image, "--screen", dir + "/../host_option_errors/disk.img"},
+         "is the disk of BIOS drive 81h"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
         auto result = runProgram("quarrik", c.args);
-        EXPECT_NE(result.exitCode, 0) << c.args[0];
+        EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
     }
+    EXPECT_EQ(testing_support::readFile(image), std::string(512 * 64, '\0'));
     auto help = runProgram("quarrik", {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--disk DRIVE=PATH"), std::string::npos);
