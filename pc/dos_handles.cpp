@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/disk_images.h"
 #include "pc/dos_drives.h"
 #include "pc/dos_errors.h"
 #include "pc/dos_paths.h"
@@ -96,8 +97,31 @@ int openEntry(const DosEntry& entry, int flags) {
 }
 
 // The read-only attribute of FAT is the owner's write bit here; it holds
-// for a superuser too.
-bool writable(const DosEntry& entry) { return entry.status.st_mode & S_IWUSR; }
+// for a superuser too. A disk the machine serves is read-only to DOS as
+// well: no write through a drive letter may change what the BIOS reads.
+bool writable(const DosEntry& entry) {
+    return (entry.status.st_mode & S_IWUSR) && attachedDiskOf(entry.status) < 0;
+}
+
+// A file with more than one name may share its bytes with a file outside
+// the drive's folder, which no DOS call may change: it is never written
+// through. Creating or truncating it makes a new file in its place; an
+// open for writing is refused as for a read-only file.
+bool sharesItsBytes(const DosEntry& entry) { return entry.status.st_nlink > 1; }
+
+// The entry's name, given to a new empty file: the old one keeps its other
+// names and its bytes.
+int replaceEntry(const DosEntry& entry) {
+    int folderFd = entry.target->folderFd();
+    int fd = -1;
+    changeHostFolder(folderFd, false, [&] {
+        if (unlinkat(folderFd, entry.targetName.c_str(), 0) != 0) return false;
+        fd = openat(folderFd, entry.targetName.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, entry.status.st_mode & 0777);
+        return fd >= 0;
+    });
+    return fd;
+}
 
 uint64_t sizeOf(int fd) {
     struct stat st;
@@ -161,7 +185,7 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
     int fd;
     if (entry.exists) {
         if (!S_ISREG(entry.status.st_mode) || !writable(entry)) return errorAccessDenied;
-        fd = openEntry(entry, O_RDWR | O_TRUNC);
+        fd = sharesItsBytes(entry) ? replaceEntry(entry) : openEntry(entry, O_RDWR | O_TRUNC);
         if (fd < 0) return errorAccessDenied;
         ++writesMade;
         accountDosDriveBytes(drive, -int64_t(entry.status.st_size));
@@ -193,7 +217,7 @@ uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& hand
     std::unique_ptr<HostWalk> folder;
     DosEntry entry;
     if (uint16_t error = locateExistingFile(text, path, folder, entry)) return error;
-    if (access != readOnly && !writable(entry)) return errorAccessDenied;
+    if (access != readOnly && (!writable(entry) || sharesItsBytes(entry))) return errorAccessDenied;
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     int fd = openEntry(entry, flags[access]);
     if (fd < 0) return errno == ENOENT ? errorFileNotFound : errorAccessDenied;
