@@ -237,6 +237,9 @@ uint16_t dosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& do
     OpenFile* file = fileOf(handle);
     if (!file) return errorInvalidHandle;
     if (file->access == writeOnly) return errorAccessDenied;
+    // A drive that lost its media after the open: DOS asks the interrupt
+    // 24h handler again.
+    if (uint16_t error = useDosDrive(file->drive)) return error;
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (file->access == readOnly) return readBuffered(*file, bytes, count, done) ? 0 : errorAccessDenied;
     while (done < count) {
@@ -259,6 +262,7 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     OpenFile* file = fileOf(handle);
     if (!file) return errorInvalidHandle;
     if (file->access == readOnly) return errorAccessDenied;
+    if (uint16_t error = useDosDrive(file->drive)) return error;
     ++writesMade;
     DosDrive* drive = dosDrive(file->drive);
     uint64_t free = drive ? dosDriveFreeBytes(*drive) : 0;
@@ -268,12 +272,17 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     uint64_t position = uint64_t(at);
     // Only what lies beyond the present end takes room on the drive.
     uint64_t limit = free >= maxFileSize ? maxFileSize : std::min(size + free, maxFileSize);
+    bool mediaGoes = false;
     if (count == 0) {
         if (position > size && position > limit) return 0;
         if (ftruncate(file->fd, off_t(position)) != 0) return errorAccessDenied;
     } else {
         uint64_t fits = position < limit ? limit - position : 0;
         uint16_t wanted = uint16_t(std::min<uint64_t>(count, fits));
+        // Media that goes in the middle of a write takes what came before.
+        uint64_t beforeFailing = drive ? dosDriveBytesBeforeFailing(*drive) : ~uint64_t(0);
+        mediaGoes = wanted > beforeFailing;
+        if (mediaGoes) wanted = uint16_t(beforeFailing);
         const auto* bytes = static_cast<const uint8_t*>(data);
         while (done < wanted) {
             ssize_t put = write(file->fd, bytes + done, wanted - done);
@@ -281,8 +290,12 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
             if (put <= 0) break;  // the host's disk is full: a short write too
             done = uint16_t(done + put);
         }
+        if (drive) accountDosDriveWrite(*drive, mediaGoes ? beforeFailing : done);
     }
     if (drive) accountDosDriveBytes(*drive, int64_t(sizeOf(file->fd)) - int64_t(size));
+    if (mediaGoes) {
+        if (uint16_t error = useDosDrive(file->drive)) return error;
+    }
     return 0;
 }
 

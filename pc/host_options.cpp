@@ -40,10 +40,12 @@ const HostOption options[] = {
      "DRIVE reports this classic geometry (default 255 heads, 63 sectors per\n"
      "track for hard disks); cylinders follow from the size",
      applyGeometryOption},
-    {"--drive", "X=DIR[,size=BYTES]",
+    {"--drive", "X=DIR[,size=BYTES][,notready=BYTES]",
      "DOS drive X: is the host folder DIR (A: defaults to the current folder);\n"
      "size=BYTES (suffix K or M) is the room its files may take, so that it\n"
-     "fills up like a disk; X=notready makes X: a drive without media",
+     "fills up like a disk; notready=BYTES takes its media away once the run\n"
+     "has written that many bytes to it; X=notready makes X: a drive without\n"
+     "media",
      applyDriveOption},
     {"--cdrom", "X=DEVICE|sim[,OPTIONS]",
      "CD-ROM drive X: is served by a Linux CD-ROM device (/dev/sr0) or by a\n"

@@ -9,6 +9,7 @@
 
 #include "dos_calls.h"
 #include "pc/disk_images.h"
+#include "pc/dos.h"
 #include "pc/dos_errors.h"
 
 using namespace dos_calls;
@@ -247,6 +248,41 @@ TEST_F(DosHandles, AFullDriveGivesShortWrites) {
     EXPECT_EQ(writeBytes(again.ax, std::string(1000, 'n')).ax, 1000);
     EXPECT_EQ(writeBytes(again.ax, std::string(100, 'n')).ax, 24);
     closeFile(again.ax);
+}
+
+// A drive whose media goes after so many bytes (notready=BYTES): the
+// write that reaches the count keeps what came before it and fails as a
+// critical error; every later call on the drive fails the same way.
+TEST_F(DosHandles, ADriveThatLosesItsMediaMidWrite) {
+    std::string failing = work + "/d";
+    std::filesystem::create_directories(failing);
+    ASSERT_TRUE(mapDrive("D=" + failing + ",notready=1000,size=1M"));
+    Answer made = createFile("D:\\A.BIN");
+    ASSERT_FALSE(made.carry);
+    EXPECT_EQ(writeBytes(made.ax, std::string(600, 'a')).ax, 600);
+    Answer cut = writeBytes(made.ax, std::string(600, 'b'));
+    EXPECT_TRUE(cut.carry);
+    EXPECT_EQ(cut.ax, pc::errorFailOnInt24);
+    Answer after = writeBytes(made.ax, "c");
+    EXPECT_TRUE(after.carry);
+    EXPECT_EQ(after.ax, pc::errorFailOnInt24);
+    EXPECT_EQ(createFile("D:\\B.BIN").ax, pc::errorFailOnInt24);
+    EXPECT_FALSE(closeFile(made.ax).carry);
+    EXPECT_EQ(testing_support::readFile(failing + "/A.BIN"), std::string(600, 'a') + std::string(400, 'b'));
+    EXPECT_FALSE(createFile("C:\\STILL.TXT").carry);  // other drives go on
+
+    // A write that ends on the count itself is whole; the next one fails.
+    std::string exact = work + "/e";
+    std::filesystem::create_directories(exact);
+    ASSERT_TRUE(mapDrive("E=" + exact + ",notready=600"));
+    Answer e = createFile("E:\\A.BIN");
+    EXPECT_EQ(writeBytes(e.ax, std::string(600, 'a')).ax, 600);
+    EXPECT_EQ(writeBytes(e.ax, "b").ax, pc::errorFailOnInt24);
+    closeFile(e.ax);
+
+    std::string error;
+    EXPECT_FALSE(pc::applyDriveOption(("F=" + exact + ",notready=soon").c_str(), error));
+    EXPECT_NE(error.find("not a size: soon"), std::string::npos) << error;
 }
 
 TEST_F(DosHandles, BuffersGivenAsFarAddresses) {

@@ -147,6 +147,13 @@ TEST(TestDump, ErrorWhenADoesNotTakeTheFile) {
     EXPECT_EQ(full.out, failed);
     EXPECT_EQ(readFile(a + "/TEST_HDD.DAT").size(), 1000u);  // what fitted stays
 
+    // The diskette taken out after 1000 bytes: what was written stays.
+    std::string pulled = freshWorkDir("pulled");
+    auto gone = runProgram("quarrik", {"--disk", "80h=" + image, "--drive", "A=" + pulled + ",notready=1000", "-test"});
+    EXPECT_EQ(gone.exitCode, 0);
+    EXPECT_EQ(gone.out, failed);
+    EXPECT_EQ(readFile(pulled + "/TEST_HDD.DAT").size(), 1000u);
+
     auto lbaFirst = runProgram("quarrik", {"--disk", "80h=" + image, "--no-ext", "80h", "--drive",
                                            "A=" + freshWorkDir("lba"), "-lba", "-test"});
     EXPECT_EQ(lbaFirst.out, created);
