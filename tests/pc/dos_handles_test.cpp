@@ -185,6 +185,8 @@ TEST_F(DosHandles, AttachedDisksAreNeverWritten) {
         EXPECT_EQ(writeBytes(reading.ax, "x").ax, pc::errorAccessDenied);
         closeFile(reading.ax);
     }
+    EXPECT_EQ(deleteFile("C:\\DISK.IMG").ax, pc::errorAccessDenied);
+    EXPECT_EQ(deleteFile("C:\\ALSO.IMG").ax, pc::errorAccessDenied);
     EXPECT_EQ(testing_support::readFile(host("DISK.IMG")), disk);
     pc::detachAllDisks();
 }
