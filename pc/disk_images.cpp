@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "pc/bad_sectors.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/services.h"
@@ -49,6 +51,7 @@ struct Chunk {
 struct Disk {
     int fd = -1;
     std::string path;
+    struct stat status {};  // of the image or device, for attachedDiskOf
     DiskImageInfo info;
     bool geometryGiven = false;
     std::vector<Chunk> cache = std::vector<Chunk>(cachedChunks);
@@ -130,16 +133,6 @@ bool copyMapped(const Disk& disk, uint64_t lba, uint8_t* out) {
     return true;
 }
 
-bool parseDriveNumber(const std::string& text, uint8_t& drive) {
-    std::string t = text;
-    if (!t.empty() && (t.back() == 'h' || t.back() == 'H')) t.pop_back();
-    char* end = nullptr;
-    unsigned long value = std::strtoul(t.c_str(), &end, 16);
-    if (t.empty() || *end != '\0' || value > 0xFF || slotOf(uint8_t(value)) < 0) return false;
-    drive = uint8_t(value);
-    return true;
-}
-
 void floppyGeometry(uint64_t bytes, uint32_t& heads, uint32_t& sectors) {
     struct Format { uint64_t bytes; uint32_t heads, sectors; };
     static const Format formats[] = {
@@ -166,9 +159,12 @@ void settle(uint8_t drive) {
     info.extensions = !isFloppy(drive) && !noExtensions[slot];
 }
 
+const uint8_t biosDriveOfSlot[6] = {0x00, 0x01, 0x80, 0x81, 0x82, 0x83};
+
 // Copies sector `lba` of the disk into `out`; a BIOS status on failure.
 uint8_t readImageSector(Disk& disk, uint64_t lba, uint8_t* out) {
     if (lba >= disk.info.totalSectors) return statusSectorNotFound;
+    if (uint8_t status = injectedReadFault(biosDriveOfSlot[&disk - disks], lba)) return status;
     ++sectorReads;
     if (disk.map) {
         if (copyMapped(disk, lba, out)) return 0;
@@ -297,13 +293,25 @@ void classicParameters(uint8_t drive, Disk& disk, Regs& regs) {
 
 }  // namespace
 
+bool parseBiosDrive(const std::string& text, uint8_t& drive) {
+    std::string t = text;
+    if (!t.empty() && (t.back() == 'h' || t.back() == 'H')) t.pop_back();
+    char* end = nullptr;
+    unsigned long value = std::strtoul(t.c_str(), &end, 16);
+    if (t.empty() || *end != '\0' || value > 0xFF || slotOf(uint8_t(value)) < 0) return false;
+    drive = uint8_t(value);
+    return true;
+}
+
 bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
     int slot = slotOf(drive);
     if (slot < 0) {
         error = "no such BIOS drive";
         return false;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO or a device that waits for
+    // a partner reaches the check below instead of stopping the start.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return false;
@@ -315,18 +323,20 @@ bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
         ::close(fd);
         return false;
     }
+    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
+        error = path + ": not a disk image or block device";
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (S_ISBLK(st.st_mode)) {
         if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) {
             error = path + ": cannot read the device size: " + std::strerror(errno);
             ::close(fd);
             return false;
         }
-    } else if (S_ISREG(st.st_mode)) {
-        bytes = uint64_t(st.st_size);
     } else {
-        error = path + ": not a disk image or block device";
-        ::close(fd);
-        return false;
+        bytes = uint64_t(st.st_size);
     }
     uint8_t probe[sectorBytes];
     if (bytes >= sectorBytes && ::pread(fd, probe, sectorBytes, 0) != ssize_t(sectorBytes)) {
@@ -344,6 +354,7 @@ bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
     if (disk.fd >= 0) ::close(disk.fd);
     disk.fd = fd;
     disk.path = path;
+    disk.status = st;
     disk.info.attached = true;
     disk.info.totalSectors = bytes / sectorBytes;
     for (Chunk& c : disk.cache) c.first = ~0ull;
@@ -361,11 +372,24 @@ void detachAllDisks() {
         disks[i].geometryGiven = false;
         noExtensions[i] = false;
     }
+    forgetBadSectors();
 }
 
 DiskImageInfo diskImageInfo(uint8_t drive) {
     int slot = slotOf(drive);
     return slot < 0 ? DiskImageInfo{} : disks[slot].info;
+}
+
+int attachedDiskOf(const struct stat& st) {
+    for (int i = 0; i < 6; ++i) {
+        const Disk& disk = disks[i];
+        if (disk.fd < 0) continue;
+        bool sameFile = disk.status.st_dev == st.st_dev && disk.status.st_ino == st.st_ino;
+        bool sameDevice = S_ISBLK(st.st_mode) && S_ISBLK(disk.status.st_mode) &&
+                          disk.status.st_rdev == st.st_rdev;
+        if (sameFile || sameDevice) return biosDriveOfSlot[i];
+    }
+    return -1;
 }
 
 uint64_t biosSectorReads() { return sectorReads; }
@@ -412,13 +436,19 @@ bool applyDiskOption(const char* value, std::string& error) {
     std::string text = value;
     size_t equals = text.find('=');
     uint8_t drive = 0;
-    if (equals == std::string::npos || !parseDriveNumber(text.substr(0, equals), drive)) {
+    if (equals == std::string::npos || !parseBiosDrive(text.substr(0, equals), drive)) {
         error = std::string("--disk: expected DRIVE=PATH with DRIVE one of 00h, 01h, 80h-83h: ") + value;
         return false;
     }
     std::string path = text.substr(equals + 1);
     if (path.empty()) {
         error = "--disk: no path given for drive " + text.substr(0, equals);
+        return false;
+    }
+    // A second image for the same drive is a slip of the command line;
+    // taking either one silently would read a disk the user did not mean.
+    if (disks[slotOf(drive)].fd >= 0) {
+        error = "--disk: drive " + text.substr(0, equals) + " is given twice";
         return false;
     }
     if (!attachDisk(drive, path, error)) {
@@ -430,7 +460,7 @@ bool applyDiskOption(const char* value, std::string& error) {
 
 bool applyNoExtOption(const char* value, std::string& error) {
     uint8_t drive = 0;
-    if (!parseDriveNumber(value, drive) || isFloppy(drive)) {
+    if (!parseBiosDrive(value, drive) || isFloppy(drive)) {
         error = std::string("--no-ext: expected a hard disk 80h-83h: ") + value;
         return false;
     }
@@ -446,7 +476,7 @@ bool applyGeometryOption(const char* value, std::string& error) {
     uint8_t drive = 0;
     unsigned long heads = 0, sectors = 0;
     bool ok = equals != std::string::npos && slash != std::string::npos && slash > equals &&
-              parseDriveNumber(text.substr(0, equals), drive);
+              parseBiosDrive(text.substr(0, equals), drive);
     if (ok) {
         char* end = nullptr;
         std::string h = text.substr(equals + 1, slash - equals - 1);

@@ -2,6 +2,8 @@
 // opened read-only.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -16,10 +18,19 @@ struct DiskImageInfo {
     uint32_t cylinders = 0;   // of the whole disk, before function 08h caps it
 };
 
+// "80h", "80", "0h" ...: one of the six BIOS drives, in hex.
+bool parseBiosDrive(const std::string& text, uint8_t& drive);
+
 // `drive` is a BIOS drive number (00h, 01h, 80h-83h).
 bool attachDisk(uint8_t drive, const std::string& path, std::string& error);
+// Also forgets the bad sectors of --bad-sectors.
 void detachAllDisks();
 DiskImageInfo diskImageInfo(uint8_t drive);
+
+// The BIOS drive whose image or device the host file `st` describes (the
+// same file, or the same block device), -1 when it is none of them: the
+// machine never writes to a disk it serves.
+int attachedDiskOf(const struct stat& st);
 
 // Sector reads the BIOS has served since the start, for tests and benchmarks.
 uint64_t biosSectorReads();

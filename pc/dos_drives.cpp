@@ -108,6 +108,16 @@ uint64_t dosDriveFreeBytes(const DosDrive& drive) {
     return drive.capacity > drive.bytesUsed ? drive.capacity - drive.bytesUsed : 0;
 }
 
+uint64_t dosDriveBytesBeforeFailing(const DosDrive& drive) {
+    return drive.failsLater ? drive.bytesBeforeFailing : ~uint64_t(0);
+}
+
+void accountDosDriveWrite(DosDrive& drive, uint64_t bytes) {
+    if (!drive.failsLater) return;
+    drive.bytesBeforeFailing -= bytes < drive.bytesBeforeFailing ? bytes : drive.bytesBeforeFailing;
+    if (drive.bytesBeforeFailing == 0) drive.notReady = true;
+}
+
 void accountDosDriveBytes(DosDrive& drive, int64_t change) {
     if (change < 0 && uint64_t(-change) > drive.bytesUsed) {
         drive.bytesUsed = 0;
@@ -139,17 +149,29 @@ bool applyDriveOption(const char* value, std::string& error) {
         drive.mapped = true;
         drive.notReady = true;
     } else {
-        size_t option = folder.rfind(",size=");
-        if (option != std::string::npos) {
-            std::string size = folder.substr(option + 6);
+        // Settings come after the folder, each after a comma, in any order.
+        for (;;) {
+            size_t comma = folder.rfind(',');
+            if (comma == std::string::npos) break;
+            std::string setting = folder.substr(comma + 1);
+            bool isSize = setting.compare(0, 5, "size=") == 0;
+            bool isNotReady = setting.compare(0, 9, "notready=") == 0;
+            if (!isSize && !isNotReady) break;
+            std::string count = setting.substr(isSize ? 5 : 9);
             size_t bytes = 0;
-            if (!parseByteCount(size.c_str(), bytes)) {
-                error += "not a size: " + size;
+            if (!parseByteCount(count.c_str(), bytes)) {
+                error += "not a size: " + count;
                 return false;
             }
-            drive.limited = true;
-            drive.capacity = bytes;
-            folder.resize(option);
+            if (isSize) {
+                drive.limited = true;
+                drive.capacity = bytes;
+            } else {
+                drive.failsLater = true;
+                drive.bytesBeforeFailing = bytes;
+                drive.notReady = bytes == 0;
+            }
+            folder.resize(comma);
         }
         int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {

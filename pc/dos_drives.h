@@ -16,6 +16,8 @@ struct DosDrive {
     bool limited = false;          // size=BYTES was given
     uint64_t capacity = 0;
     uint64_t bytesUsed = 0;        // file bytes under the folder, kept up to date by writes
+    bool failsLater = false;       // notready=BYTES was given
+    uint64_t bytesBeforeFailing = 0;  // what writes may still put on it before its media goes
     std::vector<std::string> currentFolder;  // upper-case names from the root
 };
 
@@ -33,6 +35,12 @@ uint16_t useDosDrive(uint8_t index);
 
 uint8_t currentDosDrive();
 void setCurrentDosDrive(uint8_t index);
+
+// Bytes a write may still make before the drive loses its media
+// (notready=BYTES); all of them when it never does.
+uint64_t dosDriveBytesBeforeFailing(const DosDrive& drive);
+// Counts `bytes` written; the drive is not ready once they reach its limit.
+void accountDosDriveWrite(DosDrive& drive, uint64_t bytes);
 
 // Bytes a write may add to the files of the drive.
 uint64_t dosDriveFreeBytes(const DosDrive& drive);

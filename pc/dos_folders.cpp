@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pc/disk_images.h"
 #include "pc/dos_drives.h"
 #include "pc/dos_errors.h"
 #include "pc/dos_paths.h"
@@ -72,6 +73,8 @@ uint16_t dosDeleteFile(const std::string& text) {
     struct stat own;
     bool isLink = fstatat(folder->folderFd(), entry.hostName.c_str(), &own, AT_SYMLINK_NOFOLLOW) ==
                       0 && S_ISLNK(own.st_mode);
+    // Nor is a disk the BIOS serves: its bytes would go with the run.
+    if (!isLink && attachedDiskOf(entry.status) >= 0) return errorAccessDenied;
     bool removed = changeHostFolder(folder->folderFd(), entry.hostName == entry.canonical, [&] {
         return unlinkat(folder->folderFd(), entry.hostName.c_str(), 0) == 0;
     });

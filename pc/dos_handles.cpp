@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/disk_images.h"
 #include "pc/dos_drives.h"
 #include "pc/dos_errors.h"
 #include "pc/dos_paths.h"
@@ -96,8 +97,31 @@ int openEntry(const DosEntry& entry, int flags) {
 }
 
 // The read-only attribute of FAT is the owner's write bit here; it holds
-// for a superuser too.
-bool writable(const DosEntry& entry) { return entry.status.st_mode & S_IWUSR; }
+// for a superuser too. A disk the machine serves is read-only to DOS as
+// well: no write through a drive letter may change what the BIOS reads.
+bool writable(const DosEntry& entry) {
+    return (entry.status.st_mode & S_IWUSR) && attachedDiskOf(entry.status) < 0;
+}
+
+// A file with more than one name may share its bytes with a file outside
+// the drive's folder, which no DOS call may change: it is never written
+// through. Creating or truncating it makes a new file in its place; an
+// open for writing is refused as for a read-only file.
+bool sharesItsBytes(const DosEntry& entry) { return entry.status.st_nlink > 1; }
+
+// The entry's name, given to a new empty file: the old one keeps its other
+// names and its bytes.
+int replaceEntry(const DosEntry& entry) {
+    int folderFd = entry.target->folderFd();
+    int fd = -1;
+    changeHostFolder(folderFd, false, [&] {
+        if (unlinkat(folderFd, entry.targetName.c_str(), 0) != 0) return false;
+        fd = openat(folderFd, entry.targetName.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, entry.status.st_mode & 0777);
+        return fd >= 0;
+    });
+    return fd;
+}
 
 uint64_t sizeOf(int fd) {
     struct stat st;
@@ -161,7 +185,7 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
     int fd;
     if (entry.exists) {
         if (!S_ISREG(entry.status.st_mode) || !writable(entry)) return errorAccessDenied;
-        fd = openEntry(entry, O_RDWR | O_TRUNC);
+        fd = sharesItsBytes(entry) ? replaceEntry(entry) : openEntry(entry, O_RDWR | O_TRUNC);
         if (fd < 0) return errorAccessDenied;
         ++writesMade;
         accountDosDriveBytes(drive, -int64_t(entry.status.st_size));
@@ -193,7 +217,7 @@ uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& hand
     std::unique_ptr<HostWalk> folder;
     DosEntry entry;
     if (uint16_t error = locateExistingFile(text, path, folder, entry)) return error;
-    if (access != readOnly && !writable(entry)) return errorAccessDenied;
+    if (access != readOnly && (!writable(entry) || sharesItsBytes(entry))) return errorAccessDenied;
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     int fd = openEntry(entry, flags[access]);
     if (fd < 0) return errno == ENOENT ? errorFileNotFound : errorAccessDenied;
@@ -213,6 +237,9 @@ uint16_t dosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& do
     OpenFile* file = fileOf(handle);
     if (!file) return errorInvalidHandle;
     if (file->access == writeOnly) return errorAccessDenied;
+    // A drive that lost its media after the open: DOS asks the interrupt
+    // 24h handler again.
+    if (uint16_t error = useDosDrive(file->drive)) return error;
     auto* bytes = static_cast<uint8_t*>(buffer);
     if (file->access == readOnly) return readBuffered(*file, bytes, count, done) ? 0 : errorAccessDenied;
     while (done < count) {
@@ -235,6 +262,7 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     OpenFile* file = fileOf(handle);
     if (!file) return errorInvalidHandle;
     if (file->access == readOnly) return errorAccessDenied;
+    if (uint16_t error = useDosDrive(file->drive)) return error;
     ++writesMade;
     DosDrive* drive = dosDrive(file->drive);
     uint64_t free = drive ? dosDriveFreeBytes(*drive) : 0;
@@ -244,12 +272,17 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     uint64_t position = uint64_t(at);
     // Only what lies beyond the present end takes room on the drive.
     uint64_t limit = free >= maxFileSize ? maxFileSize : std::min(size + free, maxFileSize);
+    bool mediaGoes = false;
     if (count == 0) {
         if (position > size && position > limit) return 0;
         if (ftruncate(file->fd, off_t(position)) != 0) return errorAccessDenied;
     } else {
         uint64_t fits = position < limit ? limit - position : 0;
         uint16_t wanted = uint16_t(std::min<uint64_t>(count, fits));
+        // Media that goes in the middle of a write takes what came before.
+        uint64_t beforeFailing = drive ? dosDriveBytesBeforeFailing(*drive) : ~uint64_t(0);
+        mediaGoes = wanted > beforeFailing;
+        if (mediaGoes) wanted = uint16_t(beforeFailing);
         const auto* bytes = static_cast<const uint8_t*>(data);
         while (done < wanted) {
             ssize_t put = write(file->fd, bytes + done, wanted - done);
@@ -257,8 +290,12 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
             if (put <= 0) break;  // the host's disk is full: a short write too
             done = uint16_t(done + put);
         }
+        if (drive) accountDosDriveWrite(*drive, mediaGoes ? beforeFailing : done);
     }
     if (drive) accountDosDriveBytes(*drive, int64_t(sizeOf(file->fd)) - int64_t(size));
+    if (mediaGoes) {
+        if (uint16_t error = useDosDrive(file->drive)) return error;
+    }
     return 0;
 }
 

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/bad_sectors.h"
 #include "pc/heap.h"
+#include "pc/screen_file.h"
 
 namespace pc {
 
@@ -25,6 +27,12 @@ const HostOption options[] = {
      "BIOS drive 00h/01h (floppy) or 80h-83h (hard disk) is the image file or\n"
      "block device PATH, opened read-only",
      applyDiskOption},
+    {"--bad-sectors", "DRIVE=FIRST[-LAST][,status=HH][,fail=N]",
+     "reads of sectors FIRST to LAST (decimal LBAs) of DRIVE fail with BIOS\n"
+     "status HH (hex, default 10h; 06h is media changed); fail=N makes each\n"
+     "of them fail its first N attempts only, then read; give the option\n"
+     "again for more ranges",
+     applyBadSectorsOption},
     {"--no-ext", "DRIVE",
      "the BIOS has no interrupt 13h extensions for DRIVE (CHS reads only)",
      applyNoExtOption},
@@ -32,10 +40,12 @@ const HostOption options[] = {
      "DRIVE reports this classic geometry (default 255 heads, 63 sectors per\n"
      "track for hard disks); cylinders follow from the size",
      applyGeometryOption},
-    {"--drive", "X=DIR[,size=BYTES]",
+    {"--drive", "X=DIR[,size=BYTES][,notready=BYTES]",
      "DOS drive X: is the host folder DIR (A: defaults to the current folder);\n"
      "size=BYTES (suffix K or M) is the room its files may take, so that it\n"
-     "fills up like a disk; X=notready makes X: a drive without media",
+     "fills up like a disk; notready=BYTES takes its media away once the run\n"
+     "has written that many bytes to it; X=notready makes X: a drive without\n"
+     "media",
      applyDriveOption},
     {"--cdrom", "X=DEVICE|sim[,OPTIONS]",
      "CD-ROM drive X: is served by a Linux CD-ROM device (/dev/sr0) or by a\n"
@@ -119,6 +129,8 @@ HostParse parseHostCommandLine(int argc, char** argv, std::vector<char*>& dosArg
         }
         if (!option->apply(value ? value : "", error)) return HostParse::error;
     }
+    // What one option means can depend on another, in any order.
+    if (!checkBadSectorDrives(error) || !checkScreenFile(error)) return HostParse::error;
     return HostParse::run;
 }
 

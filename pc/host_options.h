@@ -30,6 +30,7 @@ bool applyDriveOption(const char* value, std::string& error);     // pc/dos_file
 bool applyKeysOption(const char* value, std::string& error);      // pc/key_script.cpp
 bool applyScreenOption(const char* value, std::string& error);    // pc/screen_file.cpp
 bool applyCdromOption(const char* value, std::string& error);     // pc/cdrom.cpp
+bool applyBadSectorsOption(const char* value, std::string& error);  // pc/bad_sectors.cpp
 
 // Parses "1234", "640K" or "16M" (bytes); false when it is not a number.
 bool parseByteCount(const char* text, size_t& bytes);

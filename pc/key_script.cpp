@@ -1,10 +1,14 @@
 #include "pc/key_script.h"
 
-#include <cctype>
-#include <deque>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <deque>
 
 #include "pc/code_page_437.h"
 #include "pc/host_options.h"
@@ -164,14 +168,30 @@ bool peekScriptedKey(uint16_t& code) {
 bool applyKeysOption(const char* value, std::string& error) {
     std::string text = value;
     if (!text.empty() && text[0] == '@') {
-        std::ifstream file(text.substr(1), std::ios::binary);
-        if (!file) {
-            error = "--keys: cannot read " + text.substr(1);
+        std::string name = text.substr(1);
+        // A folder opens like a file and reads as nothing: an empty script
+        // the user never wrote.
+        int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            error = "--keys: cannot read " + name + ": " + (fd >= 0 ? "is a folder" : std::strerror(errno));
+            if (fd >= 0) ::close(fd);
             return false;
         }
-        std::stringstream contents;
-        contents << file.rdbuf();
-        text = contents.str();
+        text.clear();
+        char chunk[4096];
+        for (;;) {
+            ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                error = "--keys: cannot read " + name + ": " + std::strerror(errno);
+                ::close(fd);
+                return false;
+            }
+            if (got == 0) break;
+            text.append(chunk, size_t(got));
+        }
+        ::close(fd);
     }
     std::vector<ScriptedKey> keys;
     if (!parseKeyScript(text, keys, error)) {

@@ -1,9 +1,15 @@
 #include "pc/screen_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "pc/code_page_437.h"
+#include "pc/disk_images.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/video.h"
@@ -48,6 +54,43 @@ std::string screenFileText() {
         text += '\n';
     }
     return text;
+}
+
+bool checkScreenFile(std::string& error) {
+    const std::string& path = screenFilePath();
+    if (path.empty()) return true;
+    error = "--screen " + path + ": ";
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            error += "is a folder";
+            return false;
+        }
+        int drive = attachedDiskOf(st);
+        if (drive >= 0) {
+            static const char digits[] = "0123456789ABCDEF";
+            error += std::string("is the disk of BIOS drive ") + digits[drive >> 4] + digits[drive & 15] +
+                     "h, which is never written";
+            return false;
+        }
+        if (::access(path.c_str(), W_OK) != 0) {
+            error += std::string("cannot write: ") + std::strerror(errno);
+            return false;
+        }
+    } else {
+        std::string folder = std::filesystem::path(path).parent_path().string();
+        if (folder.empty()) folder = "/";
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error += "no such folder " + folder;
+            return false;
+        }
+        if (::access(folder.c_str(), W_OK) != 0) {
+            error += "cannot write in " + folder + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    error.clear();
+    return true;
 }
 
 bool applyScreenOption(const char* value, std::string& error) {

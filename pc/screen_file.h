@@ -10,4 +10,9 @@ namespace pc {
 // two upper-case hex digits a cell; every line ends in "\n".
 std::string screenFileText();
 
+// Run once every host option is taken: the file --screen names must be
+// one the run can write at its end, in a folder that exists, and none of
+// the disks the machine serves. False with the message otherwise.
+bool checkScreenFile(std::string& error);
+
 }  // namespace pc

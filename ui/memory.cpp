@@ -33,9 +33,11 @@ int compareBytes(const void* first, const void* second, uint16_t count) {
     return 0;
 }
 
+// A String holds at most 65,535 characters: a longer text counts as that
+// many, so that the count cannot wrap and walk on past its NUL for ever.
 uint16_t textLength(const char* text) {
     uint16_t n = 0;
-    while (text[n]) ++n;
+    while (n < 0xFFFF && text[n]) ++n;
     return n;
 }
 

@@ -14,12 +14,17 @@ char* newBlock(uint16_t length) {
 
 String::String() : length_(0), text_(newBlock(0)) { text_[0] = 0; }
 
+// The NUL is set apart from the copy: at 65,535 characters the count with
+// it no longer fits 16 bits.
 String::String(const String& other) : length_(other.length_), text_(newBlock(other.length_)) {
-    copyBytes(text_, other.text_, uint16_t(length_ + 1));
+    copyBytes(text_, other.text_, length_);
+    text_[length_] = 0;
 }
 
+// A text longer than a String can hold keeps its first 65,535 characters.
 String::String(const char* text) : length_(textLength(text)), text_(newBlock(length_)) {
-    copyBytes(text_, text, uint16_t(length_ + 1));
+    copyBytes(text_, text, length_);
+    text_[length_] = 0;
 }
 
 String::~String() { deleteArray(text_); }
@@ -47,10 +52,14 @@ void String::assign(const char* text) {
 void String::append(const String& other) {
     if (other.length_ == 0) return;
     String tail(other);
-    uint16_t newLength = uint16_t(length_ + tail.length_);
+    // What would take the String past 65,535 characters is left off, so
+    // that the new length cannot wrap to a block smaller than the copy.
+    uint16_t room = uint16_t(0xFFFF - length_);
+    uint16_t taken = tail.length_ < room ? tail.length_ : room;
+    uint16_t newLength = uint16_t(length_ + taken);
     char* block = newBlock(newLength);
     copyBytes(block, text_, length_);
-    copyBytes(block + length_, tail.text_, tail.length_);
+    copyBytes(block + length_, tail.text_, taken);
     block[newLength] = 0;
     deleteArray(text_);
     text_ = block;

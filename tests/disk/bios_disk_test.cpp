@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk/bios_disk.h"
+#include "disk/partitions.h"
 #include "pc/disk_images.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
@@ -295,6 +296,105 @@ TEST_F(ImageDisk, LbaAndChsReadTheSameSectors) {
     EXPECT_NE(BiosDisk::readSector(2, 20160), 0);  // past the end
     EXPECT_NE(BiosDisk::readSector(3, 20160), 0);
     EXPECT_NE(BiosDisk::readSector(4, 0), 0);      // no disk
+}
+
+// Sectors made unreadable with --bad-sectors, read straight from the disk
+// and through a drive letter: the 101 attempts of a read, and the one
+// repeat of a letter read that saw "media changed" (06h).
+TEST_F(ImageDisk, BadSectorsSeenThroughRetriesAndTheMediaChangedRepeat) {
+    // One FAT16 primary from sector 63: its sector 7 is disk sector 70.
+    {
+        std::string bytes = testing_support::readFile(path);
+        uint8_t* entry = reinterpret_cast<uint8_t*>(&bytes[446]);
+        entry[4] = 0x06;
+        uint32_t start = 63, sectors = 1000;
+        std::memcpy(entry + 8, &start, 4);
+        std::memcpy(entry + 12, &sectors, 4);
+        bytes[510] = char(0x55);
+        bytes[511] = char(0xAA);
+        testing_support::writeFile(path, bytes);
+    }
+    struct Case { const char* option; uint8_t diskStatus; uint8_t letterStatus; };
+    const Case cases[] = {
+        {"80h=70", 0x10, 0x10},
+        {"80h=60-80,status=20h", 0x20, 0x20},
+        {"80h=70,fail=100", 0, 0},                // the 101st attempt reads it
+        {"80h=70,fail=101", 0x10, 0x10},          // no repeat for other errors
+        {"80h=70,status=06,fail=101", 0x06, 0},   // the repeat reads it
+        {"80h=70,status=06h,fail=202", 0x06, 0x06},  // but only one repeat
+        {"80h=70,status=6", 0x06, 0x06},
+    };
+    auto attach = [this](const char* option) {
+        pc::detachAllDisks();
+        BiosDisk::forgetDetection();
+        forgetPartitionTables();
+        std::string error;
+        ASSERT_TRUE(pc::attachDisk(0x80, path, error)) << error;
+        ASSERT_TRUE(pc::applyBadSectorsOption(option, error)) << error;
+        BiosDisk::detect();
+        buildLetterTable();
+        ASSERT_TRUE(letterTable[2].valid);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        attach(c.option);
+        EXPECT_EQ(BiosDisk::readSector(2, 70), c.diskStatus);
+        if (c.diskStatus == 0) {
+            EXPECT_EQ(sectorNumber(), 70u);
+        }
+        EXPECT_EQ(BiosDisk::readSector(2, 81), 0);  // past every range
+        EXPECT_EQ(sectorNumber(), 81u);
+
+        attach(c.option);
+        EXPECT_EQ(readLetterSector(2, 7), c.letterStatus);
+        if (c.letterStatus == 0) {
+            EXPECT_EQ(sectorNumber(), 70u);
+        }
+    }
+    // A range of one sector leaves its neighbours alone.
+    attach("80h=70");
+    EXPECT_EQ(BiosDisk::readSector(2, 69), 0);
+    EXPECT_EQ(BiosDisk::readSector(2, 71), 0);
+    forgetPartitionTables();
+}
+
+TEST(BadSectorsOption, BadValuesAreClearErrors) {
+    struct Case { const char* value; const char* words; };
+    const Case cases[] = {
+        {"84h=5", "DRIVE=RANGE"},
+        {"80h", "DRIVE=RANGE"},
+        {"80h=", "sector number"},
+        {"80h=x", "sector number"},
+        {"80h=-5", "sector number"},
+        {"80h=9-3", "FIRST <= LAST"},
+        {"80h=3-", "sector number"},
+        {"80h=99999999999999999999", "sector number"},
+        {"80h=5,status=00", "status="},
+        {"80h=5,status=100", "status="},
+        {"80h=5,status=zz", "status="},
+        {"80h=5,fail=0", "fail="},
+        {"80h=5,fail=many", "fail="},
+        {"80h=5,retry=3", "unknown setting retry=3"},
+        {"80h=5,", "unknown setting"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(pc::applyBadSectorsOption(c.value, error)) << c.value;
+        EXPECT_NE(error.find(c.words), std::string::npos) << c.value << ": " << error;
+        EXPECT_NE(error.find(c.value), std::string::npos) << error;
+    }
+    pc::detachAllDisks();
+
+    // The drive needs a --disk, given before or after.
+    std::string image = testing_support::freshWorkDir("bad_sectors_option") + "/disk.img";
+    testing_support::writeFile(image, std::string(512 * 100, '\0'));
+    auto missing = testing_support::runProgram("quarrik", {"--disk", "80h=" + image, "--bad-sectors", "81h=0", "-?"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("--bad-sectors: no --disk 81h= is given"), std::string::npos) << missing.err;
+    auto after = testing_support::runProgram("quarrik", {"--bad-sectors", "80h=0", "--disk", "80h=" + image, "-?"});
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_NE(after.out.find("Parameters:"), std::string::npos);
 }
 
 }  // namespace

@@ -269,6 +269,35 @@ TEST(MainScreenErrors, UnreadableOrInvalidBootSectorShowsTheRedBox) {
     EXPECT_EQ(panelValue(tree, 2), "118432");
 }
 
+// A sound disk whose boot sector is made unreadable by --bad-sectors: the
+// red box when every attempt fails, the panel when a retry or the
+// media-changed repeat reads it after all.
+TEST(MainScreenErrors, BadSectorOptionOnTheBootSector) {
+    std::string disk = fixtures::buildDisk("disk 64M name=bad-boot\nprimary start=2048 size=40M fs=fat16\n");
+    struct Case { const char* fault; bool box; };
+    const Case cases[] = {
+        {"80h=2048", true},
+        {"80h=2000-2100,status=80h", true},
+        {"80h=2048,status=06,fail=101", false},
+        {"80h=2048,fail=100", false},
+        {"80h=2049-4000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Screen s = run(disk, down(2), {"--bad-sectors", c.fault});
+        EXPECT_EQ(s.cells(0, 42, 18), " Logical drive C: ");
+        bool box = s.cells(12, 39, 24) == "Error reading sector # 0";
+        EXPECT_EQ(box, c.box) << s.all();
+        if (c.box) {
+            EXPECT_EQ(s.cells(13, 39, 26), "or BOOT sector is invalid.");
+            EXPECT_EQ(s.attribute(12, 39), "4F");
+        } else {
+            EXPECT_EQ(s.all().find("Error"), std::string::npos);
+            EXPECT_NE(s.all().find("FAT16"), std::string::npos);
+        }
+    }
+}
+
 TEST(MainScreenErrors, NoHardDiskAndPartitionsWithoutALetter) {
     std::string dir = testing_support::freshWorkDir("nodisk");
     auto result = testing_support::runProgram("quarrik", {"--keys", "", "--screen", dir + "/s.txt"});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -179,8 +180,13 @@ TEST_F(DiskImages, AnImageCutShortWhileAttachedFailsOnlyWhatIsGone) {
 }
 
 TEST(DiskOptions, BadValuesAreClearErrors) {
-    struct Case { bool (*apply)(const char*, std::string&); const char* value; const char* words; };
+    // A FIFO without a writer would hold a blocking open for ever.
+    std::string fifo = testing_support::freshWorkDir("disk_options") + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string fifoValue = "80h=" + fifo;
+    struct Case { bool (*apply)(const char*, std::string&); std::string value; const char* words; };
     const Case cases[] = {
+        {pc::applyDiskOption, fifoValue, "not a disk image"},
         {pc::applyDiskOption, "84h=x.img", "DRIVE=PATH"},
         {pc::applyDiskOption, "80h", "DRIVE=PATH"},
         {pc::applyDiskOption, "80h=", "no path"},
@@ -193,7 +199,7 @@ TEST(DiskOptions, BadValuesAreClearErrors) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(c.apply(c.value, error)) << c.value;
+        EXPECT_FALSE(c.apply(c.value.c_str(), error)) << c.value;
         EXPECT_NE(error.find(c.words), std::string::npos) << c.value << ": " << error;
     }
     pc::detachAllDisks();

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "dos_calls.h"
+#include "pc/disk_images.h"
+#include "pc/dos.h"
 #include "pc/dos_errors.h"
 
 using namespace dos_calls;
@@ -159,6 +165,61 @@ TEST_F(DosHandles, HostFilesThatAreNoFilesAreRefused) {
     EXPECT_EQ(testing_support::readFile(host("LOCKED.TXT")), "keep");
 }
 
+// A disk image the BIOS serves is read-only to DOS, under any of its
+// names; the dump file of -test may be one.
+TEST_F(DosHandles, AttachedDisksAreNeverWritten) {
+    const std::string disk(1024, 'd');
+    hostFile("DISK.IMG", disk);
+    ASSERT_EQ(::link(host("DISK.IMG").c_str(), host("ALSO.IMG").c_str()), 0);
+    hostLink("VIA.IMG", "DISK.IMG");
+    std::string error;
+    ASSERT_TRUE(pc::attachDisk(0x81, host("DISK.IMG"), error)) << error;
+    for (const char* name : {"C:\\DISK.IMG", "C:\\ALSO.IMG", "C:\\VIA.IMG"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(createFile(name).ax, pc::errorAccessDenied);
+        EXPECT_EQ(openFile(name, 1).ax, pc::errorAccessDenied);
+        EXPECT_EQ(openFile(name, 2).ax, pc::errorAccessDenied);
+        Answer reading = openFile(name, 0);
+        ASSERT_FALSE(reading.carry);
+        EXPECT_EQ(readBytes(reading.ax, 4), "dddd");
+        EXPECT_EQ(writeBytes(reading.ax, "x").ax, pc::errorAccessDenied);
+        closeFile(reading.ax);
+    }
+    EXPECT_EQ(deleteFile("C:\\DISK.IMG").ax, pc::errorAccessDenied);
+    EXPECT_EQ(deleteFile("C:\\ALSO.IMG").ax, pc::errorAccessDenied);
+    EXPECT_EQ(testing_support::readFile(host("DISK.IMG")), disk);
+    pc::detachAllDisks();
+}
+
+// A file with a second name, which may lie outside the drive's folder, is
+// never written through: creating it makes a new file under its name, and
+// opening it for writing is refused.
+TEST_F(DosHandles, FilesWithOtherNamesAreReplacedNotWrittenThrough) {
+    ASSERT_EQ(::link((outside + "/secret.txt").c_str(), host("LINKED.TXT").c_str()), 0);
+    ASSERT_EQ(::link((outside + "/secret.txt").c_str(), host("SECOND.TXT").c_str()), 0);
+    EXPECT_EQ(openFile("C:\\LINKED.TXT", 1).ax, pc::errorAccessDenied);
+    EXPECT_EQ(openFile("C:\\LINKED.TXT", 2).ax, pc::errorAccessDenied);
+    Answer reading = openFile("C:\\LINKED.TXT", 0);
+    ASSERT_FALSE(reading.carry);
+    EXPECT_EQ(readBytes(reading.ax, 7), "outside");
+    closeFile(reading.ax);
+
+    Answer made = createFile("C:\\LINKED.TXT");
+    ASSERT_FALSE(made.carry);
+    EXPECT_EQ(writeBytes(made.ax, "mine").ax, 4);
+    closeFile(made.ax);
+    EXPECT_EQ(testing_support::readFile(host("LINKED.TXT")), "mine");
+    EXPECT_EQ(testing_support::readFile(outside + "/secret.txt"), "outside");
+    EXPECT_EQ(testing_support::readFile(host("SECOND.TXT")), "outside");
+    // Now a name of its own: written in place as any file.
+    Answer again = openFile("C:\\LINKED.TXT", 2);
+    ASSERT_FALSE(again.carry);
+    EXPECT_EQ(writeBytes(again.ax, "M").ax, 1);
+    closeFile(again.ax);
+    EXPECT_EQ(testing_support::readFile(host("LINKED.TXT")), "Mine");
+    EXPECT_EQ(std::filesystem::hard_link_count(outside + "/secret.txt"), 2u);
+}
+
 TEST_F(DosHandles, AFullDriveGivesShortWrites) {
     std::string limited = work + "/d";
     std::filesystem::create_directories(limited + "/old");
@@ -189,6 +250,41 @@ TEST_F(DosHandles, AFullDriveGivesShortWrites) {
     EXPECT_EQ(writeBytes(again.ax, std::string(1000, 'n')).ax, 1000);
     EXPECT_EQ(writeBytes(again.ax, std::string(100, 'n')).ax, 24);
     closeFile(again.ax);
+}
+
+// A drive whose media goes after so many bytes (notready=BYTES): the
+// write that reaches the count keeps what came before it and fails as a
+// critical error; every later call on the drive fails the same way.
+TEST_F(DosHandles, ADriveThatLosesItsMediaMidWrite) {
+    std::string failing = work + "/d";
+    std::filesystem::create_directories(failing);
+    ASSERT_TRUE(mapDrive("D=" + failing + ",notready=1000,size=1M"));
+    Answer made = createFile("D:\\A.BIN");
+    ASSERT_FALSE(made.carry);
+    EXPECT_EQ(writeBytes(made.ax, std::string(600, 'a')).ax, 600);
+    Answer cut = writeBytes(made.ax, std::string(600, 'b'));
+    EXPECT_TRUE(cut.carry);
+    EXPECT_EQ(cut.ax, pc::errorFailOnInt24);
+    Answer after = writeBytes(made.ax, "c");
+    EXPECT_TRUE(after.carry);
+    EXPECT_EQ(after.ax, pc::errorFailOnInt24);
+    EXPECT_EQ(createFile("D:\\B.BIN").ax, pc::errorFailOnInt24);
+    EXPECT_FALSE(closeFile(made.ax).carry);
+    EXPECT_EQ(testing_support::readFile(failing + "/A.BIN"), std::string(600, 'a') + std::string(400, 'b'));
+    EXPECT_FALSE(createFile("C:\\STILL.TXT").carry);  // other drives go on
+
+    // A write that ends on the count itself is whole; the next one fails.
+    std::string exact = work + "/e";
+    std::filesystem::create_directories(exact);
+    ASSERT_TRUE(mapDrive("E=" + exact + ",notready=600"));
+    Answer e = createFile("E:\\A.BIN");
+    EXPECT_EQ(writeBytes(e.ax, std::string(600, 'a')).ax, 600);
+    EXPECT_EQ(writeBytes(e.ax, "b").ax, pc::errorFailOnInt24);
+    closeFile(e.ax);
+
+    std::string error;
+    EXPECT_FALSE(pc::applyDriveOption(("F=" + exact + ",notready=soon").c_str(), error));
+    EXPECT_NE(error.find("not a size: soon"), std::string::npos) << error;
 }
 
 TEST_F(DosHandles, BuffersGivenAsFarAddresses) {

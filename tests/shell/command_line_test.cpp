@@ -40,20 +40,48 @@ TEST(CommandLine, HelpAndWrongParametersPrintTheirTextsAndExitZero) {
     }
 }
 
+// Arguments of 64 KiB and more are cut to what a String holds and are
+// wrong parameters like any other; "-lba" followed by 65,532 more
+// characters is still not "-lba".
+TEST(CommandLine, ArgumentsOf64KiBOrMoreAreWrongParameters) {
+    for (size_t size : {size_t(65535), size_t(65536), size_t(100000)}) {
+        SCOPED_TRACE(size);
+        std::string argument = "-lba" + std::string(size - 4, 'x');
+        auto result = runProgram("quarrik", {argument});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, wrongParameter);
+    }
+}
+
 TEST(CommandLine, HostOptionErrorsStopBeforeQuarrikStarts) {
-    struct Case { std::vector<std::string> args; const char* words; };
+    std::string dir = testing_support::freshWorkDir("host_option_errors");
+    std::string image = dir + "/disk.img", other = dir + "/other.img";
+    testing_support::writeFile(image, std::string(512 * 64, '\0'));
+    testing_support::writeFile(other, std::string(512 * 64, '\0'));
+    struct Case { std::vector<std::string> args; std::string words; };
     const Case cases[] = {
         {{"--nonsense"}, "unknown option --nonsense"},
         {{"--disk", "80h=/nonexistent.img"}, "/nonexistent.img"},
         {{"--disk"}, "needs"},
         {{"--memory", "lots"}, "not a size"},
+        {{"--disk", "80h=" + image, "--disk", "80H=" + other}, "drive 80H is given twice"},
+        {{"--keys", "@" + dir}, "--keys: cannot read " + dir + ": is a folder"},
+        {{"--keys", "@" + dir + "/none.keys"}, "No such file"},
+        {{"--screen", dir + "/none/screen.txt"}, "no such folder " + dir + "/none"},
+        {{"--screen", dir}, "is a folder"},
+        // The screen file is never one of the disks, whichever comes first.
+        {{"--screen", image, "--disk", "80h=" + image}, "is the disk of BIOS drive 80h"},
+        {{"--disk", "81h=" + image, "--screen", dir + "/../host_option_errors/disk.img"},
+         "is the disk of BIOS drive 81h"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
         auto result = runProgram("quarrik", c.args);
-        EXPECT_NE(result.exitCode, 0) << c.args[0];
+        EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
     }
+    EXPECT_EQ(testing_support::readFile(image), std::string(512 * 64, '\0'));
     auto help = runProgram("quarrik", {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--disk DRIVE=PATH"), std::string::npos);

@@ -1,6 +1,8 @@
 // The -TEST dump, checked byte for byte against the disks it was made from.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "fixtures/disk_builder.h"
@@ -109,6 +111,30 @@ TEST(TestDump, UnreadableSectorsBecomeFillers) {
     EXPECT_EQ(d.bytes.substr(1462), std::string(512 * 18, '\xFF'));
 }
 
+// The dump file of a run started in the folder that holds the disk image
+// under the dump's name: the image is never replaced.
+TEST(TestDump, NeverReplacesTheDiskItReads) {
+    std::string built = fixtures::buildDisk("disk 8M\nprimary size=4M fs=fat12\n");
+    std::string start = freshWorkDir("start");
+    std::string image = start + "/TEST_HDD.DAT";
+    testing_support::writeFile(image, readFile(built));
+    auto run = runProgram("quarrik", {"--disk", "80h=TEST_HDD.DAT", "-test"}, "", start);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, failed);
+    EXPECT_EQ(readFile(image), readFile(built));
+
+    // A second name of a file outside A:'s folder: the dump gets a file of
+    // its own and the outside file keeps its bytes.
+    std::string a = freshWorkDir("a");
+    std::string outside = freshWorkDir("outside") + "/kept.bin";
+    testing_support::writeFile(outside, "kept");
+    ASSERT_EQ(::link(outside.c_str(), (a + "/TEST_HDD.DAT").c_str()), 0);
+    auto linked = runProgram("quarrik", {"--disk", "80h=" + built, "--drive", "A=" + a, "-test"});
+    EXPECT_EQ(linked.out, created);
+    EXPECT_EQ(readFile(outside), "kept");
+    EXPECT_EQ(readFile(a + "/TEST_HDD.DAT").size(), 1462u + 2 * 512);
+}
+
 TEST(TestDump, ErrorWhenADoesNotTakeTheFile) {
     std::string image = fixtures::buildDisk("disk 8M\nprimary size=4M fs=fat12\n");
     Dump notReady = dumpOf(image, {"--drive", "A=notready"});
@@ -120,6 +146,13 @@ TEST(TestDump, ErrorWhenADoesNotTakeTheFile) {
     EXPECT_EQ(full.exitCode, 0);
     EXPECT_EQ(full.out, failed);
     EXPECT_EQ(readFile(a + "/TEST_HDD.DAT").size(), 1000u);  // what fitted stays
+
+    // The diskette taken out after 1000 bytes: what was written stays.
+    std::string pulled = freshWorkDir("pulled");
+    auto gone = runProgram("quarrik", {"--disk", "80h=" + image, "--drive", "A=" + pulled + ",notready=1000", "-test"});
+    EXPECT_EQ(gone.exitCode, 0);
+    EXPECT_EQ(gone.out, failed);
+    EXPECT_EQ(readFile(pulled + "/TEST_HDD.DAT").size(), 1000u);
 
     auto lbaFirst = runProgram("quarrik", {"--disk", "80h=" + image, "--no-ext", "80h", "--drive",
                                            "A=" + freshWorkDir("lba"), "-lba", "-test"});

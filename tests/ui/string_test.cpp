@@ -132,4 +132,26 @@ TEST(ByteHelpers, CompareCopyFill) {
     EXPECT_EQ(textLength(""), 0);
 }
 
+// A text of 64 KiB or more (a DOS argument can be that long on the host)
+// is cut to the 65,535 characters a String holds, and stays terminated.
+TEST(LongText, CutTo65535Characters) {
+    for (size_t size : {size_t(65535), size_t(65536), size_t(70000)}) {
+        SCOPED_TRACE(size);
+        std::string text(size, 'x');
+        EXPECT_EQ(textLength(text.c_str()), 65535);
+        String cut(text.c_str());
+        ASSERT_EQ(cut.length(), 65535);
+        EXPECT_EQ(cut.text()[65535], 0);
+        String copy(cut);
+        EXPECT_EQ(copy.text()[65535], 0);
+        copy.append("more");
+        EXPECT_EQ(copy.length(), 65535);
+        EXPECT_EQ(copy.text()[65535], 0);
+    }
+    String near(std::string(65530, 'y').c_str());
+    near.append("abcdefgh");
+    EXPECT_EQ(near.length(), 65535);
+    EXPECT_STREQ(near.text() + 65530, "abcde");
+}
+
 }  // namespace
