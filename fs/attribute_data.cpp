@@ -39,11 +39,31 @@ uint16_t decodeRuns(const uint8_t* runs, uint32_t length, uint32_t clusterSector
     return 1;
 }
 
+namespace {
+
+struct RunAppend {
+    RunList* list;
+    uint32_t previousFirst;
+};
+
+}  // namespace
+
 uint16_t appendRuns(const Attribute& attribute, uint32_t clusterSectors, RunList* list) {
+    // Each attribute's runs count from cluster 0 again, so a hole that
+    // opens an attribute comes out at sector 0, and a hole that follows it
+    // there too: neither is where the list's last run starts, which is
+    // what marks a hole in the list. Holes are appended in the list's form.
+    RunAppend append = {list, 0};
     return decodeRuns(
         attribute.runs, attribute.runsLength, clusterSectors,
-        [](void* context, uint32_t first, uint32_t count) { static_cast<RunList*>(context)->append(first, count); },
-        list);
+        [](void* context, uint32_t first, uint32_t count) {
+            auto* a = static_cast<RunAppend*>(context);
+            bool hole = first == a->previousFirst;
+            a->previousFirst = first;
+            if (hole) first = a->list->last ? a->list->last->firstSector : 0;
+            a->list->append(first, count);
+        },
+        &append);
 }
 
 namespace {

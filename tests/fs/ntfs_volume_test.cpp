@@ -279,6 +279,35 @@ TEST(RunLists, DecodedIntoSectors) {
     EXPECT_EQ(sparse.mapSector(16), 0u);
 }
 
+// Every attribute of a stream spread over extension records counts its
+// runs from cluster 0 again: a hole that opens one must still read as a
+// hole, not as the volume's first sectors.
+TEST(RunLists, HolesThatOpenAnExtensionAttributeStayHoles) {
+    auto attribute = [](const std::vector<uint8_t>& runs) {
+        ntfs::Attribute a{};
+        a.nonResident = true;
+        a.runs = runs.data();
+        a.runsLength = uint32_t(runs.size());
+        return a;
+    };
+    // 16 clusters at 100, then a piece that starts with two holes and
+    // goes on at cluster 40; then a piece of a hole alone.
+    std::vector<uint8_t> first = {0x11, 0x10, 0x64, 0x00};
+    std::vector<uint8_t> second = {0x01, 0x04, 0x01, 0x08, 0x11, 0x10, 0x28, 0x00};
+    std::vector<uint8_t> third = {0x01, 0x10, 0x00};
+    RunList list;
+    ASSERT_TRUE(ntfs::appendRuns(attribute(first), 2, &list));
+    ASSERT_TRUE(ntfs::appendRuns(attribute(second), 2, &list));
+    ASSERT_TRUE(ntfs::appendRuns(attribute(third), 2, &list));
+    EXPECT_EQ(list.mapSector(0), 200u);
+    EXPECT_EQ(list.mapSector(31), 231u);
+    for (uint32_t s = 32; s < 56; ++s) EXPECT_EQ(list.mapSector(s), 0u) << s;
+    EXPECT_EQ(list.mapSector(56), 80u);
+    EXPECT_EQ(list.mapSector(87), 111u);
+    for (uint32_t s = 88; s < 120; ++s) EXPECT_EQ(list.mapSector(s), 0u) << s;
+    EXPECT_EQ(list.mapSector(120), RunList::noSector);
+}
+
 TEST(NtfsTime, ToDosDateAndTime) {
     // 100-ns units from 1601 to 1980-01-01 00:00.
     const uint64_t epoch1980 = 119600064000000000ull;
