@@ -285,7 +285,7 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
             const uint8_t* shortName = dosShortName(name, scratch);
             if (looksMadeUp(shortName)) addTakenName(name.parent, shortName);
         }
-        notePlainNames(currentItem.record);
+        notePlainNames(currentItem.record, currentItem.flags & itemDeleted);
     }
     settlePlainNames();
     takenGathered = 1;

@@ -508,6 +508,82 @@ TEST(DosNames, WindowsXpVolumesShowAndSortDosNamesInUpperCase) {
     }
 }
 
+// Two entries of a folder without DOS names that both spell a valid 8.3
+// name: a live one keeps it before a deleted one, since it is the one a
+// copy makes; a deleted entry's real DOS name is free again for a live one.
+TEST(DosNames, LiveEntriesKeepTheirPlainNamesBeforeDeletedOnes) {
+    std::string image = fixtures::buildDisk(R"(disk 40M name=live-plain-names
+primary start=2048 fs=ntfs
+  names posix
+  dir /D
+  file /D/dupe.txt size=100
+  delete /D/dupe.txt
+  file /D/dupe.txt size=200
+  file /D/keep.txt size=300
+  file /D/KEEP.TXT size=400
+  delete /D/KEEP.TXT
+  file /D/old.txt size=500
+  file /D/OLD.TXT size=600
+  delete /D/old.txt
+  delete /D/OLD.TXT
+  names windows
+  file /D/FREED.TXT size=700
+  delete /D/FREED.TXT
+  file /D/HELD.TXT size=900
+  names posix
+  file /D/freed.txt size=800
+  file /D/held.txt size=1000
+  delete /D/held.txt
+)");
+    std::unique_ptr<MemorySource> source = partitionOf(image);
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    uint32_t folder = recordNamed(volume, 5, "D");
+    ASSERT_NE(folder, 0u);
+    volume.listFolder(folder, 0);
+    struct Row {
+        std::string name;
+        bool deleted;
+    };
+    std::map<uint32_t, Row> bySize;
+    std::map<uint32_t, std::string> byRecord;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) {
+        if (volume.items[i].shortName[0] == '.') continue;
+        bySize[volume.items[i].size] = {volume.itemDosName(i).text(), volume.itemIsDeleted(i) != 0};
+        byRecord[volume.items[i].record] = volume.itemDosName(i).text();
+    }
+    struct Case {
+        uint32_t size;
+        bool deleted;
+        const char* name;  // "~": a made-up name
+    } cases[] = {
+        {100, true, "~"},          {200, false, "DUPE.TXT"},  // the deleted one has the lower record
+        {300, false, "KEEP.TXT"},  {400, true, "~"},          // and here the live one
+        {500, true, "OLD.TXT"},    {600, true, "~"},          // two deleted: the lower record
+        {700, true, "FREED.TXT"},  {800, false, "FREED.TXT"}, // a deleted entry's real DOS name
+        {900, false, "HELD.TXT"},  {1000, true, "~"},         // a live entry's real DOS name
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(bySize.count(c.size)) << c.size;
+        const Row& row = bySize[c.size];
+        EXPECT_EQ(row.deleted, c.deleted) << c.size;
+        if (std::string(c.name) == "~") {
+            EXPECT_NE(row.name.find('~'), std::string::npos) << c.size << ": " << row.name;
+        } else {
+            EXPECT_EQ(row.name, c.name) << c.size;
+        }
+    }
+
+    // The same names in a walk, which a folder copy names its files by.
+    visits.clear();
+    stopAfter = 0;
+    volume.walkTree(folder, recordVisit);
+    for (const Visit& v : visits)
+        if (v.record) {
+            EXPECT_EQ(v.name, byRecord[v.record]) << v.record;
+        }
+}
+
 // A deleted file's extension records may go to another file; once their
 // base reference names that file, they are no piece of this one.
 TEST(ExtensionRecords, APieceOfAnotherFileIsNotTaken) {
