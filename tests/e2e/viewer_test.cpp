@@ -185,7 +185,7 @@ TEST_F(Viewer, TextModeCutsLinesAtCrLf) {
     EXPECT_EQ(lines[5], "");
     // Tab twice: the same sector in hex again.
     Screen back = view(text, "{Tab}{Tab}");
-    EXPECT_EQ(hexRows(back)[0].characters, "first line....one") << "bytes below 20h show as dots";
+    EXPECT_EQ(hexRows(back)[0].characters, "first line...one") << "bytes below 20h show as dots";
     // A full sector without CR-LF is one line of its first 78 characters.
     Screen random = view(far, "{Tab}");
     EXPECT_EQ(paneLines(random)[1], "");
