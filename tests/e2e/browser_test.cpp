@@ -4,6 +4,7 @@
 
 #include "browser_driver.h"
 #include "fixtures/disk_builder.h"
+#include "fixtures/image_cache.h"
 
 namespace {
 
@@ -296,6 +297,34 @@ TEST(BrowserOnALargeVolume, EscCutsAListingShortAndItsRowsShow) {
     Screen root = run(image, cut + "{Down}{Enter}");
     EXPECT_EQ(browserPath(root), "C:\\");
     EXPECT_EQ(listRows(root)[0], coreRows(image, 0, true)[0]);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace browser_e2e;
+using testing_support::Screen;
+
+// A disk Windows 10 wrote (no DOS names, its volume at sector 128): the
+// root in both views is what the NTFS core lists.
+TEST(BrowserOnAWindowsDisk, RootRowsAreTheCores) {
+    std::string xz = std::string(QUARRIK_TESTDATA_DIR) + "/ntfs-samples/ntfs-lastaccess.raw.xz";
+    if (!fixtures::fileExists(xz)) GTEST_SKIP() << "the shared test data is not there";
+    std::string image = fixtures::unpackXz(xz);
+    Screen tree = run(image, "");
+    int row = 0;
+    while (row < 20 && tree.cells(1 + row, 2, 23).find("Logical C:") == std::string::npos) ++row;
+    ASSERT_LT(row, 20) << tree.all();
+    std::string open = repeat("{Down}", row) + "{Enter}";
+    for (bool dosView : {true, false}) {
+        Screen s = run(image, open + (dosView ? "" : "{Tab}"));
+        std::vector<std::string> core = coreRows(image, 0, dosView, false, 0, 128);
+        ASSERT_FALSE(core.empty());
+        std::vector<std::string> shown = listRows(s);
+        for (size_t i = 0; i < shown.size() && i < core.size(); ++i) EXPECT_EQ(shown[i], core[i]) << i;
+        EXPECT_EQ(browserPath(s), "C:\\");
+    }
 }
 
 }  // namespace
