@@ -1,4 +1,388 @@
 #include "browser/destination_dialog.h"
 
-// Not there yet: every copy is cancelled.
-String chooseDestination(const String&, uint16_t) { return String(); }
+#include "browser/dos_file_layer.h"
+#include "pc/machine.h"
+#include "shell/startup.h"
+#include "ui/input_field.h"
+#include "ui/keyboard.h"
+#include "ui/memory.h"
+#include "ui/message_box.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr uint8_t dialogColour = 0x3F;
+constexpr uint8_t shadowColour = 0x37;
+constexpr uint8_t fieldColour = 0x0F;
+constexpr uint8_t buttonColour = 0x17;
+constexpr uint8_t focusColour = 0x9F;
+constexpr uint8_t cursorColour = 0xF0;
+constexpr uint8_t errorColour = 0x4F;
+
+// Tab walks the controls in this order; the file name only in file mode.
+enum Focus : uint8_t {
+    focusOk = 0,
+    focusCancel = 1,
+    focusDrives = 2,
+    focusFolders = 3,
+    focusNewFolder = 4,
+    focusFileName = 5,
+};
+
+constexpr uint8_t driveRows = 10;
+constexpr uint8_t folderRows = 8;
+constexpr uint8_t firstListRow = 3;
+constexpr uint8_t driveColumn = 46;
+constexpr uint8_t driveCells = 8;
+constexpr uint8_t folderColumn = 57;
+constexpr uint8_t nameCells = 12;
+constexpr uint8_t nameRow = 14;
+constexpr uint8_t buttonRow = 16;
+constexpr uint8_t newFolderRow = 12;
+constexpr uint8_t okColumn = 51;
+constexpr uint8_t cancelColumn = 61;
+constexpr uint8_t buttonCells = 8;
+constexpr uint8_t resultColumn = 11;
+constexpr uint8_t resultCells = 38;
+constexpr uint8_t mostFolders = 255;
+constexpr uint8_t lastDriveBit = 25;  // Z:
+
+// Window rows 2 to 17, from column 2. Code page 437: single-line box
+// pieces around the notice, half blocks as the buttons' shadows.
+const char* const fixedTexts[16] = {
+    " \xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF   Drives:    Folders:     ",
+    " \xB3      Save  operation   is  performed \xB3                           ",
+    " \xB3 using standard  DOS  functions,  and \xB3                           ",
+    " \xB3 you can  save  data  onto  the  only \xB3                           ",
+    " \xB3 logical drives having FAT  or to the \xB3                           ",
+    " \xB3 network drives.  That's  why  number \xB3                           ",
+    " \xB3 and names of drives in  the  listbox \xB3                           ",
+    " \xB3 can differ from previous window.     \xB3                           ",
+    " \xB3      Use  'Tab'  and 'Shift+Tab'  to \xB3                           ",
+    " \xB3 move   between   controls,   arrows, \xB3                           ",
+    " \xB3 'Home', 'End', 'Enter' and 'Esc' for \xB3               New folder \xDC",
+    " \xB3 path selection.                      \xB3               \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF",
+    " \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9   File name:              ",
+    "                                                                    ",
+    " Result:                                            Ok   \xDC  Cancel \xDC",
+    "                                                  \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF  \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF",
+};
+const char warningLine[] = "\xB5 PLEASE DO NOT RECOVER FILE TO THE SAME DRIVE WHERE IT'S LOCATED! \xC6";
+
+struct Shadow {
+    uint8_t row, column, count;
+};
+const Shadow shadows[] = {
+    {12, 69, 1}, {13, 58, 12},  // New folder
+    {16, 59, 1}, {17, 52, 8},   // Ok
+    {16, 69, 1}, {17, 62, 8},   // Cancel
+};
+
+// The sub-folders of the path shown, as DOS lists them.
+struct FolderList {
+    String names[mostFolders];
+    uint8_t count = 0;
+};
+
+void drawFixedParts(Window& window, bool fileMode) {
+    for (uint8_t i = 0; i < 16; ++i) window.putText(fixedTexts[i], uint8_t(2 + i), 2, dialogColour);
+    for (const Shadow& s : shadows) window.paint(s.row, s.column, s.count, shadowColour);
+    window.putText(warningLine, 18, 2, dialogColour);
+    if (!fileMode) window.putText("          ", nameRow, 46, dialogColour);
+}
+
+// The characters a DOS file name may hold, as the file-name input takes
+// them: printable ASCII but for the space and the separators and
+// wildcards of paths and command lines.
+bool isNameCharacter(uint16_t key) {
+    if (key < 0x21 || key > 0x7E) return false;
+    switch (key) {
+    case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<': case '=':
+    case '>': case '?': case '[': case '\\': case ']': case '|':
+        return false;
+    default:
+        return true;
+    }
+}
+
+uint8_t currentDosDrive() {
+    pc::Regs regs;
+    regs.ax = 0x1900;
+    pc::interrupt(0x21, regs);
+    return regs.al();  // 0 = A:
+}
+
+String joined(const String& path, const String& name) {
+    String text(path);
+    text.append("\\");
+    text.append(name);
+    return text;
+}
+
+// Every sub-folder of `path`, up to the first 255 DOS gives.
+void readFolders(FolderList& folders, const String& path) {
+    for (String& name : folders.names) name = "";
+    folders.count = 0;
+    if (!findFirst(path)) return;
+    for (;;) {
+        uint8_t attribute = 0;
+        String name = findNext(attribute);
+        if (name.length() == 0) break;
+        // A full list still reads on to the end of the listing, which
+        // leaves the find record clear for the next search.
+        if ((attribute & 0x10) && folders.count < mostFolders) folders.names[folders.count++] = name;
+    }
+}
+
+// `path` one level up: the last backslash and what follows it go. A path
+// without a backslash is a root already and stays.
+void dropLastFolder(String& path) {
+    uint16_t keep = path.length();
+    while (keep > 0 && path.charAt(uint16_t(keep - 1)) != '\\') --keep;
+    if (keep > 0) path.resize(uint16_t(keep - 1));
+}
+
+// Keeps the cursor's row among the `rows` shown.
+void scroll(uint8_t cursor, uint8_t& top, uint8_t rows) {
+    if (cursor < top) top = cursor;
+    if (top + (rows - 1) < cursor) top = uint8_t(cursor - (rows - 1));
+}
+
+String spliced(const String& text, uint16_t at, uint16_t removed, const char* insert) {
+    String head(text);
+    head.mid(0, at);
+    String tail(text);
+    tail.dropFirst(uint16_t(at + removed));
+    head.append(insert);
+    head.append(tail);
+    return head;
+}
+
+}  // namespace
+
+String chooseDestination(const String& name, uint16_t mode) {
+    const bool fileMode = mode == destinationFile;
+
+    String drives;
+    for (uint8_t bit = 0; bit <= lastDriveBit; ++bit) {
+        if (!(dosDriveMask & (1u << bit))) continue;
+        char letter[2] = {char('A' + bit), 0};
+        drives.append(letter);
+    }
+    const uint8_t driveCount = uint8_t(drives.length());
+
+    FolderList* folders = newObject<FolderList>();
+    checkAlloc(folders);
+    Window window(4, 2, 72, 19, dialogColour, 1, "SAVE IN DOS REAL MODE");
+    drawFixedParts(window, fileMode);
+
+    uint8_t driveCursor = 0;
+    uint16_t current = uint16_t(drives.find(char('A' + currentDosDrive())));
+    if (current > 0) driveCursor = uint8_t(current - 1);
+    uint8_t driveTop = 0;
+    uint8_t folderCursor = 0;
+    uint8_t folderTop = 0;
+    String fileName(name);
+    // The field holds 12 characters; a longer proposal would be confirmed
+    // with characters the user never saw.
+    if (fileMode && fileName.length() > nameCells) fileName.resize(nameCells);
+    uint8_t position = 0;
+    uint8_t focus = focusDrives;
+    bool driveChanged = true;
+    bool rereadFolders = false;
+    String path;
+    String result;
+
+    for (bool open = true; open;) {
+        // With no drive offered there is no path: a bare "\" would name the
+        // root of whatever drive DOS has current.
+        if (driveChanged && driveCount > 0) {
+            char letter = drives.charAt(driveCursor);
+            char prefix[3] = {letter, ':', 0};
+            path = prefix;
+            path.append(currentFolder(uint8_t(letter - 0x40)));
+            rereadFolders = true;
+        }
+        driveChanged = false;
+        if (rereadFolders) {
+            readFolders(*folders, path);
+            folderCursor = 0;
+            rereadFolders = false;
+        }
+
+        scroll(driveCursor, driveTop, driveRows);
+        for (uint8_t row = 0; row < driveRows; ++row) {
+            uint8_t index = uint8_t(driveTop + row);
+            String text("        ");
+            if (index < driveCount) {
+                char shown[9] = {'D', 'r', 'i', 'v', 'e', ' ', drives.charAt(index), ':', 0};
+                text = shown;
+            }
+            window.putText(text, uint8_t(firstListRow + row), driveColumn, fieldColour);
+        }
+        scroll(folderCursor, folderTop, folderRows);
+        for (uint8_t row = 0; row < folderRows; ++row) {
+            uint16_t index = uint16_t(folderTop + row);
+            String text;
+            if (index < folders->count) text = folders->names[index];
+            text.resize(nameCells);
+            window.putText(text, uint8_t(firstListRow + row), folderColumn, fieldColour);
+        }
+
+        if (position > nameCells - 1) position = nameCells - 1;
+        if (fileMode) {
+            String shown(fileName);
+            shown.resize(nameCells);
+            window.putText(shown, nameRow, folderColumn, fieldColour);
+        }
+
+        window.paint(newFolderRow, folderColumn, nameCells, buttonColour);
+        window.paint(buttonRow, okColumn, buttonCells, buttonColour);
+        window.paint(buttonRow, cancelColumn, buttonCells, buttonColour);
+        switch (focus) {
+        case focusOk:
+            window.paint(buttonRow, okColumn, buttonCells, focusColour);
+            break;
+        case focusCancel:
+            window.paint(buttonRow, cancelColumn, buttonCells, focusColour);
+            break;
+        case focusDrives:
+            if (driveCount > 0) {
+                window.paint(uint8_t(firstListRow + driveCursor - driveTop), driveColumn, driveCells,
+                             cursorColour);
+            }
+            window.paint(buttonRow, okColumn, buttonCells, focusColour);
+            break;
+        case focusFolders:
+            if (folders->count > 0) {
+                window.paint(uint8_t(firstListRow + folderCursor - folderTop), folderColumn, nameCells,
+                             cursorColour);
+            }
+            break;
+        case focusNewFolder:
+            window.paint(newFolderRow, folderColumn, nameCells, focusColour);
+            break;
+        case focusFileName:
+            window.paint(nameRow, uint8_t(folderColumn + position), 1, cursorColour);
+            window.paint(buttonRow, okColumn, buttonCells, focusColour);
+            break;
+        }
+        String shownResult = shortenPath(joined(path, fileName), resultCells);
+        shownResult.resize(resultCells);
+        window.putText(shownResult, buttonRow, resultColumn, fieldColour);
+
+        uint16_t key = readKey(0);
+        switch (key) {
+        case keyTab:
+            if (focus == focusNewFolder) {
+                focus = fileMode ? focusFileName : focusOk;
+            } else {
+                focus = focus == focusFileName ? uint8_t(focusOk) : uint8_t(focus + 1);
+            }
+            break;
+        case keyShiftTab:
+            if (focus == focusOk) {
+                focus = fileMode ? focusFileName : focusNewFolder;
+            } else {
+                --focus;
+            }
+            break;
+        case keyUp:
+            if (focus == focusDrives && driveCursor > 0) {
+                --driveCursor;
+                driveChanged = true;
+            } else if (focus == focusFolders && folderCursor > 0) {
+                --folderCursor;
+            }
+            break;
+        case keyDown:
+            if (focus == focusDrives && driveCursor + 1 < driveCount) {
+                ++driveCursor;
+                driveChanged = true;
+            } else if (focus == focusFolders && folderCursor + 1 < folders->count) {
+                ++folderCursor;
+            }
+            break;
+        case keyHome:
+            if (focus == focusDrives && driveCursor != 0) {
+                driveCursor = 0;
+                driveChanged = true;
+            } else if (focus == focusFolders) {
+                folderCursor = 0;
+            } else if (focus == focusFileName) {
+                position = 0;
+            }
+            break;
+        case keyEnd:
+            if (focus == focusDrives && driveCount > 0 && driveCursor != driveCount - 1) {
+                driveCursor = uint8_t(driveCount - 1);
+                driveChanged = true;
+            } else if (focus == focusFolders && folders->count > 0) {
+                folderCursor = uint8_t(folders->count - 1);
+            } else if (focus == focusFileName) {
+                position = uint8_t(fileName.length());
+            }
+            break;
+        case keyLeft:
+            if (focus == focusFileName && position > 0) --position;
+            break;
+        case keyRight:
+            if (focus == focusFileName && position < fileName.length()) ++position;
+            break;
+        case keyDelete:
+            if (focus == focusFileName && position < fileName.length()) {
+                fileName = spliced(fileName, position, 1, "");
+            }
+            break;
+        case keyBackspace:
+            if (focus == focusFileName && position > 0) {
+                --position;
+                fileName = spliced(fileName, position, 1, "");
+            }
+            break;
+        case keyEsc:
+            open = false;
+            break;
+        case keyEnter:
+            if (focus == focusCancel) {
+                open = false;
+            } else if (focus == focusFolders) {
+                if (folders->count == 0) break;
+                const String& chosen = folders->names[folderCursor];
+                String before(path);
+                if (chosen.equals(".")) {
+                    if (path.length() > 2) path.resize(2);
+                } else if (chosen.equals("..")) {
+                    dropLastFolder(path);
+                } else if (isPlainAscii(chosen)) {
+                    path = joined(path, chosen);
+                }
+                if (!path.equals(before)) rereadFolders = true;
+            } else if (focus == focusNewFolder) {
+                if (driveCount == 0) break;
+                String folder = inputFileName(" Enter ", "Enter new folder name:", 0x7F, 0x0F, 0xF0,
+                                              String(), 0);
+                if (folder.length() == 0) break;
+                if (makeFolder(joined(path, folder))) {
+                    rereadFolders = true;
+                } else {
+                    messageBox("Error", "Error creating folder.", errorColour, 0);
+                }
+            } else if (driveCount > 0 && (!fileMode || isDosFileName(fileName))) {
+                result = joined(path, fileName);
+                open = false;
+            }
+            break;
+        default:
+            if (focus == focusFileName && isNameCharacter(key)) {
+                char typed[2] = {char(key), 0};
+                fileName = spliced(fileName, position, 0, typed);
+                fileName.mid(0, nameCells);
+                ++position;
+            }
+            break;
+        }
+    }
+    deleteObject(folders);
+    return result;
+}
