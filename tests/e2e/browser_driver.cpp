@@ -21,9 +21,15 @@ const char openC[] = "{Down}{Down}{Enter}";
 
 Screen run(const std::string& image, const std::string& keys) {
     std::string dir = testing_support::freshWorkDir("browser");
+    // Long scripts go in a file: a command line holds only so much.
+    std::string script = keys;
+    if (keys.size() > 2000) {
+        testing_support::writeFile(dir + "/keys.txt", keys);
+        script = "@" + dir + "/keys.txt";
+    }
     auto result = testing_support::runProgram(
-        "quarrik", {"--disk", "80h=" + image, "--keys", keys, "--screen", dir + "/screen.txt"}, "", dir);
-    EXPECT_EQ(result.exitCode, 3) << keys << "\n" << result.err;
+        "quarrik", {"--disk", "80h=" + image, "--keys", script, "--screen", dir + "/screen.txt"}, "", dir);
+    EXPECT_EQ(result.exitCode, 3) << keys.substr(0, 200) << "\n" << result.err;
     return testing_support::readScreen(dir + "/screen.txt");
 }
 

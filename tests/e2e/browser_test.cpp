@@ -264,3 +264,38 @@ TEST_F(Browser, HelpAndEscBackToTheMainScreen) {
 }
 
 }  // namespace
+
+#include "fixtures/large_mft_disk.h"
+
+namespace {
+
+using namespace browser_e2e;
+using testing_support::Screen;
+
+TEST(BrowserOnALargeVolume, EscCutsAListingShortAndItsRowsShow) {
+    std::string image = fixtures::buildLargeMftDisk();
+    // The root is listed whole. In /BULK the listing's progress reads and
+    // drops 50,000 keys typed while it works, then Esc stops it about
+    // halfway through the 100,000 records: the folders found until then
+    // show.
+    std::string cut = std::string(openC) + "{Enter}" + repeat("{!Up}", 50000) + "{!Esc}";
+    std::vector<std::string> whole = coreRows(image, recordOf(image, "/BULK"), true);
+    ASSERT_EQ(whole.size(), 102u);
+    Screen s = run(image, cut + "{End}");
+    EXPECT_EQ(browserPath(s), "C:\\BULK\\");
+    EXPECT_EQ(s.all().find("Scanning folder"), std::string::npos) << "the Wait window is closed";
+    std::vector<std::string> rows = listRows(s);
+    ASSERT_EQ(selectedRow(s), 17);
+    size_t last = 0;
+    while (last < whole.size() && whole[last] != rows[17]) ++last;
+    ASSERT_LT(last, whole.size()) << rows[17];
+    EXPECT_GT(last, 20u);
+    EXPECT_LT(last, 90u);
+    for (size_t i = 0; i < 18; ++i) EXPECT_EQ(rows[i], whole[last - 17 + i]) << i;
+    // The browser goes on: up to the root, listed whole.
+    Screen root = run(image, cut + "{Down}{Enter}");
+    EXPECT_EQ(browserPath(root), "C:\\");
+    EXPECT_EQ(listRows(root)[0], coreRows(image, 0, true)[0]);
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // Whole volumes against The Sleuth Kit: every folder lists exactly the
-// records fls finds in it, under the DOS names the volume holds or made-up
-// ones that no other entry of the folder has, and every file reads as icat
-// gives it. The volumes are images Windows wrote and volumes we fill.
+// records fls finds in it, under the DOS names the volume holds (in DOS's
+// upper case) or made-up ones that no other entry of the folder has, and
+// every file reads as icat gives it. The volumes are images Windows wrote
+// and volumes we fill.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +91,7 @@ delete "/TRASH/Thrown away.txt"
 delete /TRASH/INNER/DEEP.TXT
 delete /TRASH/INNER
 delete /TRASH
+file /OLD/frag1.dat size=900 dos=merged
 )";
 
 // A data volume of a newer Windows or another system: POSIX names only, so
@@ -147,11 +149,18 @@ std::string paddedDosName(const std::string& name) {
     return (base + "        ").substr(0, 8) + (ext + "   ").substr(0, 3);
 }
 
-// The DOS name record `record` holds in folder `parent`, or "".
+// The DOS name record `record` holds in folder `parent`, or "", in the
+// upper case DOS knows it in: a Win32-and-DOS name keeps the case it was
+// typed in (frag1.dat).
 std::string dosNameIn(const std::string& mft, unsigned record, unsigned parent) {
     fixtures::MftRecord r = fixtures::parseMftRecord(mft, record);
-    for (const fixtures::MftFileName& n : r.names)
-        if ((n.nameSpace == 2 || n.nameSpace == 3) && n.parent == parent) return paddedDosName(n.name);
+    for (const fixtures::MftFileName& n : r.names) {
+        if ((n.nameSpace != 2 && n.nameSpace != 3) || n.parent != parent) continue;
+        std::string name = paddedDosName(n.name);
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return name;
+    }
     return "";
 }
 
