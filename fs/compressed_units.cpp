@@ -3,22 +3,52 @@
 #include "disk/bios_disk.h"
 #include "ui/memory.h"
 
+// NTFS cuts a compressed stream into units of unitSectors from its start,
+// whatever its runs. A unit with every sector allocated is stored as it
+// is, one with none is zeros; one with fewer holds LZNT1 data in its
+// allocated sectors, which come first and are read in stream order. The
+// runs do not follow the units: NTFS merges a unit stored whole with the
+// compressed one after it into one run, and a unit's stored clusters may
+// lie in two runs.
 uint16_t Volume::compressedUnitAt(uint32_t index, uint32_t& firstSector, uint32_t& sectorCount,
                                   uint32_t& unitSize) {
-    if (!fileRuns || unitSectors == 0) return 0;
-    const Run* run = fileRuns->first;
-    while (run && run->sectorCount <= index) {
-        index -= run->sectorCount;
+    if (!fileRuns) return unitNone;
+    if (fileUnitUndecodable) return unitUndecodable;
+    if (unitSectors == 0 || index % unitSectors != 0) return unitNone;
+    uint32_t runStart = 0;
+    uint32_t previousStart = 0;
+    const Run* run = fileRuns->runAt(index, runStart, previousStart);
+    // Past the runs the sector reads report the failure.
+    if (!run) return unitNone;
+    uint64_t unitEnd = uint64_t(index) + unitSectors;
+    uint64_t at = index;
+    uint32_t stored = 0;
+    uint32_t storedFirst = 0;
+    bool gap = false;
+    // Runs that end inside the unit leave the rest of it unallocated.
+    while (run && at < unitEnd) {
+        uint64_t runEnd = uint64_t(runStart) + run->sectorCount;
+        uint32_t piece = uint32_t((runEnd < unitEnd ? runEnd : unitEnd) - at);
+        if (piece != 0) {
+            if (run->firstSector == previousStart) {
+                gap = true;
+            } else {
+                // Data after a hole in one unit: not a shape NTFS writes.
+                if (gap) return unitUndecodable;
+                if (stored == 0) storedFirst = run->firstSector + uint32_t(at - runStart);
+                stored += piece;
+            }
+            at += piece;
+        }
+        previousStart = run->firstSector;
+        runStart = uint32_t(runEnd);
         run = run->next;
     }
-    if (!run || index != 0) return 0;
-    const Run* hole = run->next;
-    if (!hole || hole->firstSector != run->firstSector) return 0;
-    if (run->sectorCount + hole->sectorCount != unitSectors) return 0;
-    firstSector = run->firstSector;
-    sectorCount = run->sectorCount;
+    if (stored == 0 || stored == unitSectors) return unitNone;
+    firstSector = storedFirst;
+    sectorCount = stored;
     unitSize = unitSectors;
-    return 1;
+    return unitCompressed;
 }
 
 uint16_t Volume::readUnitSectors(uint32_t index, uint32_t count, uint8_t* block) {

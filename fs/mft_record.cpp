@@ -87,6 +87,7 @@ uint16_t AttributeIterator::next(Attribute& a) {
     a.value = nullptr;
     a.valueLength = 0;
     a.firstVcn = a.dataSize = a.initializedSize = 0;
+    a.compressionUnit = 0;
     a.runs = nullptr;
     a.runsLength = 0;
     if (a.nonResident) {
@@ -96,6 +97,7 @@ uint16_t AttributeIterator::next(Attribute& a) {
         a.firstVcn = get64(p + 0x10);
         a.dataSize = get64(p + 0x30);
         a.initializedSize = get64(p + 0x38);
+        a.compressionUnit = p[0x22];
         a.runs = p + runsOffset;
         a.runsLength = a.length - runsOffset;
     } else {

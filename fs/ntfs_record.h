@@ -41,6 +41,8 @@ struct Attribute {
     uint64_t firstVcn;
     uint64_t dataSize;
     uint64_t initializedSize;
+    // Clusters per compression unit as a power of two.
+    uint8_t compressionUnit;
     const uint8_t* runs;
     uint32_t runsLength;
 };

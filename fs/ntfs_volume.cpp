@@ -62,7 +62,6 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
     itemCount = 0;
     mftRuns = newRunList();
     progress = progressCallback;
-    unitSectors = 16 * clusterSectors;
     if (!readFirstMftRecord(uint32_t(mftSector))) return;
 
     uint32_t recordSize = get32(recordBuffer + 0x1C);

@@ -22,6 +22,18 @@ bool isFileData(const Attribute& a) { return a.type == typeData && a.nameLength 
 // compression unit too.
 bool compressedStream(const Attribute& a) { return (a.flags & 0x0001) != 0; }
 
+// The compression unit of the open stream, from the header of its first
+// piece (2^field clusters). Windows writes units of 16 clusters only; a
+// stream that claims another size is none that Windows made, and its
+// units are not decoded.
+void noteCompressionUnit(Volume& volume, const Attribute& a, uint32_t clusterSectors) {
+    volume.unitSectors = 0;
+    volume.fileUnitUndecodable = 0;
+    if (!compressedStream(a)) return;
+    if (a.compressionUnit == 4) volume.unitSectors = 16 * clusterSectors;
+    else volume.fileUnitUndecodable = 1;
+}
+
 bool isWofPlaceholder(const Attribute& a) {
     return a.type == typeReparsePoint && !a.nonResident && a.valueLength >= 4 && get32(a.value) == wofReparseTag;
 }
@@ -60,7 +72,10 @@ uint16_t NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t loa
             // Only the first piece carries the stream's sizes.
             dataSize = uint32_t(a.dataSize);
             uint64_t initialized = a.initializedSize < a.dataSize ? a.initializedSize : a.dataSize;
-            if (loadData) fileInitialized = low32Capped(initialized);
+            if (loadData) {
+                fileInitialized = low32Capped(initialized);
+                noteCompressionUnit(*this, a, clusterSectors);
+            }
             if (loadData && a.dataSize > 0xFFFFFFFFu) fileOversized = 1;
         }
         if (compressedStream(a)) compressed = 1;
@@ -110,6 +125,7 @@ uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) {
                 if (!appendRuns(a, clusterSectors, fileRuns)) damaged = true;
                 uint64_t initialized = a.initializedSize < a.dataSize ? a.initializedSize : a.dataSize;
                 fileInitialized = low32Capped(initialized);
+                noteCompressionUnit(*this, a, clusterSectors);
             }
         } else if (isWofPlaceholder(a)) {
             currentItem.dataElsewhere = 1;

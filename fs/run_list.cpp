@@ -21,29 +21,39 @@ void RunList::append(uint32_t firstSector, uint32_t sectorCount) {
     last = run;
 }
 
-uint32_t RunList::mapSector(uint32_t index) const {
-    if (!first) return noSector;
-    uint32_t previousStart = 0;
+const Run* RunList::runAt(uint32_t index, uint32_t& runStart, uint32_t& previousStart) const {
+    if (!first) return nullptr;
+    uint32_t previous = 0;
     uint32_t runIndex = 0;
     const Run* run = first;
     if (hintRun && index >= hintIndex) {
         run = hintRun;
         runIndex = hintIndex;
-        previousStart = hintPrevious;
+        previous = hintPrevious;
     }
     index -= runIndex;
     while (run->sectorCount <= index) {
         index -= run->sectorCount;
         runIndex += run->sectorCount;
-        previousStart = run->firstSector;
+        previous = run->firstSector;
         run = run->next;
-        if (!run) return noSector;
+        if (!run) return nullptr;
     }
     hintRun = run;
     hintIndex = runIndex;
-    hintPrevious = previousStart;
+    hintPrevious = previous;
+    runStart = runIndex;
+    previousStart = previous;
+    return run;
+}
+
+uint32_t RunList::mapSector(uint32_t index) const {
+    uint32_t runStart = 0;
+    uint32_t previousStart = 0;
+    const Run* run = runAt(index, runStart, previousStart);
+    if (!run) return noSector;
     if (run->firstSector == previousStart) return 0;
-    return run->firstSector + index;
+    return run->firstSector + (index - runStart);
 }
 
 RunList* newRunList() {

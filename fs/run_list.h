@@ -27,6 +27,11 @@ public:
     // The volume sector of stream sector `index`; 0 inside a hole; noSector
     // at or past the end of the list.
     uint32_t mapSector(uint32_t index) const;
+    // The run holding stream sector `index`, with the stream sector it
+    // starts at and the first sector of the run before it (0 for the
+    // first run), which tells whether it is a hole; null at or past the
+    // end of the list. Walks in stream order cost nothing extra.
+    const Run* runAt(uint32_t index, uint32_t& runStart, uint32_t& previousStart) const;
 
     Run* first = nullptr;
     Run* last = nullptr;

@@ -5,8 +5,8 @@
 
 Volume::Volume(SectorSource* sectorSource)
     : source(sectorSource), valid(0), itemCount(0), fileRuns(nullptr), fileData(nullptr),
-      fileInitialized(0xFFFFFFFFu), unitSectors(0), fileDataLength(0), fileDataElsewhere(0),
-      fileOversized(0) {
+      fileInitialized(0xFFFFFFFFu), unitSectors(0), fileUnitUndecodable(0), fileDataLength(0),
+      fileDataElsewhere(0), fileOversized(0) {
     fillBytes(items, 0, uint16_t(sizeof items));
     if (!source) return;
     if (source->readSector(0) != 0) return;
@@ -64,6 +64,8 @@ void Volume::closeFile() {
     fileRuns = nullptr;
     fileData = nullptr;
     fileInitialized = 0xFFFFFFFFu;
+    unitSectors = 0;
+    fileUnitUndecodable = 0;
     fileDataLength = 0;
     fileDataElsewhere = 0;
     fileOversized = 0;

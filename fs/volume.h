@@ -54,9 +54,15 @@ public:
     // The volume sector read, 0 for a hole or resident data, failedSector
     // when the read fails, the index lies past the runs or nothing is open.
     uint32_t readFileSector(uint32_t index);
-    // unitCompressed when a compressed unit starts at stream sector
-    // `index`: the volume sector of its first stored sector, how many
-    // sectors hold its compressed data and the unit's size in sectors.
+    // What the open file holds at stream sector `index` when it is read
+    // unit by unit. unitCompressed when a unit whose data is compressed
+    // starts there: the volume sector of its first stored sector, how
+    // many sectors hold its compressed data (read them with
+    // readUnitSectors) and the unit's size in sectors. unitUndecodable
+    // when the stream is compressed in units of another size than 16
+    // clusters, or the unit holds data after a hole. unitNone otherwise:
+    // not a unit's first sector, a stream that is not compressed, a unit
+    // stored whole or one that is all hole; read it sector by sector.
     uint16_t compressedUnitAt(uint32_t index, uint32_t& firstSector, uint32_t& sectorCount,
                               uint32_t& unitSize);
     // The `count` stored sectors of the compressed unit at stream sector
@@ -87,8 +93,11 @@ public:
     // Bytes of the open stream that hold written data; the rest up to its
     // size was never written and reads as zeros (NTFS's initialized size).
     uint32_t fileInitialized;
-    // Sectors per compression unit of the open file.
+    // Sectors per compression unit of the open file's stream; 0 when the
+    // stream is not compressed, or compressed in units this program does
+    // not decode: fileUnitUndecodable is then set.
     uint32_t unitSectors;
+    uint16_t fileUnitUndecodable;
     // Length of the resident copy in fileData.
     uint32_t fileDataLength;
     // Non-zero while the open file's stream is a placeholder for data that

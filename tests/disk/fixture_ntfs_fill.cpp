@@ -274,6 +274,18 @@ TEST(FixtureNtfsFill, DosNamesAsWindowsGeneratesThem) {
     EXPECT_EQ(taken.size(), 6u);
 }
 
+// Mixed data: the default line, then the generator's bytes at the same
+// offsets, by turns of 150000 bytes.
+TEST(FixtureNtfsFill, MixedDataTakesPiecesByTurns) {
+    std::string mixed = expected("file /M size=400000 text=mixed\n");
+    std::string line = expected("file /M size=400000\n");
+    std::string random = expected("file /M size=400000 text=random\n");
+    EXPECT_EQ(mixed.substr(0, 150000), line.substr(0, 150000));
+    EXPECT_EQ(mixed.substr(150000, 150000), random.substr(150000, 150000));
+    EXPECT_EQ(mixed.substr(300000), line.substr(300000));
+    EXPECT_THROW(fixtures::parseFillScript("file /A text=mixed\n"), std::invalid_argument);
+}
+
 TEST(FixtureNtfsFill, RejectsMalformedDescriptions) {
     const char* bad[] = {
         "frobnicate /A\n",       "dir A\n",                    "file /A size=x\n",

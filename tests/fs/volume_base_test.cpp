@@ -179,22 +179,3 @@ TEST(VolumeBase, ResidentDataAndNothingOpen) {
     EXPECT_EQ(volume.fileData, nullptr);
     EXPECT_EQ(volume.readFileSector(0), Volume::failedSector);
 }
-
-TEST(VolumeBase, CompressedUnits) {
-    MemorySource source(numberedSectors(4));
-    Volume volume(&source);
-    volume.unitSectors = 128;
-    volume.fileRuns = newRunList();
-    volume.fileRuns->append(0x5000, 40);
-    volume.fileRuns->append(0x5000, 88);
-    volume.fileRuns->append(0x9000, 128);
-    uint32_t first = 0, count = 0, unit = 0;
-    EXPECT_EQ(volume.compressedUnitAt(0, first, count, unit), 1);
-    EXPECT_EQ(first, 0x5000u);
-    EXPECT_EQ(count, 40u);
-    EXPECT_EQ(unit, 128u);
-    EXPECT_EQ(volume.compressedUnitAt(1, first, count, unit), 0);
-    EXPECT_EQ(volume.compressedUnitAt(128, first, count, unit), 0) << "a unit stored raw";
-    volume.closeFile();
-    EXPECT_EQ(volume.compressedUnitAt(0, first, count, unit), 0);
-}

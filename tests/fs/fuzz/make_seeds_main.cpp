@@ -1,6 +1,8 @@
 // fuzz-seeds OUTDIR
-// Writes the seed corpora of the two fuzz targets: OUTDIR/volume holds
-// whole volumes, OUTDIR/record single 1 KiB MFT records. The volumes are
+// Writes the seed corpora of the fuzz targets: OUTDIR/volume holds whole
+// volumes, OUTDIR/record single 1 KiB MFT records, OUTDIR/lznt1 the LZNT1
+// streams of the shared test data behind the decoder target's three
+// bytes of buffer sizes. The volumes are
 // made by mkntfs and the NTFS filler, or are the small Windows-written
 // images of the shared test data; each is cut down to what the volume
 // code reads (boot sector, the first records of the MFT laid right after
@@ -341,6 +343,53 @@ const char* sharedDumps[] = {
     "libfsntfs/mft_metadata_file.1.xz",
 };
 
+// The decoder target's input: an output buffer of `outputSize` bytes, all
+// of them wanted, then the stream.
+Bytes lznt1Seed(uint32_t outputSize, const Bytes& stream) {
+    uint32_t n = outputSize - 1;
+    Bytes seed = {char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 1)};
+    return seed + stream;
+}
+
+Bytes fromHex(const std::string& hex) {
+    Bytes bytes;
+    for (size_t k = 0; k + 1 < hex.size(); k += 2) bytes.push_back(char(std::stoul(hex.substr(k, 2), nullptr, 16)));
+    return bytes;
+}
+
+// Every vector of the table, and every unit with its plain text's size
+// (rounded up to a whole unit of 4096-byte chunks) as the buffer.
+int addLznt1Seeds(const std::string& testdata, const std::string& out) {
+    int seeds = 0;
+    std::ifstream table(testdata + "/lznt1/vectors.tsv");
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#' || line.rfind("id\t", 0) == 0) continue;
+        std::vector<std::string> fields;
+        size_t from = 0;
+        for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            fields.push_back(line.substr(from, tab - from));
+        fields.push_back(line.substr(from));
+        if (fields.size() < 3) continue;
+        writeSeed(out + "/" + fields[0], lznt1Seed(8192, fromHex(fields[2])));
+        ++seeds;
+    }
+    for (const char* unit : {"ramslack-1txt.cu", "tinyvol-suspicious-zip-unit0.cu",
+                             "tinyvol-suspicious-zip-unit166.cu", "libfsntfs-cu.bin", "libfwnt-lznt1.1",
+                             "wine-multichunk.bin"}) {
+        std::string name = unit;
+        Bytes stream = readAll(testdata + "/lznt1/" + name);
+        std::string plainName = name.substr(0, name.rfind('.')) + ".expected";
+        if (name == "libfwnt-lznt1.1") plainName = name + ".expected";
+        Bytes plain = readAll(testdata + "/lznt1/" + plainName);
+        if (stream.empty() || plain.empty()) continue;
+        uint32_t size = uint32_t(plain.size());
+        writeSeed(out + "/" + name, lznt1Seed(size, stream));
+        writeSeed(out + "/" + name + "-unit", lznt1Seed((size + 4095) / 4096 * 4096, stream));
+        seeds += 2;
+    }
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -353,7 +402,8 @@ int main(int argc, char** argv) {
     try {
         fixtures::makeDirs(out + "/volume");
         fixtures::makeDirs(out + "/record");
-        int volumes = 0, records = 0;
+        fixtures::makeDirs(out + "/lznt1");
+        int volumes = 0, records = 0, streams = 0;
         std::vector<std::string> compacted;
         auto addVolume = [&](const std::string& name, const std::string& path, uint64_t start) {
             Bytes seed = compactVolume(path, start, 160);
@@ -407,6 +457,7 @@ int main(int argc, char** argv) {
                 writeSeed(out + "/record/" + single, record);
                 ++records;
             }
+            streams = addLznt1Seeds(testdata, out + "/lznt1");
             for (const char* d : sharedDumps) {
                 std::string name = d;
                 name = name.substr(name.find('/') + 1);
@@ -422,7 +473,8 @@ int main(int argc, char** argv) {
             size_t clusterBytes = size_t(spc <= 0x80 ? spc : 1u << (256 - spc)) * 512;
             addRecords(name, seed.substr(size_t(le(seed, 0x30, 8)) * clusterBytes));
         }
-        std::cout << "fuzz-seeds: " << volumes << " volumes, " << records << " records in " << out << "\n";
+        std::cout << "fuzz-seeds: " << volumes << " volumes, " << records << " records, " << streams
+                  << " LZNT1 streams in " << out << "\n";
     } catch (const std::exception& e) {
         std::cerr << "fuzz-seeds: " << e.what() << "\n";
         return 1;

@@ -1,0 +1,226 @@
+// Copies made through the folder browser's Ctrl+C in the real program:
+// the destination dialog confirmed on drive C:, a host folder, and what
+// the copy asks, reports and leaves there.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/disk_builder.h"
+#include "run_program.h"
+#include "screen_reader.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using testing_support::readFile;
+using testing_support::Screen;
+using testing_support::writeFile;
+
+std::string shellOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string icat(const std::string& image, unsigned record) {
+    return shellOutput("icat -f ntfs -o 2048 '" + image + "' " + std::to_string(record) + " 2>/dev/null");
+}
+
+// The record of a root entry, as fls lists it ("r/r 70-128-2:\tBIG.BIN").
+unsigned rootRecord(const std::string& image, const std::string& name) {
+    std::string listing = shellOutput("fls -f ntfs -o 2048 '" + image + "' 2>/dev/null");
+    size_t at = listing.find(":\t" + name + "\n");
+    if (at == std::string::npos) return 0;
+    size_t start = listing.rfind(' ', at) + 1;
+    return unsigned(std::stoul(listing.substr(start)));
+}
+
+// The root holds DOCS (sorted first) and BIG.BIN; DOCS holds three files,
+// a subfolder SUB with one more, and a folder whose name DOS refuses.
+const char copyDisk[] = R"(disk 64M name=copy-e2e
+primary start=2048 fs=ntfs label=COPY
+  names windows
+  dir /DOCS
+  file /DOCS/A.TXT size=3000
+  file /DOCS/B.TXT size=5000 text=random
+  dir /DOCS/SUB
+  file /DOCS/SUB/C.TXT size=100
+  file /DOCS/Z.TXT size=70000 text=random
+  file /BIG.BIN size=8M text=random
+)";
+
+// DOCS holds A.TXT, a folder QQQ with one file, and Z.TXT after it. No
+// tool makes a folder named like a DOS device; the test renames QQQ.
+const char deviceDisk[] = R"(disk 64M name=copy-e2e-device
+primary start=2048 fs=ntfs label=COPY
+  names windows
+  dir /DOCS
+  file /DOCS/A.TXT size=3000
+  dir /DOCS/QQQ
+  file /DOCS/QQQ/INSIDE.TXT size=100
+  file /DOCS/Z.TXT size=700
+)";
+
+// Every UTF-16 "QQQ" of the image becomes "AUX"; false when there is none.
+bool renameToDevice(const std::string& path) {
+    std::string bytes = readFile(path);
+    const std::string from("Q\0Q\0Q\0", 6), to("A\0U\0X\0", 6);
+    bool found = false;
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 6)) {
+        bytes.replace(at, 6, to);
+        found = true;
+    }
+    writeFile(path, bytes);
+    return found;
+}
+
+// The drive tree's NTFS row is the third: the disk, the gap before the
+// partition, the partition.
+const std::string openVolume = "{Down}{Down}{Enter}";
+const std::string onDocs = openVolume;
+const std::string onBig = openVolume + "{Down}";
+// Ctrl+C, then the dialog confirmed on its drive list: C:\ + the name.
+const std::string copyHere = "{Ctrl+C}{Enter}";
+
+class CopyThroughBrowser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        work = testing_support::freshWorkDir(std::string("copy_e2e_") + info->name());
+        drive = work + "/c";
+        stdfs::create_directories(drive);
+        stdfs::create_directories(work + "/outside");
+        writeFile(work + "/outside/SECRET.TXT", "outside");
+    }
+    void TearDown() override {
+        EXPECT_EQ(readFile(work + "/outside/SECRET.TXT"), "outside");
+        for (const auto& entry : stdfs::directory_iterator(work)) {
+            std::string leaf = entry.path().filename().string();
+            EXPECT_TRUE(leaf == "c" || leaf == "outside" || leaf == "screen.txt" || leaf == "disk.img") << "written outside: " << leaf;
+        }
+    }
+
+    Screen run(const std::string& image, const std::string& keys, const std::string& driveOptions = "") {
+        std::string screenFile = work + "/screen.txt";
+        std::vector<std::string> args = {"--disk", "80h=" + image, "--drive", "C=" + drive + driveOptions,
+                                         "--keys", keys, "--screen", screenFile};
+        auto result = testing_support::runProgram("quarrik", args);
+        EXPECT_EQ(result.exitCode, 3) << result.err;
+        return testing_support::readScreen(screenFile);
+    }
+
+    static std::string image(const char* description) { return fixtures::buildDisk(description); }
+    std::string host(const std::string& relative) const { return drive + "/" + relative; }
+
+    std::string work, drive;
+};
+
+bool shows(const Screen& s, const std::string& text) { return s.all().find(text) != std::string::npos; }
+
+}  // namespace
+
+// A file copied alone gives icat's bytes; over an existing file the
+// question comes, and only Yes replaces it.
+TEST_F(CopyThroughBrowser, SingleFileAndItsOverwriteQuestion) {
+    std::string disk = image(copyDisk);
+    std::string before = shellOutput("sha256sum '" + disk + "'");
+    Screen done = run(disk, onBig + copyHere);
+    EXPECT_FALSE(shows(done, "Error")) << done.all();
+    std::string big = readFile(host("BIG.BIN"));
+    ASSERT_EQ(big.size(), 8u * 1024 * 1024);
+    EXPECT_TRUE(big == icat(disk, rootRecord(disk, "BIG.BIN"))) << "differs from icat";
+
+    struct Case {
+        const char* answer;
+        bool replaced;
+    } cases[] = {{"y", true}, {"n", false}, {"{Esc}", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        writeFile(host("BIG.BIN"), "old bytes");
+        Screen asked = run(disk, onBig + copyHere);
+        EXPECT_TRUE(shows(asked, "File already exists. Replace? [Y/N]")) << asked.all();
+        run(disk, onBig + copyHere + c.answer);
+        EXPECT_EQ(readFile(host("BIG.BIN")).size(), c.replaced ? 8u * 1024 * 1024 : 9u);
+    }
+    EXPECT_EQ(shellOutput("sha256sum '" + disk + "'"), before) << "the image changed";
+}
+
+// A folder copy reproduces the tree and sums up; into an existing folder
+// it asks first: Yes replaces, No keeps what is there, Esc copies nothing.
+TEST_F(CopyThroughBrowser, FolderAndItsOverwriteQuestion) {
+    std::string disk = image(copyDisk);
+    Screen done = run(disk, onDocs + copyHere);
+    EXPECT_TRUE(shows(done, "Copied/restored 4 of 4.")) << done.all();
+    for (const char* name : {"DOCS/A.TXT", "DOCS/B.TXT", "DOCS/SUB/C.TXT", "DOCS/Z.TXT"})
+        EXPECT_TRUE(stdfs::is_regular_file(host(name))) << name;
+
+    struct Case {
+        const char* answer;
+        bool replaced;
+        const char* summary;
+    } cases[] = {{"y", true, "Copied/restored 4 of 4."}, {"n", false, "Copied/restored 1 of 4."},
+                 {"{Esc}", false, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        writeFile(host("DOCS/A.TXT"), "old bytes");
+        stdfs::remove(host("DOCS/SUB/C.TXT"));
+        Screen after = run(disk, onDocs + copyHere + c.answer);
+        if (c.summary) {
+            EXPECT_TRUE(shows(after, c.summary)) << after.all();
+        } else {
+            EXPECT_FALSE(shows(after, "Copied/restored")) << after.all();
+        }
+        EXPECT_EQ(readFile(host("DOCS/A.TXT")) == "old bytes", !c.replaced);
+        EXPECT_EQ(stdfs::exists(host("DOCS/SUB/C.TXT")), c.summary != nullptr);
+    }
+}
+
+// A drive that fills up: the message for a file alone, the question in a
+// folder copy; what was written stays.
+TEST_F(CopyThroughBrowser, FullDrive) {
+    std::string disk = image(copyDisk);
+    Screen alone = run(disk, onBig + copyHere, ",size=1000000");
+    EXPECT_TRUE(shows(alone, "Error writing file.")) << alone.all();
+    EXPECT_FALSE(shows(alone, "Continue process ?"));
+    EXPECT_LT(stdfs::file_size(host("BIG.BIN")), 8u * 1024 * 1024);
+    stdfs::remove(host("BIG.BIN"));
+
+    Screen inFolder = run(disk, onDocs + copyHere, ",size=40000");
+    EXPECT_TRUE(shows(inFolder, "Error writing file. Continue process ? [Y/N]")) << inFolder.all();
+    Screen stopped = run(disk, onDocs + copyHere + "y" + "n", ",size=40000");
+    EXPECT_TRUE(shows(stopped, "Copied/restored")) << stopped.all();
+}
+
+// A subfolder named like a DOS device cannot be made: reported once, its
+// file counted but not copied, and the next file goes into its parent.
+TEST_F(CopyThroughBrowser, SubfolderDosRefuses) {
+    std::string disk = work + "/disk.img";
+    stdfs::copy_file(image(deviceDisk), disk);
+    ASSERT_TRUE(renameToDevice(disk));
+    Screen error = run(disk, onDocs + copyHere);
+    EXPECT_TRUE(shows(error, "Error creating folder.")) << error.all();
+    stdfs::remove_all(host("DOCS"));
+    Screen done = run(disk, onDocs + copyHere + "{Enter}");
+    EXPECT_TRUE(shows(done, "Copied/restored 2 of 3.")) << done.all();
+    EXPECT_TRUE(stdfs::is_regular_file(host("DOCS/Z.TXT")));
+    EXPECT_TRUE(stdfs::is_regular_file(host("DOCS/A.TXT")));
+    EXPECT_FALSE(stdfs::exists(host("DOCS/INSIDE.TXT")));
+}
+
+// Esc typed while a large file is copied stops it and leaves the part
+// written; the browser goes on.
+TEST_F(CopyThroughBrowser, EscDuringALargeFile) {
+    std::string disk = image(copyDisk);
+    Screen s = run(disk, onBig + copyHere + "{!Esc}");
+    EXPECT_FALSE(shows(s, "Error")) << s.all();
+    ASSERT_TRUE(stdfs::exists(host("BIG.BIN")));
+    EXPECT_LT(stdfs::file_size(host("BIG.BIN")), 8u * 1024 * 1024);
+}
