@@ -1,5 +1,7 @@
 #include "browser/copy_engine.h"
 
+#include <cstring>
+
 #include "browser/dos_file_layer.h"
 #include "disk/bios_disk.h"
 #include "fs/current_volume.h"
@@ -51,6 +53,16 @@ void zeroBlock(uint8_t* block, uint32_t bytes) {
 }
 
 // All `bytes` in order, in as many calls as writeFile's count needs.
+// What lies past the stream's initialized size was never written: NTFS
+// reads it as zeros, whatever the unit's data decode to.
+void zeroUninitialized(const Volume& volume, uint32_t index, uint8_t* data, uint32_t length) {
+    uint64_t start = uint64_t(index) * sectorSize;
+    uint64_t initialized = volume.fileInitialized;
+    if (initialized >= start + length) return;
+    uint32_t kept = initialized > start ? uint32_t(initialized - start) : 0;
+    std::memset(data + kept, 0, length - kept);
+}
+
 uint8_t writeAll(uint16_t handle, const uint8_t* data, uint32_t bytes) {
     while (bytes) {
         uint16_t n = bytes > writeBlockBytes ? writeBlockBytes : uint16_t(bytes);
@@ -234,11 +246,14 @@ CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
                 outcome.failure = "Error reading file.";
             } else if (!decompressLznt1(unit.data, unit.dataBytes, unit.stored, unit.storedBytes, length)) {
                 outcome.failure = "Error decompressing file.";
-            } else if (writeAll(handle, unit.data, length) != 0) {
-                outcome.failure = "Error writing file.";
             } else {
-                remaining -= length;
-                index += unitSize;
+                zeroUninitialized(volume, index, unit.data, length);
+                if (writeAll(handle, unit.data, length) != 0) {
+                    outcome.failure = "Error writing file.";
+                } else {
+                    remaining -= length;
+                    index += unitSize;
+                }
             }
         } else {
             // Plain sectors, up to a block of them, until the next unit

@@ -564,3 +564,46 @@ TEST_F(CopyEngine, TopFolderThatCannotBeMade) {
     }
     EXPECT_TRUE(snapshot(root).empty());
 }
+
+// A compressed stream whose initialized size stops inside a unit: what
+// lies past it was never written and is copied as zeros, whatever the
+// unit's data decode to.
+TEST_F(CopyEngine, CompressedBytesPastTheInitializedSizeAreZeros) {
+    if (!haveIcat()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    open(contentVolume(), 2048);
+    uint32_t record = recordOf(recordOf(NtfsVolume::rootRecord, "PACKED"), "MIXED.BIN");
+    std::string original = icat(image, imageStart, record);
+    ASSERT_GT(original.size(), 70000u);
+    uint32_t recordSector = volume->mftRuns->mapSector(record * volume->sectorsPerRecord);
+    std::string bytes = readFile(image);
+    size_t at = (imageStart + recordSector) * 512;
+    size_t offset = at + (uint8_t(bytes[at + 0x14]) | uint8_t(bytes[at + 0x15]) << 8);
+    bool patched = false;
+    while (offset + 0x48 < at + 1024 && !patched) {
+        uint32_t type = 0, length = 0;
+        std::memcpy(&type, &bytes[offset], 4);
+        std::memcpy(&length, &bytes[offset + 4], 4);
+        if (type == 0xFFFFFFFFu || length == 0) break;
+        if (type == 0x80 && bytes[offset + 8] != 0 && bytes[offset + 9] == 0) {
+            // Not where the update sequence keeps its check bytes.
+            ASSERT_LT((offset + 0x38 - at) % 512, 504u);
+            uint64_t initialized = 70000;
+            std::memcpy(&bytes[offset + 0x38], &initialized, 8);
+            patched = true;
+        }
+        offset += length;
+    }
+    ASSERT_TRUE(patched);
+    std::string copy = work + "/d/patched.img";
+    stdfs::create_directories(work + "/d");
+    writeFile(copy, bytes);
+    volume.reset();
+    source.reset();
+    open(copy, 2048);
+    KeyFeeder keys("");
+    EXPECT_EQ(copyOne(record, "C:\\MIXED.BIN"), 1);
+    std::string expected = original.substr(0, 70000) + std::string(original.size() - 70000, '\0');
+    std::string got = readFile(host("MIXED.BIN"));
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
