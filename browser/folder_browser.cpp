@@ -1,6 +1,369 @@
 #include "browser/folder_browser.h"
 
-// The browser is not there yet: Enter on an NTFS drive returns at once.
-void browseFolder(char, uint32_t, const String&) {}
+#include "browser/browser_notices.h"
+#include "browser/copy_engine.h"
+#include "browser/destination_dialog.h"
+#include "browser/disk_viewer.h"
+#include "browser/dos_file_layer.h"
+#include "fs/current_volume.h"
+#include "fs/dir_item.h"
+#include "shell/help.h"
+#include "ui/key_help.h"
+#include "ui/keyboard.h"
+#include "ui/memory.h"
+#include "ui/message_box.h"
 
-uint16_t scanProgress(uint8_t) { return 1; }
+Window* waitWindow = nullptr;
+
+namespace {
+
+constexpr uint8_t frameColour = 0x1F;
+constexpr uint8_t titleColour = 0x1E;
+constexpr uint8_t barColour = 0xF1;
+constexpr uint8_t waitColour = 0x3F;
+constexpr uint8_t waitBarColour = 0x3E;
+constexpr uint8_t errorColour = 0x4F;
+constexpr uint16_t keyCtrlC = 3;
+constexpr uint16_t noPage = 0xFFFF;
+constexpr uint8_t listRows = 18;
+constexpr uint8_t firstListRow = 3;
+constexpr uint16_t keyHelpLength = 56;
+
+// The percentage the bar of the open "Wait" window shows; -1 before the
+// first report of a listing.
+int16_t drawnPercent = -1;
+
+String repeated(char c, uint16_t count) {
+    String text;
+    text.resize(count);
+    fillBytes(text.text(), uint8_t(c), count);
+    return text;
+}
+
+// One line of the browser's frame: its two edges, the fill between them
+// and the crossing at each column separator of the view.
+String frameRow(uint8_t dosView, char left, char fill, char cross, char right) {
+    static const uint8_t dosSeparators[] = {15, 26, 33, 44};
+    static const uint8_t longSeparators[] = {39};
+    String row = repeated(fill, 52);
+    char* text = row.text();
+    text[0] = left;
+    text[51] = right;
+    const uint8_t* separators = dosView ? dosSeparators : longSeparators;
+    uint8_t count = dosView ? 4 : 1;
+    for (uint8_t i = 0; i < count; ++i) text[separators[i]] = cross;
+    return row;
+}
+
+String emptyListRow(uint8_t dosView) { return frameRow(dosView, '\xBA', ' ', '\xB3', '\xBA'); }
+
+class FolderBrowser {
+public:
+    FolderBrowser(char letter, uint32_t folder, const String& startPath);
+    ~FolderBrowser();
+    FolderBrowser(const FolderBrowser&) = delete;
+    FolderBrowser& operator=(const FolderBrowser&) = delete;
+
+    void run();
+
+private:
+    void list();
+    void drawPath();
+    void drawFrame();
+    void drawKeyHelpLine();
+    void drawPageIndicator();
+    void drawRows();
+    // 0 when the key ends the browser.
+    uint16_t act(uint16_t key);
+    void openFolder();
+    void previewFile();
+    void copyItem();
+    void changePage(uint16_t newPage);
+
+    Volume* volume_;
+    Window* window_;
+    String path_;
+    uint32_t folder_;
+    // Non-zero while the folder on show was opened from a deleted row: its
+    // pages come from listDeletedFolder.
+    uint8_t deletedListing_;
+    uint16_t page_;
+    uint8_t lastPage_;
+    uint8_t result_;
+    uint8_t view_;
+    uint16_t top_;
+    uint16_t cursor_;
+    uint8_t drawnView_;
+    uint16_t drawnTop_;
+    uint16_t drawnCursor_;
+};
+
+FolderBrowser::FolderBrowser(char letter, uint32_t folder, const String& startPath)
+    : volume_(currentVolume), window_(nullptr), folder_(folder), deletedListing_(0), page_(noPage),
+      lastPage_(0), result_(listingDone), view_(1), top_(0), cursor_(0), drawnView_(0), drawnTop_(1),
+      drawnCursor_(1) {
+    window_ = newObject<Window>(27, 1, 52, 22, frameColour, uint8_t(0), String());
+    checkAlloc(window_);
+    String edge("\xBA");
+    edge.append(repeated(' ', 50));
+    edge.append("\xBA");
+    window_->putText(edge, 0, 0, frameColour);
+    window_->paint(0, 2, 48, titleColour);
+    char drive[] = "?:\\";
+    drive[0] = letter;
+    path_ = drive;
+    path_.append(startPath);
+    list();
+}
+
+FolderBrowser::~FolderBrowser() { deleteObject(window_); }
+
+void FolderBrowser::list() {
+    waitWindow = newObject<Window>(20, 8, 40, 5, waitColour, uint8_t(1), String("Wait"));
+    checkAlloc(waitWindow);
+    waitWindow->putText(String("Scanning folder. Please wait ..."), 2, 4, waitColour);
+    drawnPercent = -1;
+    result_ = deletedListing_ ? volume_->listDeletedFolder(folder_, page_ == noPage ? 0 : page_)
+                              : volume_->listFolder(folder_, page_ == noPage ? 0 : page_);
+    volume_->sortItems();
+    deleteObject(waitWindow);
+    waitWindow = nullptr;
+}
+
+void FolderBrowser::drawPath() {
+    window_->putChars(repeated(' ', 36), 0, 2);
+    window_->putChars(shortenPath(path_, 36), 0, 2);
+}
+
+void FolderBrowser::drawFrame() {
+    window_->putText(frameRow(view_, '\xC7', '\xC4', '\xC2', '\xB6'), 1, 0, frameColour);
+    for (uint8_t row = 2; row <= 20; ++row) window_->putText(emptyListRow(view_), row, 0, frameColour);
+    window_->putText(frameRow(view_, '\xC8', '\xCD', '\xCF', '\xBC'), 21, 0, frameColour);
+    if (view_) {
+        window_->putText(String("Name"), 2, 6, titleColour);
+        window_->putText(String("Size"), 2, 19, titleColour);
+        window_->putText(String("Attrib"), 2, 27, titleColour);
+        window_->putText(String("Date"), 2, 37, titleColour);
+        window_->putText(String("Time"), 2, 46, titleColour);
+    } else {
+        window_->putText(String("Long file name"), 2, 13, titleColour);
+        window_->putText(String("Size"), 2, 44, titleColour);
+    }
+}
+
+void FolderBrowser::drawKeyHelpLine() {
+    String text("\xB5 ");
+    text.append(view_ ? "~Tab~-Long names  " : "~Tab~-DOS names  ");
+    uint16_t count = volume_->itemCountValue();
+    bool folder = cursor_ < count && volume_->itemIsFolder(cursor_);
+    text.append(folder ? "~ENTER~-Scan  " : "~ENTER~-Preview  ");
+    text.append("~Ctrl+C~-Copy");
+    text.append(" \xC6");
+    // Rules on both sides, one at a time from the end, centre the text.
+    bool atEnd = true;
+    while (text.length() < keyHelpLength) {
+        if (atEnd) {
+            text.append("\xCD");
+        } else {
+            String longer("\xCD");
+            longer.append(text);
+            text = longer;
+        }
+        atEnd = !atEnd;
+    }
+    text.resize(keyHelpLength);
+    drawKeyHelp(text, '~', 22, 28, 50, frameColour, titleColour);
+}
+
+void FolderBrowser::drawPageIndicator() {
+    if (result_ == listingMore) {
+        if (page_ == noPage) {
+            showPagingWarning();
+            page_ = 0;
+        }
+        String indicator(" Page: ");
+        indicator.append(String::decimal(page_, 3));
+        indicator.append(" ");
+        window_->putText(indicator, 0, 40, titleColour);
+    } else {
+        window_->putText(repeated(' ', 11), 0, 40, titleColour);
+    }
+}
+
+void FolderBrowser::drawRows() {
+    uint16_t count = volume_->itemCountValue();
+    for (uint8_t i = 0; i < listRows; ++i) {
+        uint16_t item = uint16_t(top_ + i);
+        String row = item < count ? volume_->formatRow(item, view_) : emptyListRow(view_);
+        window_->putText(row, uint8_t(firstListRow + i), 0, frameColour);
+    }
+    window_->paint(uint8_t(firstListRow + cursor_ - top_), 1, 50, barColour);
+    drawnView_ = view_;
+    drawnTop_ = top_;
+    drawnCursor_ = cursor_;
+}
+
+void FolderBrowser::run() {
+    for (;;) {
+        drawPath();
+        if (view_ != drawnView_) drawFrame();
+        drawKeyHelpLine();
+        drawPageIndicator();
+        uint16_t count = volume_->itemCountValue();
+        if (count == 0) {
+            while (readKey(helpNone) != keyEsc) {
+            }
+            return;
+        }
+        if (cursor_ < top_) top_ = cursor_;
+        if (top_ + listRows - 1 < cursor_) top_ = uint16_t(cursor_ - (listRows - 1));
+        if (view_ != drawnView_ || top_ != drawnTop_ || cursor_ != drawnCursor_) drawRows();
+        if (!act(readKey(helpFolderBrowser))) return;
+    }
+}
+
+uint16_t FolderBrowser::act(uint16_t key) {
+    uint16_t count = volume_->itemCountValue();
+    uint16_t last = uint16_t(count - 1);
+    switch (key) {
+    case keyUp:
+        if (cursor_ > 0) --cursor_;
+        break;
+    case keyDown:
+        if (cursor_ < last) ++cursor_;
+        break;
+    case keyHome:
+        cursor_ = 0;
+        break;
+    case keyEnd:
+        cursor_ = last;
+        break;
+    case keyPgUp:
+        cursor_ = cursor_ >= 17 ? uint16_t(cursor_ - 17) : uint16_t(0);
+        break;
+    case keyPgDn:
+        if (count < listRows) cursor_ = last;
+        else cursor_ = cursor_ <= count - listRows ? uint16_t(cursor_ + 17) : last;
+        break;
+    case keyTab:
+        view_ = !view_;
+        break;
+    case keyEnter:
+        if (volume_->itemIsFolder(cursor_)) openFolder();
+        else previewFile();
+        break;
+    case keyCtrlC:
+        copyItem();
+        break;
+    case keyCtrlPgDn:
+        if (page_ != noPage && !lastPage_) changePage(uint16_t(page_ + 1));
+        break;
+    case keyCtrlPgUp:
+        if (page_ != noPage && page_ > 0) changePage(uint16_t(page_ - 1));
+        break;
+    case keyEsc:
+        return 0;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void FolderBrowser::openFolder() {
+    String name = volume_->itemDosName(cursor_);
+    if (name.equals(String("."))) {
+        path_.resize(3);
+    } else if (name.equals(String(".."))) {
+        // Drop the last folder; the drive's own backslash stays.
+        uint16_t length = path_.length();
+        if (length > 3) --length;
+        while (length > 3 && path_.charAt(uint16_t(length - 1)) != '\\') --length;
+        path_.resize(length);
+    } else {
+        path_.append(name);
+        path_.append("\\");
+    }
+    folder_ = volume_->itemRecord(cursor_);
+    deletedListing_ = volume_->itemIsDeleted(cursor_) ? 1 : 0;
+    page_ = noPage;
+    lastPage_ = 0;
+    list();
+    cursor_ = 0;
+    drawnCursor_ = 1;
+}
+
+void FolderBrowser::previewFile() {
+    if (volume_->itemIsDeleted(cursor_)) return showDeletedNotice();
+    uint32_t size = volume_->itemSize(cursor_);
+    if (size == 0) return;
+    if (!volume_->openFile(volume_->itemRecord(cursor_))) {
+        messageBox(String("Error"), String("Error reading file."), errorColour, helpNone);
+        return;
+    }
+    if (volume_->itemIsCompressed(cursor_)) showCompressedWarning();
+    viewedSectors = ((size - 1) >> 9) + 1;
+    lastSectorBytes = uint16_t(((size - 1) & 0x1FF) + 1);
+    SectorPage first = fileSectorPage(0);
+    sectorLoader = loadFileSector;
+    viewSectors(volume_->itemLongName(cursor_), 0, 0, viewedSectors == 1 ? lastSectorBytes : uint16_t(512),
+                first.header);
+    volume_->closeFile();
+}
+
+void FolderBrowser::copyItem() {
+    if (volume_->itemIsDeleted(cursor_)) return showDeletedNotice();
+    String name = volume_->itemDosName(cursor_);
+    if (name.length() == 0 || name.equals(String(".")) || name.equals(String(".."))) return;
+    if (uint8_t(name.charAt(0)) == 0xE5) {
+        // E5h first marks a deleted entry in a DOS folder: the copy must not
+        // start with it.
+        char first = volume_->itemLongName(cursor_).charAt(0);
+        if (uint8_t(first) == 0xE5) first = '_';
+        name.text()[0] = first;
+    }
+    if (volume_->itemIsFolder(cursor_)) {
+        String destination = chooseDestination(name, destinationFolder);
+        copyFolder(cursor_, destination);
+        return;
+    }
+    if (!volume_->openFile(volume_->itemRecord(cursor_))) return showDamagedFileBox();
+    copySession.sourceCompressed = volume_->itemIsCompressed(cursor_) ? 1 : 0;
+    String destination = chooseDestination(name, destinationFile);
+    copyFile(volume_->itemSize(cursor_), destination);
+    volume_->closeFile();
+}
+
+void FolderBrowser::changePage(uint16_t newPage) {
+    bool forward = newPage > page_;
+    page_ = newPage;
+    list();
+    cursor_ = 0;
+    drawnCursor_ = 1;
+    lastPage_ = forward ? result_ != listingMore : 0;
+    result_ = listingMore;
+}
+
+}  // namespace
+
+void browseFolder(char letter, uint32_t folder, const String& path) {
+    if (!currentVolume || !currentVolume->isValid()) return;
+    FolderBrowser* browser = newObject<FolderBrowser>(letter, folder, path);
+    checkAlloc(browser);
+    browser->run();
+    deleteObject(browser);
+}
+
+uint16_t scanProgress(uint8_t percent) {
+    if (!waitWindow) return 1;
+    if (percent != drawnPercent) {
+        drawnPercent = percent;
+        waitWindow->putText(String("Scanning folder. Please wait ..."), 1, 4, waitColour);
+        uint16_t filled = uint16_t(percent / 3 < 32 ? percent / 3 : 32);
+        String bar = repeated('\xB0', 32);
+        fillBytes(bar.text(), 0xB2, filled);
+        waitWindow->putText(bar, 2, 4, waitBarColour);
+        waitWindow->putText(String("(Press [ESC] to stop process)"), 3, 7, waitColour);
+    }
+    if (keyPressed() && readKey(helpNone) == keyEsc) return 0;
+    return 1;
+}

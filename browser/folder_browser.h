@@ -4,10 +4,16 @@
 #include <cstdint>
 
 #include "ui/string.h"
+#include "ui/window.h"
 
 // Walks the folders of currentVolume from `folder` (0: the root), whose
-// path below the drive letter is `path`; returns on Esc.
+// path below the drive letter is `path` (empty or ending with a
+// backslash); returns on Esc. Draws nothing without a valid volume.
 void browseFolder(char letter, uint32_t folder, const String& path);
 
-// The volume's listing progress: 0 stops the listing, 1 goes on.
+// The volume's listing progress: 0 stops the listing, 1 goes on. Draws
+// into waitWindow while a listing runs; without it, it only goes on.
 uint16_t scanProgress(uint8_t percent);
+
+// The "Wait" window, open for the time of one listing.
+extern Window* waitWindow;

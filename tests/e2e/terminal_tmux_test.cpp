@@ -233,3 +233,39 @@ TEST(TerminalTmux, QuarrikShowsTheDemoDiskTree) {
     ASSERT_TRUE(pane.waitForText("END"));
     EXPECT_NE(pane.capture().find("exit 0"), std::string::npos) << pane.capture();
 }
+
+// A person opens C: of the demo disk, enters a folder, views a file and
+// leaves, all through the terminal.
+TEST(TerminalTmux, QuarrikBrowsesTheDemoDiskAndViewsAFile) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = freshWorkDir("terminal_demo_browse");
+    auto made = testing_support::runProgram("make-demo-disk", {dir});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    writeFile(dir + "/Unicode.dat", readFile(std::string(QUARRIK_BINARY_DIR) + "/Unicode.dat"));
+    TmuxPane pane("terminal_quarrik_browse", "--disk 80h=" + ::quoted(dir + "/demo-disk.img"), 80, 25, "screen",
+                  "quarrik");
+    ASSERT_TRUE(pane.waitForText("Logical F:"));
+    pane.keys("Down Down Enter");
+    ASSERT_TRUE(pane.waitForText("Tab-Long names"));
+    ASSERT_TRUE(pane.waitForText("WINDOWS"));
+    // The root: ARCHIVE, DOCUME~1, PROGRA~1, TEMP, WINDOWS, then the files.
+    pane.keys("Down Down Down Down Enter");
+    ASSERT_TRUE(pane.waitForText("C:\\WINDOWS\\"));
+    ASSERT_TRUE(pane.waitForText("<< ROOT >>"));
+    pane.keys("End Enter");
+    ASSERT_TRUE(pane.waitForText(" WIN.INI "));
+    ASSERT_TRUE(pane.waitForText("5B 77 69 6E 64 6F 77 73 5D"));
+    pane.keys("Tab");
+    ASSERT_TRUE(pane.waitForText("║[windows]"));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor([](const std::string& screen) {
+        return screen.find("C:\\WINDOWS\\") != std::string::npos && screen.find("[windows]") == std::string::npos;
+    }));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor([](const std::string& screen) {
+        return screen.find("File system: NTFS") != std::string::npos && screen.find("Tab-Long") == std::string::npos;
+    }));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("exit 0"), std::string::npos) << pane.capture();
+}

@@ -301,6 +301,14 @@ TEST(NtfsTime, ToDosDateAndTime) {
         {"1 March 2044, after a leap day", epoch1980 + 23436 * day, 0, 64 * 512 + 3 * 32 + 1},
         {"31 December 2099, 23:59", epoch1980 + 43829 * day + 1439 * minute, 23 * 2048 + 59 * 32,
          119 * 512 + 12 * 32 + 31},
+        {"31 December 2107, 23:59, the last minute a DOS date holds", epoch1980 + 46751 * day + 1439 * minute,
+         23 * 2048 + 59 * 32, 127 * 512 + 12 * 32 + 31},
+        {"31 December 1979, 23:59, pinned to the first", epoch1980 - minute, 0, 0x0021},
+        {"1601, the zero time", 0, 0, 0x0021},
+        {"1 January 2108, pinned to the last", epoch1980 + 46752 * day, 23 * 2048 + 58 * 32,
+         127 * 512 + 12 * 32 + 31},
+        {"the largest time, which wraps in 32 bits of minutes", ~0ull, 23 * 2048 + 58 * 32,
+         127 * 512 + 12 * 32 + 31},
     };
     for (const Case& c : cases) {
         uint16_t t = 1, d = 1;
