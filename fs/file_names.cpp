@@ -26,11 +26,7 @@ bool refusedByDos(uint8_t c) {
 
 }  // namespace
 
-// Upper case, and "_" for what DOS refuses in a name.
-uint8_t dosCharacter(uint8_t c) {
-    if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
-    return refusedByDos(c) ? uint8_t('_') : c;
-}
+uint8_t dosCharacter(uint8_t c) { return refusedByDos(c) ? uint8_t('_') : dosUpperCase(c); }
 
 namespace {
 
@@ -110,7 +106,11 @@ void convertRecordName(RecordName& entry) {
     copyBytes(area, entry.units, uint16_t(2 * entry.length));
     convertName(area, entry.length);
     copyBytes(entry.text, area, 36);
+    // Windows keeps the case a name that fits 8.3 was typed in (frag1.dat)
+    // in its one Win32-and-DOS name; DOS knows such a name in upper case
+    // only, and so it is shown, sorted and copied. The long name keeps it.
     splitShortName(area, entry.length, entry.shortName);
+    dosUpperCaseName(entry.shortName, 11);
     takeNameParts(area, entry.length, entry);
 }
 
@@ -143,6 +143,7 @@ const uint8_t* dosShortName(RecordName& name, uint8_t* scratch) {
     uint8_t bytes[255];
     if (asciiName(name, bytes, 255)) {
         splitShortName(bytes, name.length, scratch);
+        dosUpperCaseName(scratch, 11);
         return scratch;
     }
     convertRecordName(name);
@@ -263,8 +264,6 @@ void NtfsVolume::addTakenName(uint32_t parent, const uint8_t* name) {
         checkAlloc(takenNames);
     }
     if (takenCount == capacity) return;
-    // A Win32-and-DOS name keeps the case it was typed in; DOS sees it in
-    // upper case, like the names made up here.
     takenNames[takenCount].parent = parent;
     for (uint16_t c = 0; c < 11; ++c) takenNames[takenCount].name[c] = dosCharacter(name[c]);
     ++takenCount;
@@ -286,7 +285,7 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
             const uint8_t* shortName = dosShortName(name, scratch);
             if (looksMadeUp(shortName)) addTakenName(name.parent, shortName);
         }
-        notePlainNames(currentItem.record);
+        notePlainNames(currentItem.record, currentItem.flags & itemDeleted);
     }
     settlePlainNames();
     takenGathered = 1;

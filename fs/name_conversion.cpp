@@ -59,3 +59,33 @@ void splitShortName(const uint8_t* name, uint16_t length, uint8_t* shortName) {
         copyBytes(shortName, name, length < 8 ? length : 8);
     }
 }
+
+namespace {
+
+// Lower-case letter, capital.
+constexpr uint8_t casePairs[][2] = {
+    {0x81, 0x9A},  // ü Ü
+    {0x82, 0x90},  // é É
+    {0x84, 0x8E},  // ä Ä
+    {0x86, 0x8F},  // å Å
+    {0x87, 0x80},  // ç Ç
+    {0x91, 0x92},  // æ Æ
+    {0x94, 0x99},  // ö Ö
+    {0xA4, 0xA5},  // ñ Ñ
+    {0xE5, 0xE4},  // σ Σ
+    {0xED, 0xE8},  // φ Φ
+};
+
+}  // namespace
+
+uint8_t dosUpperCase(uint8_t c) {
+    if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
+    if (c < 0x80) return c;
+    for (const auto& pair : casePairs)
+        if (pair[0] == c) return pair[1];
+    return c;
+}
+
+void dosUpperCaseName(uint8_t* name, uint16_t length) {
+    for (uint16_t k = 0; k < length; ++k) name[k] = dosUpperCase(name[k]);
+}

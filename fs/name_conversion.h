@@ -1,5 +1,5 @@
-// UTF-16 names into the DOS character set through Unicode.dat, and the
-// 8.3 split of DOS names.
+// UTF-16 names into the DOS character set through Unicode.dat, the 8.3
+// split of DOS names, and DOS's upper case of them.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +20,12 @@ void convertName(uint8_t* area, uint8_t length);
 
 // Fills the 11-byte shortName from a converted DOS name.
 void splitShortName(const uint8_t* name, uint16_t length, uint8_t* shortName);
+
+// DOS's upper case of a code page 437 character: the ASCII letters and the
+// letters whose capital code page 437 holds too (é 82h to É 90h, σ E5h to
+// Σ E4h); every other byte, letters without a capital there among them
+// (ß, á, ÿ), stays as it is.
+uint8_t dosUpperCase(uint8_t c);
+// dosUpperCase on `length` bytes in place: a name as DOS shows, sorts
+// and creates it.
+void dosUpperCaseName(uint8_t* name, uint16_t length);

@@ -112,7 +112,7 @@ struct RecordName {
     uint8_t basisLength;
     uint8_t extension[3];
     uint8_t extensionLength;
-    uint8_t shortName[11];  // the 8.3 split, for DOS names
+    uint8_t shortName[11];  // the 8.3 split in upper case, for DOS names
     // A long name that is itself a valid 8.3 name gives that name, in upper
     // case, to an entry without a DOS name (as Windows would make it); set
     // by standsAsItIs.
@@ -133,7 +133,8 @@ uint16_t collectName(const uint8_t* value, uint32_t valueLength);
 void convertRecordName(RecordName& name);
 // Whether the long name is a valid 8.3 name as it stands (see plainName).
 bool standsAsItIs(RecordName& name);
-// The 8.3 split of a DOS name, in `scratch` (11 bytes) or in the name.
+// The 8.3 split of a DOS name in DOS's upper case, in `scratch` (11
+// bytes) or in the name.
 const uint8_t* dosShortName(RecordName& name, uint8_t* scratch);
 
 // The 8.3 name made for an entry that has only a long name.
@@ -149,7 +150,7 @@ bool plainShortName(const uint8_t* name, uint16_t length, uint8_t* shortName);
 // last POSIX name; -1 when there is a DOS name or no long name.
 int16_t nameForMadeUpShortName(uint32_t folder);
 
-// Upper case, and "_" for what DOS refuses in a name.
+// DOS's upper case (dosUpperCase), and "_" for what DOS refuses in a name.
 uint8_t dosCharacter(uint8_t c);
 
 // Whether a real DOS name could equal a made-up one (in DOS's upper case).

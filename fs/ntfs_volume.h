@@ -48,6 +48,7 @@ struct PlainShortName {
     uint32_t record;
     uint32_t parent;
     uint8_t name[11];
+    uint8_t deleted;
     uint8_t accepted;
 };
 
@@ -96,7 +97,8 @@ public:
     uint16_t takenGathered;
     // Gathered in the same pass: long names that can stand as 8.3 names,
     // sorted by record then folder, and the hashes of every real DOS name
-    // (sorted) that they must not repeat.
+    // (sorted, the lowest bit set for a deleted entry's) that they must
+    // not repeat.
     PlainShortName* plainNames;
     uint32_t plainCount;
     uint32_t plainCapacity;
@@ -121,7 +123,7 @@ private:
     uint16_t recordHasParent(uint32_t folder) const;
     // The gathering of plain 8.3 names, and the answer for one entry: its
     // plain name when it may use it, else null.
-    void notePlainNames(uint32_t record);
+    void notePlainNames(uint32_t record, uint16_t deleted);
     void settlePlainNames();
     void dropPlainNames();
     const uint8_t* plainNameOf(uint32_t record, uint32_t folder) const;

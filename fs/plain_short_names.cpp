@@ -2,9 +2,13 @@
 // (README.TXT, IMG_0001.JPG, readme.txt) keep that name, as Windows gives
 // it, rather than a made-up one. Two entries of a folder may spell it the
 // same (POSIX names differ by case; a real DOS name may equal it), so the
-// whole volume is looked at once: the entry with the lowest record keeps
-// the name, unless a real DOS name of the folder has it; the others get
-// made-up names. The choice is the same in every listing, path and search.
+// whole volume is looked at once: a live entry before a deleted one, then
+// the one with the lowest record keeps the name, unless a real DOS name of
+// the folder has it; the others get made-up names. The live file is the
+// one that is copied, under the name Windows gives it; a deleted entry's
+// real DOS name is free again for it, as it is for Windows, and at most a
+// deleted row shares its name. The choice is the same in every listing,
+// path and search.
 #include "fs/ntfs_record.h"
 #include "ui/memory.h"
 
@@ -23,11 +27,22 @@ bool isDeviceName(const uint8_t* base, uint16_t length) {
     return false;
 }
 
-uint32_t nameHash(uint32_t parent, const uint8_t* name) {
+// The lowest bit tells a deleted entry's name from a live one's.
+uint32_t nameHash(uint32_t parent, const uint8_t* name, bool deleted) {
     uint32_t hash = 2166136261u;
     for (uint16_t k = 0; k < 4; ++k) hash = (hash ^ ((parent >> (8 * k)) & 0xFF)) * 16777619u;
     for (uint16_t k = 0; k < 11; ++k) hash = (hash ^ name[k]) * 16777619u;
-    return hash;
+    return (hash & ~1u) | (deleted ? 1u : 0u);
+}
+
+bool holdsHash(const uint32_t* hashes, uint32_t count, uint32_t hash) {
+    uint32_t low = 0, high = count;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        if (hashes[middle] < hash) low = middle + 1;
+        else high = middle;
+    }
+    return low < count && hashes[low] == hash;
 }
 
 // In place, without recursion or extra memory: the tables can be long.
@@ -58,6 +73,7 @@ bool byFolderAndName(const PlainShortName& a, const PlainShortName& b) {
     if (a.parent != b.parent) return a.parent < b.parent;
     int order = compareBytes(a.name, b.name, 11);
     if (order != 0) return order < 0;
+    if (a.deleted != b.deleted) return a.deleted < b.deleted;
     return a.record < b.record;
 }
 
@@ -111,7 +127,7 @@ bool plainShortName(const uint8_t* name, uint16_t length, uint8_t* shortName) {
 
 }  // namespace ntfs
 
-void NtfsVolume::notePlainNames(uint32_t record) {
+void NtfsVolume::notePlainNames(uint32_t record, uint16_t deleted) {
     if (!plainUsable) return;
     for (uint16_t k = 0; k < recordNameCount; ++k) {
         RecordName& name = recordNames[k];
@@ -124,7 +140,7 @@ void NtfsVolume::notePlainNames(uint32_t record) {
             const uint8_t* shortName = dosShortName(name, scratch);
             uint8_t upper[11];
             for (uint16_t c = 0; c < 11; ++c) upper[c] = dosCharacter(shortName[c]);
-            dosNameHashes[dosHashCount++] = nameHash(name.parent, upper);
+            dosNameHashes[dosHashCount++] = nameHash(name.parent, upper, deleted != 0);
             continue;
         }
         // Once per folder the record has names in.
@@ -141,6 +157,7 @@ void NtfsVolume::notePlainNames(uint32_t record) {
         entry.record = record;
         entry.parent = name.parent;
         copyBytes(entry.name, recordNames[chosen].plainName, 11);
+        entry.deleted = deleted ? 1 : 0;
         entry.accepted = 0;
     }
 }
@@ -151,18 +168,15 @@ void NtfsVolume::settlePlainNames() {
     heapSort(plainNames, plainCount, byFolderAndName);
     for (uint32_t i = 0; i < plainCount; ++i) {
         PlainShortName& entry = plainNames[i];
+        // Only the first of a folder's entries that spell the name alike
+        // may keep it: a live one when there is one.
         const PlainShortName* before = i ? &plainNames[i - 1] : nullptr;
         if (before && before->parent == entry.parent && compareBytes(before->name, entry.name, 11) == 0) continue;
         // A hash that matches by chance only costs the entry its plain
         // name; it still gets a name of its own.
-        uint32_t hash = nameHash(entry.parent, entry.name);
-        uint32_t low = 0, high = dosHashCount;
-        while (low < high) {
-            uint32_t middle = low + (high - low) / 2;
-            if (dosNameHashes[middle] < hash) low = middle + 1;
-            else high = middle;
-        }
-        if (low < dosHashCount && dosNameHashes[low] == hash) continue;
+        if (holdsHash(dosNameHashes, dosHashCount, nameHash(entry.parent, entry.name, false))) continue;
+        if (entry.deleted && holdsHash(dosNameHashes, dosHashCount, nameHash(entry.parent, entry.name, true)))
+            continue;
         entry.accepted = 1;
         // Made-up names step around it like around a real DOS name.
         if (looksMadeUp(entry.name)) addTakenName(entry.parent, entry.name);

@@ -1,14 +1,17 @@
-// UTF-16 names into DOS characters, the 8.3 split, and the 8.3 names made
-// for entries that have none.
+// UTF-16 names into DOS characters, the 8.3 split, DOS's upper case, and
+// the 8.3 names made for entries that have none.
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <locale.h>
 
 #include <cstring>
+#include <cwctype>
 #include <string>
 #include <vector>
 
 #include "fs/name_conversion.h"
 #include "fs/ntfs_record.h"
-#include "pc/machine.h"
+#include "unicode_table_file.h"
 
 namespace {
 
@@ -22,38 +25,6 @@ std::vector<uint8_t> area(const std::u16string& name) {
 }
 
 std::string text(const std::vector<uint8_t>& bytes, size_t n) { return std::string(bytes.begin(), bytes.begin() + long(n)); }
-
-// Unicode.dat served through DOS's seek and read, from bytes in memory.
-class TableFile {
-public:
-    explicit TableFile(std::vector<uint8_t> table) : bytes(std::move(table)) {
-        previous = pc::hookInterrupt(0x21, [this](pc::Regs& r) { serve(r); });
-        unicodeHandle = 7;
-    }
-    ~TableFile() {
-        unicodeHandle = 0;
-        pc::hookInterrupt(0x21, previous);
-    }
-    void serve(pc::Regs& r) {
-        if (r.bx != 7 || (r.ah() != 0x42 && r.ah() != 0x3F)) {
-            if (previous) previous(r);
-            return;
-        }
-        r.carry = false;
-        if (r.ah() == 0x42) {
-            position = (uint32_t(r.cx) << 16) | r.dx;
-            r.ax = r.dx;
-            return;
-        }
-        uint16_t n = 0;
-        auto* out = static_cast<uint8_t*>(r.ptr);
-        while (n < r.cx && position < bytes.size()) out[n++] = bytes[position++];
-        r.ax = n;
-    }
-    std::vector<uint8_t> bytes;
-    uint32_t position = 0;
-    pc::InterruptHandler previous;
-};
 
 }  // namespace
 
@@ -118,6 +89,53 @@ TEST(ShortNames, SplitOfDosNames) {
         splitShortName(reinterpret_cast<const uint8_t*>(c.name), uint16_t(strlen(c.name)), shortName);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(shortName), 11), c.shortName) << c.name;
     }
+}
+
+namespace {
+
+// The code page 437 character for a Unicode one, through iconv; -1 when
+// code page 437 has none.
+int cp437Of(iconv_t toCp437, char32_t unicode) {
+    char in[4] = {char(unicode & 0xFF), char(unicode >> 8 & 0xFF), char(unicode >> 16 & 0xFF), 0};
+    char out[4];
+    char* inPointer = in;
+    char* outPointer = out;
+    size_t inLeft = 4, outLeft = sizeof out;
+    iconv(toCp437, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(toCp437, &inPointer, &inLeft, &outPointer, &outLeft) == size_t(-1) || sizeof out - outLeft != 1)
+        return -1;
+    return uint8_t(out[0]);
+}
+
+}  // namespace
+
+// Every byte against iconv's code page 437 and the C library's upper case:
+// a letter takes the capital Unicode gives it when code page 437 holds it.
+TEST(DosUpperCase, EveryCharacterAsUnicodeUpperCasesIt) {
+    iconv_t toUnicode = iconv_open("UTF-32LE", "CP437");
+    iconv_t toCp437 = iconv_open("CP437", "UTF-32LE");
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (toUnicode == iconv_t(-1) || toCp437 == iconv_t(-1) || !utf8) GTEST_SKIP() << "no code page 437 in iconv";
+    for (int c = 0; c < 256; ++c) {
+        char in = char(c);
+        char out[4];
+        char* inPointer = &in;
+        char* outPointer = out;
+        size_t inLeft = 1, outLeft = sizeof out;
+        ASSERT_NE(iconv(toUnicode, &inPointer, &inLeft, &outPointer, &outLeft), size_t(-1)) << c;
+        char32_t unicode = char32_t(uint8_t(out[0]) | uint8_t(out[1]) << 8 | uint8_t(out[2]) << 16);
+        int capital = cp437Of(toCp437, char32_t(towupper_l(wint_t(unicode), utf8)));
+        int expected = capital >= 0 ? capital : c;
+        EXPECT_EQ(int(dosUpperCase(uint8_t(c))), expected)
+            << std::hex << "character " << c << ", U+" << unsigned(unicode);
+    }
+    freelocale(utf8);
+    iconv_close(toUnicode);
+    iconv_close(toCp437);
+
+    uint8_t name[] = "caf\x82 \xe1\x94.t~t";
+    dosUpperCaseName(name, sizeof name - 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name)), "CAF\x90 \xe1\x99.T~T");
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "image_source.h"
 #include "ntfs_images.h"
 #include "support/run_program.h"
+#include "unicode_table_file.h"
 
 using namespace fs_testing;
 
@@ -228,9 +229,10 @@ TEST(DeletedFolders, WalkAndScanFollowTheChain) {
     std::vector<uint32_t> order;
     for (const Visit& v : visits) order.push_back(v.record);
     EXPECT_EQ(order, (std::vector<uint32_t>{34, 35, 0, 36, 0}));
-    // Windows keeps the case of a name that is valid 8.3 as typed.
-    EXPECT_EQ(visits[0].name, "dir2");
-    EXPECT_EQ(visits[1].name, "frag3.dat");
+    // Windows keeps the case of a name that is valid 8.3 as typed; DOS
+    // knows it, and a copy makes it, in upper case.
+    EXPECT_EQ(visits[0].name, "DIR2");
+    EXPECT_EQ(visits[1].name, "FRAG3.DAT");
 
     visits.clear();
     stopAfter = 2;
@@ -243,7 +245,7 @@ TEST(DeletedFolders, WalkAndScanFollowTheChain) {
     for (const Hit& h : hits) {
         if (h.name != "frag3.dat") continue;
         found = true;
-        EXPECT_EQ(h.path, "dir1\\dir2\\");
+        EXPECT_EQ(h.path, "DIR1\\DIR2\\");
         EXPECT_EQ(h.parent, 34u);
         EXPECT_TRUE(h.deleted);
     }
@@ -271,7 +273,7 @@ TEST(DosNames, AsTheVolumeHoldsThem) {
     volume.listFolder(5, 0);
     std::map<uint32_t, std::string> root;
     for (uint16_t i = 0; i < volume.itemCount; ++i) root[volume.items[i].record] = shortOf(volume.items[i]);
-    EXPECT_EQ(root[37], "file1   txt") << "a Win32-and-DOS name, split as stored";
+    EXPECT_EQ(root[37], "FILE1   TXT") << "a Win32-and-DOS name, split, in DOS's upper case";
     EXPECT_EQ(root[34], "$RECYCLEBIN");
 }
 
@@ -367,6 +369,219 @@ primary start=2048 fs=ntfs
     EXPECT_NE(bySize[400].find('~'), std::string::npos) << bySize[400];
     EXPECT_NE(bySize[600].find('~'), std::string::npos) << bySize[600] << ": a device name";
     EXPECT_NE(bySize[700], "LONGRE~1.DOC") << "the real DOS name of \"Long report.doc\"";
+}
+
+namespace {
+
+// The partition of a disk the fixture builder made, in memory.
+std::unique_ptr<MemorySource> partitionOf(const std::string& image) {
+    std::string bytes = testing_support::readFile(image).substr(2048 * 512);
+    return std::make_unique<MemorySource>(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// The record of the entry listed in `folder` under the DOS name `name`; 0
+// when there is none.
+uint32_t recordNamed(NtfsVolume& volume, uint32_t folder, const std::string& name) {
+    volume.listFolder(folder, 0);
+    for (uint16_t i = 0; i < volume.itemCount; ++i)
+        if (volume.itemDosName(i).text() == name) return volume.items[i].record;
+    return 0;
+}
+
+// The rows of `folder` after the sort, without the dot rows: DOS name,
+// long name.
+std::vector<std::pair<std::string, std::string>> sortedRows(NtfsVolume& volume, uint32_t folder) {
+    volume.listFolder(folder, 0);
+    volume.sortItems();
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (uint16_t i = 0; i < volume.itemCount; ++i)
+        if (volume.items[i].shortName[0] != '.')
+            rows.emplace_back(volume.itemDosName(i).text(), volume.itemLongName(i).text());
+    return rows;
+}
+
+}  // namespace
+
+// Windows XP to 7 keep the case a name that fits 8.3 was typed in, in one
+// Win32-and-DOS name; DOS knows it in upper case only, so the row, the
+// sort, a walk's (a copy's) names and a scan's paths have it so, code page
+// 437 letters included. The long name stays as typed.
+TEST(DosNames, NamesKeptInTheCaseTypedAreDosNamesInUpperCase) {
+    std::string image = fixtures::buildDisk(R"(disk 40M name=typed-case
+primary start=2048 fs=ntfs
+  names windows
+  dir /XP
+  file /XP/zeta.txt size=10 dos=merged
+  file /XP/ALPHA.TXT size=20
+  file /XP/beta.txt size=30 dos=merged
+  file /XP/cafe.txt size=40 dos=merged
+  dir /XP/sub dos=merged
+  file /XP/sub/deep.dat size=50 dos=merged
+)");
+    std::unique_ptr<MemorySource> source = partitionOf(image);
+    uint32_t xp = 0, cafe = 0;
+    {
+        NtfsVolume volume(source.get(), nullptr);
+        ASSERT_EQ(volume.isValid(), 1);
+        xp = recordNamed(volume, 5, "XP");
+        ASSERT_NE(xp, 0u);
+        cafe = recordNamed(volume, xp, "CAFE.TXT");
+        ASSERT_NE(cafe, 0u);
+        // cafe.txt becomes café.txt (its fourth character U+00E9).
+        size_t field = parentField(volume, cafe) + 0x42 + 2 * 3;
+        ASSERT_EQ(source->bytes[field], 'e');
+        source->bytes[field] = 0xE9;
+    }
+    std::vector<uint8_t> table(65536, '?');
+    for (int c = 0; c < 128; ++c) table[size_t(c)] = uint8_t(c);
+    table[0xE9] = 0x82;  // é in code page 437
+    TableFile unicodeDat(table);
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(sortedRows(volume, xp), (Rows{{"SUB", "sub"},
+                                            {"ALPHA.TXT", "ALPHA.TXT"},
+                                            {"BETA.TXT", "beta.txt"},
+                                            {"CAF\x90.TXT", "caf\x82.txt"},
+                                            {"ZETA.TXT", "zeta.txt"}}));
+    std::map<uint32_t, std::string> listed;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) listed[volume.items[i].record] = volume.itemDosName(i).text();
+    EXPECT_EQ(listed[cafe], "CAF\x90.TXT");
+
+    visits.clear();
+    stopAfter = 0;
+    volume.walkTree(xp, recordVisit);
+    bool deep = false;
+    for (const Visit& v : visits) {
+        if (v.record == 0) continue;
+        if (listed.count(v.record)) {
+            EXPECT_EQ(v.name, listed[v.record]);
+        } else {
+            deep = v.name == "DEEP.DAT";
+        }
+    }
+    EXPECT_TRUE(deep);
+
+    hits.clear();
+    volume.scanVolume(recordHit);
+    bool found = false;
+    for (const Hit& h : hits) {
+        if (h.name != "deep.dat") continue;
+        found = true;
+        EXPECT_EQ(h.path, "XP\\SUB\\");
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(DosNames, WindowsXpVolumesShowAndSortDosNamesInUpperCase) {
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* image;
+        Rows root;
+    } cases[] = {
+        {"dftt/7-ntfs-undel.dd.xz",
+         {{"DIR1", "dir1"},
+          {"SYSTEM~1", "System Volume Information"},
+          {"FRAG1.DAT", "frag1.dat"},
+          {"FRAG2.DAT", "frag2.dat"},
+          {"MULT1.DAT", "mult1.dat"},
+          {"RES1.DAT", "res1.dat"},
+          {"SING1.DAT", "sing1.dat"}}},
+        {"dftt/8-jpeg-search.dd.xz",
+         {{"ALLOC", "alloc"},
+          {"ARCHIVE", "archive"},
+          {"DEL1", "del1"},
+          {"DEL2", "del2"},
+          {"INVALID", "invalid"},
+          {"MISC", "misc"},
+          {"RECYCLER", "RECYCLER"},
+          {"SYSTEM~1", "System Volume Information"}}},
+    };
+    for (const Case& c : cases) {
+        std::string image = windowsImage(c.image);
+        if (image.empty()) GTEST_SKIP() << "no test data";
+        FileSource source(image);
+        NtfsVolume volume(&source, nullptr);
+        ASSERT_EQ(volume.isValid(), 1) << c.image;
+        EXPECT_EQ(sortedRows(volume, 5), c.root) << c.image;
+    }
+}
+
+// Two entries of a folder without DOS names that both spell a valid 8.3
+// name: a live one keeps it before a deleted one, since it is the one a
+// copy makes; a deleted entry's real DOS name is free again for a live one.
+TEST(DosNames, LiveEntriesKeepTheirPlainNamesBeforeDeletedOnes) {
+    std::string image = fixtures::buildDisk(R"(disk 40M name=live-plain-names
+primary start=2048 fs=ntfs
+  names posix
+  dir /D
+  file /D/dupe.txt size=100
+  delete /D/dupe.txt
+  file /D/dupe.txt size=200
+  file /D/keep.txt size=300
+  file /D/KEEP.TXT size=400
+  delete /D/KEEP.TXT
+  file /D/old.txt size=500
+  file /D/OLD.TXT size=600
+  delete /D/old.txt
+  delete /D/OLD.TXT
+  names windows
+  file /D/FREED.TXT size=700
+  delete /D/FREED.TXT
+  file /D/HELD.TXT size=900
+  names posix
+  file /D/freed.txt size=800
+  file /D/held.txt size=1000
+  delete /D/held.txt
+)");
+    std::unique_ptr<MemorySource> source = partitionOf(image);
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    uint32_t folder = recordNamed(volume, 5, "D");
+    ASSERT_NE(folder, 0u);
+    volume.listFolder(folder, 0);
+    struct Row {
+        std::string name;
+        bool deleted;
+    };
+    std::map<uint32_t, Row> bySize;
+    std::map<uint32_t, std::string> byRecord;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) {
+        if (volume.items[i].shortName[0] == '.') continue;
+        bySize[volume.items[i].size] = {volume.itemDosName(i).text(), volume.itemIsDeleted(i) != 0};
+        byRecord[volume.items[i].record] = volume.itemDosName(i).text();
+    }
+    struct Case {
+        uint32_t size;
+        bool deleted;
+        const char* name;  // "~": a made-up name
+    } cases[] = {
+        {100, true, "~"},          {200, false, "DUPE.TXT"},  // the deleted one has the lower record
+        {300, false, "KEEP.TXT"},  {400, true, "~"},          // and here the live one
+        {500, true, "OLD.TXT"},    {600, true, "~"},          // two deleted: the lower record
+        {700, true, "FREED.TXT"},  {800, false, "FREED.TXT"}, // a deleted entry's real DOS name
+        {900, false, "HELD.TXT"},  {1000, true, "~"},         // a live entry's real DOS name
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(bySize.count(c.size)) << c.size;
+        const Row& row = bySize[c.size];
+        EXPECT_EQ(row.deleted, c.deleted) << c.size;
+        if (std::string(c.name) == "~") {
+            EXPECT_NE(row.name.find('~'), std::string::npos) << c.size << ": " << row.name;
+        } else {
+            EXPECT_EQ(row.name, c.name) << c.size;
+        }
+    }
+
+    // The same names in a walk, which a folder copy names its files by.
+    visits.clear();
+    stopAfter = 0;
+    volume.walkTree(folder, recordVisit);
+    for (const Visit& v : visits)
+        if (v.record) {
+            EXPECT_EQ(v.name, byRecord[v.record]) << v.record;
+        }
 }
 
 // A deleted file's extension records may go to another file; once their

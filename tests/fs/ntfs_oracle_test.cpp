@@ -1,10 +1,12 @@
 // Whole volumes against The Sleuth Kit: every folder lists exactly the
-// records fls finds in it, under the DOS names the volume holds or made-up
-// ones that no other entry of the folder has, and every file reads as icat
-// gives it. The volumes are images Windows wrote and volumes we fill.
+// records fls finds in it, under the DOS names the volume holds (in DOS's
+// upper case) or made-up ones that no other entry of the folder has but a
+// deleted one's real name, and every file reads as icat gives it. The
+// volumes are images Windows wrote and volumes we fill.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,6 +92,11 @@ delete "/TRASH/Thrown away.txt"
 delete /TRASH/INNER/DEEP.TXT
 delete /TRASH/INNER
 delete /TRASH
+file /OLD/frag1.dat size=900 dos=merged
+file /OLD/NOTES.TXT size=50
+delete /OLD/NOTES.TXT
+names posix
+file /OLD/notes.txt size=60
 )";
 
 // A data volume of a newer Windows or another system: POSIX names only, so
@@ -121,6 +128,9 @@ delete "/gone/two words.txt" as=ntfs-3g
 delete /gone as=ntfs-3g
 file /survivor.txt size=5000 text=random
 delete /survivor.txt as=ntfs-3g
+file /dupe.txt size=30
+delete /dupe.txt
+file /dupe.txt size=40
 )";
 
 // A volume ready to read: the image, and where the volume starts in it.
@@ -147,11 +157,18 @@ std::string paddedDosName(const std::string& name) {
     return (base + "        ").substr(0, 8) + (ext + "   ").substr(0, 3);
 }
 
-// The DOS name record `record` holds in folder `parent`, or "".
+// The DOS name record `record` holds in folder `parent`, or "", in the
+// upper case DOS knows it in: a Win32-and-DOS name keeps the case it was
+// typed in (frag1.dat).
 std::string dosNameIn(const std::string& mft, unsigned record, unsigned parent) {
     fixtures::MftRecord r = fixtures::parseMftRecord(mft, record);
-    for (const fixtures::MftFileName& n : r.names)
-        if ((n.nameSpace == 2 || n.nameSpace == 3) && n.parent == parent) return paddedDosName(n.name);
+    for (const fixtures::MftFileName& n : r.names) {
+        if ((n.nameSpace != 2 && n.nameSpace != 3) || n.parent != parent) continue;
+        std::string name = paddedDosName(n.name);
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return name;
+    }
     return "";
 }
 
@@ -177,7 +194,9 @@ TEST_P(WindowsVolumes, EveryFolderListsWhatFlsFinds) {
             if (e.record >= 12 && !e.reallocated) expected.insert(e.record);
         Listed listed = listAll(volume, folder.record, folder.deleted);
         std::set<unsigned> got;
-        std::set<std::string> shortNames;
+        // Names given to entries without a DOS name, and whether their
+        // entry is deleted.
+        std::map<std::string, bool> madeUp;
         for (const DirItem& row : listed.rows) {
             EXPECT_TRUE(got.insert(row.record).second) << "record " << row.record << " twice in " << folder.name;
             EXPECT_NE(row.shortName[0], 0);
@@ -188,14 +207,17 @@ TEST_P(WindowsVolumes, EveryFolderListsWhatFlsFinds) {
                 EXPECT_EQ(shortName, held) << "record " << row.record << " in " << folder.name;
             } else {
                 // Made up: unlike every other name of the folder.
-                EXPECT_TRUE(shortNames.insert(shortName).second) << shortName << " twice in " << folder.name;
+                EXPECT_TRUE(madeUp.emplace(shortName, (row.flags & itemDeleted) != 0).second)
+                    << shortName << " twice in " << folder.name;
             }
         }
         for (const DirItem& row : listed.rows) {
-            if (!dosNameIn(mft, row.record, folder.record).empty()) {
-                EXPECT_EQ(shortNames.count(std::string(reinterpret_cast<const char*>(row.shortName), 11)), 0u)
-                    << "a made-up name repeats a real one in " << folder.name;
-            }
+            if (dosNameIn(mft, row.record, folder.record).empty()) continue;
+            auto same = madeUp.find(std::string(reinterpret_cast<const char*>(row.shortName), 11));
+            if (same == madeUp.end()) continue;
+            // A deleted entry's real name is free again for a live one.
+            EXPECT_TRUE((row.flags & itemDeleted) && !same->second)
+                << "a made-up name repeats a real one in " << folder.name << ": " << same->first;
         }
         EXPECT_TRUE(listed.pagesInRecordOrder) << folder.name;
         EXPECT_EQ(got, expected) << "folder " << folder.record << " " << folder.name;
