@@ -1,4 +1,157 @@
+// The search: a mask typed in a prompt, the volume scan with a progress
+// line, and one result window a hit, over the progress window.
 #include "browser/search.h"
 
-// The search is not there yet: Ctrl+F finds nothing.
-uint8_t runSearch(uint32_t&, String&) { return 0; }
+#include "fs/current_volume.h"
+#include "fs/ntfs_volume.h"
+#include "ui/key_help.h"
+#include "ui/keyboard.h"
+#include "ui/line_editor.h"
+#include "ui/memory.h"
+#include "ui/window.h"
+
+String lastSearchMask;
+
+namespace {
+
+constexpr uint8_t dialogColour = 0x3F;
+constexpr uint8_t valueColour = 0x3E;
+constexpr uint16_t keyCtrlF = 0x06;
+
+// Codes 33 to 126 without those DOS refuses in a name, the path
+// separators and the brackets: "*", "?" and "." stay for the masks.
+const char maskCharacters[] =
+    "!#$%&'()*-.0123456789?@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`abcdefghijklmnopqrstuvwxyz{}~";
+
+// The search under way: its progress window and the hit chosen.
+Window* progressWindow = nullptr;
+uint16_t foundFlag = 0;
+uint32_t foundLocation = 0;
+String foundPath;
+
+String repeatedCharacter(char c, uint16_t count) {
+    String text;
+    text.resize(count);
+    fillBytes(text.text(), uint8_t(c), count);
+    return text;
+}
+
+// The keyboard is looked at once a step: Esc stops the scan, any other key
+// is dropped. 0 to stop.
+uint16_t stepProgress(uint16_t percent) {
+    if (keyPressed() && readKey(0) == keyEsc) return 0;
+    if (progressWindow) {
+        uint16_t filled = uint16_t(percent * 2 / 5);
+        if (filled > 40) filled = 40;
+        String bar = repeatedCharacter('\xB2', filled);
+        bar.append(repeatedCharacter('\xB0', uint16_t(40 - filled)));
+        progressWindow->putText(bar, 3, 5, 0x1E);
+    }
+    return 1;
+}
+
+// The volume's own listing progress belongs to the browser's Wait window;
+// while the search runs, the scan's first pass reports here instead.
+uint16_t scanPassProgress(uint8_t percent) { return stepProgress(percent); }
+
+// Two digits with a leading zero.
+String twoDigits(uint16_t value) {
+    String text = String::decimal(uint32_t(value % 100) + 100, 3);
+    text.dropFirst(1);
+    return text;
+}
+
+String shownLocation(const String& path) {
+    if (path.length() == 0) return String("<<ROOT>>");
+    if (path.length() <= 36) return path;
+    String tail(path);
+    tail.dropFirst(uint16_t(path.length() - 33));
+    String shown("...");
+    shown.append(tail);
+    return shown;
+}
+
+void showHit(Window& window, uint16_t folder, uint16_t deleted, uint32_t size, uint16_t time, uint16_t date,
+             const String& name, const String& path) {
+    window.putText("Found:", 1, 2, dialogColour);
+    window.putText(repeatedCharacter('-', 46), 2, 2, dialogColour);
+    window.putText("Location:", 3, 2, dialogColour);
+    window.putText("Size:                             Deleted:", 4, 2, dialogColour);
+    window.putText("Modified date:            Modified time:", 5, 2, dialogColour);
+    String shownName(name);
+    shownName.resize(36);
+    window.putText(shownName, 1, 12, 0x0F);
+    String location = shownLocation(path);
+    location.resize(36);
+    window.putText(location, 3, 12, valueColour);
+    window.putText(folder ? String("<<FOLDER>>") : String::decimal(size, 0), 4, 12, valueColour);
+    window.putText(deleted ? "Yes" : " No", 4, 45, valueColour);
+    String day = twoDigits(date & 0x1F);
+    day.append(".");
+    day.append(twoDigits((date >> 5) & 0x0F));
+    day.append(".");
+    day.append(String::decimal(1980u + (date >> 9), 4));
+    window.putText(day, 5, 17, valueColour);
+    String clock = twoDigits(time >> 11);
+    clock.append(":");
+    clock.append(twoDigits((time >> 5) & 0x3F));
+    window.putText(clock, 5, 43, valueColour);
+}
+
+}  // namespace
+
+uint16_t searchHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint32_t size,
+                   uint16_t time, uint16_t date, String name, String path) {
+    if (!stepProgress(percent)) return 0;
+    if (!maskMatches(name, lastSearchMask)) return 1;
+    Window window(15, 9, 50, 7, dialogColour, 1, String("Search Results"));
+    showHit(window, folder, deleted, size, time, date, name, path);
+    drawKeyHelp("\xB5 ~ENTER~ - go to  ~Ctrl+F~ - next \xC6", '~', 15, 24, 32, dialogColour, valueColour);
+    for (;;) {
+        uint16_t key = readKey(0);
+        if (key == keyCtrlF) return 1;
+        if (key == keyEsc) return 0;
+        if (key == keyEnter) {
+            foundFlag = 1;
+            foundLocation = parent;
+            foundPath = path;
+            return 0;
+        }
+    }
+}
+
+String searchPrompt(const String& initial) {
+    Window window(15, 9, 50, 7, dialogColour, 1, String("Search"));
+    window.putText("Type file name or mask to search by:", 2, 7, dialogColour);
+    LineEditor editor{&window, 4, 7, 36, 35, 36, maskCharacters, 0x0F, 0xF0, 0, String(initial), 0};
+    for (;;) {
+        uint16_t key = editor.step();
+        if (key == keyEsc) return String();
+        if (key == keyEnter) return editor.text;
+    }
+}
+
+uint8_t runSearch(uint32_t& folder, String& path) {
+    String mask = searchPrompt(lastSearchMask);
+    if (mask.length() == 0) return 0;
+    lastSearchMask = mask;
+    progressWindow = newObject<Window>(15, 9, 50, 7, dialogColour, 1, mask);
+    checkAlloc(progressWindow);
+    progressWindow->putText("Search is in progress ....", 2, 5, dialogColour);
+    progressWindow->putText("(Press [ESC] to stop process)", 4, 16, dialogColour);
+    foundFlag = 0;
+    foundLocation = 0;
+    foundPath = String();
+    if (currentVolume) {
+        NtfsVolume* ntfs = currentVolume->isNtfs(0) ? static_cast<NtfsVolume*>(currentVolume) : nullptr;
+        ProgressCallback listingProgress = ntfs ? ntfs->progress : nullptr;
+        if (ntfs) ntfs->progress = scanPassProgress;
+        currentVolume->scanVolume(searchHit);
+        if (ntfs) ntfs->progress = listingProgress;
+    }
+    deleteObject(progressWindow);
+    progressWindow = nullptr;
+    folder = foundLocation;
+    path = foundPath;
+    return uint8_t(foundFlag);
+}

@@ -5,5 +5,23 @@
 
 #include "ui/string.h"
 
-// 1 when the user chose a hit: `folder` and `path` then name its folder.
+// The mask of the last search, offered by the next one; empty at start.
+extern String lastSearchMask;
+
+// Prompts for a mask and walks currentVolume for it, showing each hit in
+// turn. 1 when the user chose a hit: `folder` and `path` then name the
+// folder that holds it (0 and empty for the root).
 uint8_t runSearch(uint32_t& folder, String& path);
+
+// The text typed, possibly empty, after Enter; the empty String after Esc.
+String searchPrompt(const String& initial);
+
+// Base and extension (split at the first point) are compared apart, case
+// aside: "*" ends a part's mask and "?" stands for exactly one character;
+// a part left out of the mask matches anything. An empty name never
+// matches; an empty mask matches every name.
+bool maskMatches(const String& name, const String& mask);
+
+// The visitor of the volume scan: 0 ends the scan.
+uint16_t searchHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint32_t size,
+                   uint16_t time, uint16_t date, String name, String path);

@@ -1,6 +1,7 @@
 // Folders are found by reading every record from 12 up and keeping those
 // whose names point to the folder: that finds deleted entries too, which
 // no folder index still holds.
+#include "fs/folder_path_memo.h"
 #include "fs/ntfs_record.h"
 #include "ui/memory.h"
 
@@ -26,6 +27,92 @@ struct Level {
     uint32_t folder;
     uint32_t position;
 };
+
+
+// One folder of a chain towards the root, as its record gave it.
+struct ChainStep {
+    uint32_t record;
+    char name[FolderPathMemo::nameRoom];
+    uint16_t nameLength;
+};
+
+// The path below the root of `folder` (a parent reference; 5 is the root),
+// each folder's short name followed by a backslash; 0 when its chain does
+// not reach the root. A chain is broken by a record that does not read as
+// a folder, by more than maxLevels folders (a loop on a damaged volume),
+// and by any metadata record but the root: what lies below $Extend is no
+// folder of the volume, and no listing ever reaches it. Each folder's
+// record is read once a scan; the memo answers for it after that.
+uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, String& path) {
+    static ChainStep chain[maxLevels];
+    uint16_t count = 0;
+    uint32_t base = FolderPathMemo::none;  // the remembered folder the chain reached; none: the root
+    bool broken = false;
+    bool tooLong = false;
+    for (uint32_t c = folder; c != NtfsVolume::rootRecord;) {
+        if (c < NtfsVolume::firstUserRecord) {
+            broken = true;
+            break;
+        }
+        uint32_t known = memo.find(c);
+        if (known != FolderPathMemo::none) {
+            if (memo.isBroken(known)) broken = true;
+            else base = known;
+            break;
+        }
+        if (count == maxLevels) {
+            tooLong = true;
+            break;
+        }
+        if (!volume.readRecord(c, 0) || !(currentItem.flags & itemFolder)) {
+            broken = true;
+            break;
+        }
+        ChainStep& step = chain[count++];
+        step.record = c;
+        String name = shortNameText(currentItem.shortName);
+        step.nameLength = name.length() < FolderPathMemo::nameRoom ? name.length() : FolderPathMemo::nameRoom;
+        copyBytes(step.name, name.text(), step.nameLength);
+        c = currentParent;
+    }
+    if (tooLong) {
+        // Only the folder asked for is known to lie too deep: those above
+        // it are nearer the root.
+        memo.addBroken(folder);
+        return 0;
+    }
+    if (broken) {
+        // What broke the chain lies on the chain of every folder read.
+        for (uint16_t k = 0; k < count; ++k) memo.addBroken(chain[k].record);
+        return 0;
+    }
+    // chain[k] lies (count - k) folders below the base.
+    uint16_t depth = uint16_t(memo.depthOf(base) + count);
+    uint16_t tooDeep = depth > maxLevels ? uint16_t(depth - maxLevels) : 0;
+    for (uint16_t k = 0; k < tooDeep && k < count; ++k) memo.addBroken(chain[k].record);
+    uint32_t slot = base;
+    for (uint16_t k = count; k-- > tooDeep;) {
+        slot = memo.addTraced(chain[k].record, slot, chain[k].name, chain[k].nameLength);
+        if (slot == FolderPathMemo::none) break;  // memory short: not remembered
+    }
+    if (tooDeep) return 0;
+    static char tail[maxLevels * (FolderPathMemo::nameRoom + 1) + 1];
+    uint16_t length = 0;
+    if (slot == FolderPathMemo::none || count == 0) {
+        // Not all remembered: the folders read this time follow the base.
+        for (uint16_t k = count; k-- > 0;) {
+            copyBytes(tail + length, chain[k].name, chain[k].nameLength);
+            length = uint16_t(length + chain[k].nameLength);
+            tail[length++] = '\\';
+        }
+        tail[length] = 0;
+        path = memo.pathOf(base, String(tail));
+    } else {
+        tail[0] = 0;
+        path = memo.pathOf(slot, String(tail));
+    }
+    return 1;
+}
 
 }  // namespace
 
@@ -133,6 +220,7 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
 void NtfsVolume::scanVolume(ScanVisitor visitor) {
     if (recordCount == 0 || !visitor) return;
     if (!gatherTakenNames(progress)) return;
+    FolderPathMemo memo;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         loadRecord(j, 0);
         // Every folder one of its names lies in reports the entry, each
@@ -150,21 +238,9 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
             if (!selectNames(parents[m])) continue;
             DirItem entry = currentItem;
             uint32_t parent = parents[m];
-            if (parent < firstUserRecord && parent != rootRecord) continue;
-            if (parent == rootRecord) parent = 0;
             String path;
-            uint32_t c = parent;
-            uint16_t steps = 0;
-            while (c != 0) {
-                if (++steps > maxLevels) break;
-                if (!readRecord(c, 0) || !(currentItem.flags & itemFolder)) break;
-                String folderName = shortNameText(currentItem.shortName);
-                folderName.append("\\");
-                folderName.append(path);
-                path = folderName;
-                c = currentParent == rootRecord ? 0 : currentParent;
-            }
-            if (c != 0) continue;
+            if (!folderPath(*this, memo, parent, path)) continue;
+            if (parent == rootRecord) parent = 0;
             char longName[37];
             copyBytes(longName, entry.longName, 36);
             longName[36] = 0;
