@@ -227,8 +227,9 @@ TEST_P(ScannedVolumes, MasksFindWhatFlsFinds) {
             }
             // With hard links in one folder the scan shows one of the names,
             // which the mask may not match.
-            if (matching == g.names.size())
+            if (matching == g.names.size()) {
                 EXPECT_TRUE(taken) << "record " << key.second << " in " << key.first << ": " << *g.names.begin();
+            }
         }
         for (const auto& [parent, name, folder, deleted] : hits)
             ADD_FAILURE() << "fls has no " << name << " in " << parent << (deleted ? " (deleted)" : "");
