@@ -56,7 +56,7 @@ const HostOption options[] = {
      "per request: its bytes, the status and the drive's state)",
      applyCdromOption},
     {"--keys", "SCRIPT|@FILE",
-     "type the keys of SCRIPT instead of reading the terminal, e.g. \"ab{Enter}\";\n"
+     "type the keys of SCRIPT instead of reading the terminal, e.g. \"ab{Enter}{Alt+X}\";\n"
      "{!Esc} is typed while the program is busy; the run ends with status 3\n"
      "when the script is used up",
      applyKeysOption},

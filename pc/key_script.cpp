@@ -77,6 +77,15 @@ bool lookUpName(const std::string& name, uint16_t& code) {
             return true;
         }
     }
+    if (strncasecmp(name.c_str(), "Alt+", 4) == 0) {
+        std::string rest = name.substr(4);
+        uint16_t alt = rest.size() == 1                      ? altKeyCode(uint8_t(rest[0]))
+                     : strcasecmp(rest.c_str(), "Space") == 0 ? altKeyCode(' ')
+                                                              : 0;
+        if (!alt) return false;
+        code = alt;
+        return true;
+    }
     if (name.size() == 6 && strncasecmp(name.c_str(), "Ctrl+", 5) == 0 &&
         std::isalpha(uint8_t(name[5]))) {
         uint8_t letter = uint8_t(std::toupper(uint8_t(name[5])));
@@ -94,6 +103,16 @@ uint16_t keyCodeOfCharacter(uint8_t character) {
     // Bytes of the upper half are typed as Alt+number on the keypad,
     // which gives the character with scan code 0.
     return character >= 0x80 ? character : 0;
+}
+
+uint16_t altKeyCode(uint8_t character) {
+    if (character == ' ') return 0x3920;
+    uint8_t scan = scanCodeOf(character);
+    // The top row, 1 to =, has Alt codes of its own, 78h to 83h.
+    if (scan >= 0x02 && scan <= 0x0D) return uint16_t((scan + 0x76) << 8);
+    uint8_t lower = uint8_t(character | 0x20);
+    if (lower >= 'a' && lower <= 'z') return uint16_t(scan << 8);
+    return 0;
 }
 
 bool parseKeyScript(const std::string& text, std::vector<ScriptedKey>& keys,

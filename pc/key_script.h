@@ -14,7 +14,8 @@ struct ScriptedKey {
 };
 
 // Plain characters stand for themselves, "{Name}" for a key, "{!Name}" for
-// a key typed while the program is busy and "{{" for a brace. Line breaks
+// a key typed while the program is busy and "{{" for a brace. "{Esc}x" is
+// Esc and then x, never Alt+X, which is "{Alt+X}". Line breaks
 // only lay a script out. False, with `error` set, on a name not known.
 bool parseKeyScript(const std::string& script, std::vector<ScriptedKey>& keys,
                     std::string& error);
@@ -22,6 +23,13 @@ bool parseKeyScript(const std::string& script, std::vector<ScriptedKey>& keys,
 // The BIOS code of a plain character typed on a US keyboard; 0 when the
 // keyboard has no such key.
 uint16_t keyCodeOfCharacter(uint8_t character);
+
+// The BIOS code of Alt held with the key of a plain character (shifted or
+// not): Alt+letter and Alt+digit give the key's code with no character,
+// Alt+Space the space. 0 for keys whose Alt code only the enhanced
+// keyboard's own function reports (Alt+[ and the like), which function 00h
+// passes over.
+uint16_t altKeyCode(uint8_t character);
 
 // Switches the keyboard to these keys; the terminal is never started.
 void setKeyScript(std::vector<ScriptedKey> keys);

@@ -248,6 +248,24 @@ void useUtf8Locale() {
     std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// A terminal sends Alt with a key as Esc and the key's character in one
+// write, so Esc followed at once by a printable character is that Alt key.
+// Curses has already waited ESCDELAY after the Esc for the rest of a
+// sequence, so the follower is looked for without waiting: a lone Esc
+// stays an Esc and arrives as promptly as before. Esc before anything else
+// (a second Esc, Enter, an arrow) is a key of its own and the follower is
+// put back for the next read. What tells a typed Esc and letter from Alt
+// is only time: the letter has to come after curses gave the Esc up.
+uint16_t escOrAltKey() {
+    wtimeout(stdscr, 0);
+    wint_t next = 0;
+    int kind = wget_wch(stdscr, &next);
+    if (kind == OK && next >= 0x20 && next < 0x7F) return altKeyCode(uint8_t(next));
+    if (kind == KEY_CODE_YES) ungetch(int(next));
+    else if (kind == OK) unget_wch(wchar_t(next));
+    return 0x011B;
+}
+
 // One key from curses, waiting at most `timeoutMs` (-1: as long as it
 // takes). Keys a PC does not have are dropped.
 bool readCursesKey(Terminal& t, int timeoutMs, uint16_t& code) {
@@ -267,7 +285,7 @@ bool readCursesKey(Terminal& t, int timeoutMs, uint16_t& code) {
             showTextPage();
             continue;
         }
-        code = biosCodeOfCursesKey(int(key), kind == KEY_CODE_YES);
+        code = kind == OK && key == 27 ? escOrAltKey() : biosCodeOfCursesKey(int(key), kind == KEY_CODE_YES);
         if (code) return true;
     }
 }

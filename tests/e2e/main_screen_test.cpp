@@ -338,4 +338,11 @@ TEST_F(MainScreen, EscShowsTheClosingBox) {
     EXPECT_EQ(s.cells(0, 0, 80), std::string(80, ' '));
 }
 
+TEST_F(MainScreen, AltXIsNoEsc) {
+    // The run goes on to use up the script, with the bar two rows down.
+    Screen s = run(image(), "{Alt+X}" + down(2));
+    EXPECT_EQ(s.attribute(1 + rowC, 2), "F1");
+    EXPECT_EQ(panelValue(s, 7), "NTFS");
+}
+
 }  // namespace

@@ -269,3 +269,68 @@ TEST(TerminalTmux, QuarrikBrowsesTheDemoDiskAndViewsAFile) {
     ASSERT_TRUE(pane.waitForText("END"));
     EXPECT_NE(pane.capture().find("exit 0"), std::string::npos) << pane.capture();
 }
+
+// A terminal sends Alt+key as Esc and the key's character in one write:
+// tmux's M-x, and equally "Escape x" in one send-keys. Esc before anything
+// that is not a printable character stays a key of its own.
+TEST(TerminalTmux, EscFollowedAtOnceByACharacterIsThatAltKey) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_alt", "help 0 0", 100, 30);
+    ASSERT_TRUE(pane.waitForText("abcdef"));
+    // M-[ has a code only the enhanced keyboard's function reports: nothing.
+    pane.keys("M-x M-X Escape x M-1 M-0 M-- M-= M-! M-Space M-[ M-a Escape Escape Escape Enter Escape Up q");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("2D00\n2D00\n2D00\n7800\n8100\n8200\n8300\n7800\n0020\n1E00\n"
+                                  "001B\n001B\n001B\n000D\n001B\n4800\nexit 0\n"),
+              std::string::npos)
+        << pane.capture();
+}
+
+// A lone Esc arrives without a key after it, and a letter typed after the
+// Esc was taken is a letter: the help window closes on the Esc alone, and
+// Alt+X, which is no Esc, leaves it open.
+TEST(TerminalTmux, LoneEscArrivesAtOnceAndTheNextLetterIsALetter) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_lone_esc", "help 1 0", 100, 30);
+    ASSERT_TRUE(pane.waitForText("abcdef"));
+    pane.keys("F1");
+    ASSERT_TRUE(pane.waitForText("HARD DISK DRIVE INFORMATION"));
+    pane.keys("M-x");
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor([](const std::string& screen) {
+        return screen.find("HARD DISK DRIVE INFORMATION") == std::string::npos;
+    }));
+    pane.keys("x");
+    pane.keys("q");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("3B00\n0078\nexit 0\n"), std::string::npos) << pane.capture();
+}
+
+// Keys read while the program polls, as a listing does, are told apart the
+// same way: Alt+X goes on, Esc stops.
+TEST(TerminalTmux, AltKeyWhileThePollingProgramWorksIsNoEsc) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_alt_busy", "progress", 100, 30);
+    ASSERT_TRUE(pane.waitForText("Working"));
+    pane.keys("M-x");
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("ignored 2D00\nstopped\nexit 0\n"), std::string::npos) << pane.capture();
+}
+
+// On Quarrik's main screen Esc ends the run; Alt+X is no Esc.
+TEST(TerminalTmux, QuarrikMainScreenGoesOnAfterAltX) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = freshWorkDir("terminal_alt_demo_disk");
+    auto made = testing_support::runProgram("make-demo-disk", {dir});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    writeFile(dir + "/Unicode.dat", readFile(std::string(QUARRIK_BINARY_DIR) + "/Unicode.dat"));
+    TmuxPane pane("terminal_alt_quarrik", "--disk 80h=" + ::quoted(dir + "/demo-disk.img") + " --drive A=" + ::quoted(dir),
+                  80, 25, "screen", "quarrik");
+    ASSERT_TRUE(pane.waitForText("Logical F:"));
+    pane.keys("M-x Down Down");
+    ASSERT_TRUE(pane.waitForText("File system: NTFS"));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("exit 0"), std::string::npos) << pane.capture();
+}

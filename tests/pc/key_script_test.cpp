@@ -30,6 +30,31 @@ TEST(KeyScript, NamesGiveRealBiosCodes) {
     for (const Case& c : cases) EXPECT_EQ(codesOf(c.script), std::vector<uint16_t>{c.code}) << c.script;
 }
 
+TEST(KeyScript, AltKeysGiveTheirScanCodeAlone) {
+    struct Case { const char* script; uint16_t code; };
+    const Case cases[] = {
+        {"{Alt+X}", 0x2D00}, {"{alt+x}", 0x2D00}, {"{Alt+1}", 0x7800},
+        {"{Alt+=}", 0x8300}, {"{Alt+Space}", 0x3920},
+    };
+    for (const Case& c : cases) EXPECT_EQ(codesOf(c.script), std::vector<uint16_t>{c.code}) << c.script;
+    // Esc and a letter stay two keys.
+    EXPECT_EQ(codesOf("{Esc}x"), (std::vector<uint16_t>{0x011B, 0x2D78}));
+}
+
+TEST(KeyScript, AltCodeOfEveryCharactersKey) {
+    // Shifted or not, the key's Alt code; 0 where function 00h reports
+    // nothing.
+    struct Case { char character; uint16_t code; };
+    const Case cases[] = {
+        {'x', 0x2D00}, {'X', 0x2D00}, {'q', 0x1000}, {'p', 0x1900}, {'a', 0x1E00}, {'l', 0x2600},
+        {'z', 0x2C00}, {'m', 0x3200}, {'1', 0x7800}, {'!', 0x7800}, {'5', 0x7C00}, {'0', 0x8100},
+        {')', 0x8100}, {'-', 0x8200}, {'_', 0x8200}, {'=', 0x8300}, {'+', 0x8300}, {' ', 0x3920},
+        {'[', 0},      {'}', 0},      {';', 0},      {'\'', 0},     {'`', 0},      {'\\', 0},
+        {',', 0},      {'.', 0},      {'/', 0},      {'?', 0},      {'\t', 0},     {'\x1B', 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pc::altKeyCode(uint8_t(c.character)), c.code) << c.character;
+}
+
 TEST(KeyScript, PlainCharactersCarryTheirScanCodes) {
     EXPECT_EQ(codesOf("aZ1 .*{{}"),
               (std::vector<uint16_t>{0x1E61, 0x2C5A, 0x0231, 0x3920, 0x342E, 0x092A, 0x1A7B, 0x1B7D}));
@@ -56,6 +81,9 @@ TEST(KeyScript, RefusesWhatNoKeyTypes) {
     const Case cases[] = {
         {"ab{Escape}", "unknown key {Escape}"},
         {"{Ctrl+1}", "unknown key {Ctrl+1}"},
+        {"{Alt+[}", "unknown key {Alt+[}"},  // only the enhanced keyboard's function reports it
+        {"{Alt+Enter}", "unknown key {Alt+Enter}"},
+        {"{Alt+}", "unknown key {Alt+}"},
         {"{!}", "unknown key {!}"},
         {"{}", "unknown key {}"},
         {"{Enter", "without"},

@@ -28,6 +28,17 @@ TEST(BiosKeyboard, WaitingTakesScriptedKeysInOrder) {
     EXPECT_EQ(keyboard(0x0000).ax, 0x011B);  // a busy key is a key like any other
 }
 
+TEST(BiosKeyboard, AltKeysComeWithoutACharacter) {
+    useScript("{Alt+X}{Esc}x{!Alt+1}");
+    EXPECT_EQ(keyboard(0x0000).ax, 0x2D00);
+    EXPECT_EQ(keyboard(0x0000).ax, 0x011B);
+    EXPECT_EQ(keyboard(0x0000).ax, 0x2D78);
+    pc::Regs poll = keyboard(0x0100);
+    EXPECT_FALSE(poll.zero);
+    EXPECT_EQ(poll.ax, 0x7800);
+    EXPECT_EQ(keyboard(0x0000).ax, 0x7800);
+}
+
 TEST(BiosKeyboard, PollingSeesOnlyKeysTypedWhileBusy) {
     useScript("a{!Esc}");
     pc::Regs poll = keyboard(0x0100);

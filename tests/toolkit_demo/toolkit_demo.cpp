@@ -8,7 +8,8 @@
 //   keyhelp                key-help lines
 //   message TEXT | ask TEXT | number VALUE | filename TEXT
 //   help TOPIC CONTEXT     reads keys with TOPIC until q; prints each code
-//   progress               counts in a box until Esc, polling the keyboard
+//   progress               counts in a box until Esc, polling the keyboard;
+//                          prints every other key
 //   crash                  waits for a key, then writes to an unmapped address
 //   busy                   works while polling the keyboard, then waits for a
 //                          key, twice; prints what it read
@@ -139,7 +140,12 @@ int showProgress() {
     Window box(20, 10, 40, 5, 0x3F, 1, "Working");
     for (uint32_t step = 0;; ++step) {
         box.putText(String::decimal(step, 10), 2, 3, 0x3F);
-        if (keyPressed() && readKey(0) == keyEsc) break;
+        if (!keyPressed()) continue;
+        uint16_t key = readKey(0);
+        if (key == keyEsc) break;
+        String line("ignored ");
+        line.append(hexCode(key));
+        print(line);
     }
     print("stopped");
     return 0;
