@@ -91,20 +91,6 @@ void drawFixedParts(Window& window, bool fileMode) {
     if (!fileMode) window.putText("          ", nameRow, 46, dialogColour);
 }
 
-// The characters a DOS file name may hold, as the file-name input takes
-// them: printable ASCII but for the space and the separators and
-// wildcards of paths and command lines.
-bool isNameCharacter(uint16_t key) {
-    if (key < 0x21 || key > 0x7E) return false;
-    switch (key) {
-    case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<': case '=':
-    case '>': case '?': case '[': case '\\': case ']': case '|':
-        return false;
-    default:
-        return true;
-    }
-}
-
 uint8_t currentDosDrive() {
     pc::Regs regs;
     regs.ax = 0x1900;
@@ -146,16 +132,6 @@ void dropLastFolder(String& path) {
 void scroll(uint8_t cursor, uint8_t& top, uint8_t rows) {
     if (cursor < top) top = cursor;
     if (top + (rows - 1) < cursor) top = uint8_t(cursor - (rows - 1));
-}
-
-String spliced(const String& text, uint16_t at, uint16_t removed, const char* insert) {
-    String head(text);
-    head.mid(0, at);
-    String tail(text);
-    tail.dropFirst(uint16_t(at + removed));
-    head.append(insert);
-    head.append(tail);
-    return head;
 }
 
 }  // namespace
@@ -374,7 +350,7 @@ String chooseDestination(const String& name, uint16_t mode) {
             }
             break;
         default:
-            if (focus == focusFileName && isNameCharacter(key)) {
+            if (focus == focusFileName && isFileNameCharacter(key)) {
                 char typed[2] = {char(key), 0};
                 fileName = spliced(fileName, position, 0, typed);
                 fileName.mid(0, nameCells);

@@ -68,3 +68,10 @@ bool isDosFileName(const String& name) {
     extension.dropFirst(point);
     return extension.length() <= 3 && extension.find('.') == 0;
 }
+
+bool isFileNameCharacter(uint16_t key) {
+    if (key == 0 || key > 0xFF) return false;
+    for (const char* c = fileNameCharacters; *c; ++c)
+        if (uint8_t(*c) == key) return true;
+    return false;
+}

@@ -19,3 +19,8 @@ String inputFileName(const String& title, const String& prompt, uint8_t windowCo
 // Not empty, and either at most 8 characters without a point, or at most 8
 // before the first point and at most 3, with no further point, after it.
 bool isDosFileName(const String& name);
+
+// The characters a DOS file name may hold, as the file-name input takes
+// them: printable ASCII but for the space and the separators and
+// wildcards of paths and command lines.
+bool isFileNameCharacter(uint16_t key);

@@ -12,18 +12,6 @@ bool isAllowed(const char* characters, uint16_t key) {
     return false;
 }
 
-// `text` without the character at `at`, with `insert` (when not empty) put
-// in its place first.
-String spliced(const String& text, uint16_t at, uint16_t removed, const String& insert) {
-    String head(text);
-    head.mid(0, at);
-    String tail(text);
-    tail.dropFirst(uint16_t(at + removed));
-    head.append(insert);
-    head.append(tail);
-    return head;
-}
-
 }  // namespace
 
 uint16_t LineEditor::step() {

@@ -186,3 +186,13 @@ String String::hex(uint32_t value) {
     text[out] = 0;
     return String(text);
 }
+
+String spliced(const String& text, uint16_t at, uint16_t removed, const String& insert) {
+    String head(text);
+    head.mid(0, at);
+    String tail(text);
+    tail.dropFirst(uint16_t(at + removed));
+    head.append(insert);
+    head.append(tail);
+    return head;
+}

@@ -47,3 +47,6 @@ private:
     uint16_t length_;
     char* text_;
 };
+
+// `text` with `removed` characters at `at` replaced by `insert`.
+String spliced(const String& text, uint16_t at, uint16_t removed, const String& insert);
