@@ -212,27 +212,41 @@ bool listExactly(uint8_t d, uint32_t track) {
 
 Position clamp32(Position value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : value; }
 
-// A GUID partition table's partitions in table order, each a primary row,
-// with rows for the free sectors between them.
+// The start of the free run that ends at `at` on a GPT disk: the end of
+// the partitions that begin before it, 0 when none does.
+Position gptFreeBefore(const GptDisk& info, Position at) {
+    Position start = 0;
+    for (uint8_t i = info.first; i < info.first + info.count; ++i) {
+        const GptPartition& q = gptPartitions[i];
+        if (q.first < at && q.last + 1 > start) start = q.last + 1;
+    }
+    return start;
+}
+
+// A GUID partition table's partitions in table order, each a primary row.
+// Each free run is listed before the partition it precedes on the disk
+// (the first in table order of those that start there), the one at the
+// disk's end last: in a table in position order, as the disk lies.
 bool listGpt(uint8_t d) {
     uint32_t total = diskTable[d].totalSectors;
     const GptDisk& info = gptDisks[d];
-    Position cur = 0;
     for (uint8_t i = info.first; i < info.first + info.count; ++i) {
         const GptPartition& p = gptPartitions[i];
-        if (p.first > cur && cur < total) {
-            Position end = p.first < total ? p.first : total;
-            if (!appendGap(kindFree, d, cur, end - cur)) return false;
+        bool firstThere = true;
+        for (uint8_t j = info.first; j < i; ++j) firstThere = firstThere && gptPartitions[j].first != p.first;
+        if (firstThere && p.first < total) {
+            Position start = gptFreeBefore(info, p.first);
+            if (start < p.first && !appendGap(kindFree, d, start, p.first - start)) return false;
         }
         Position length = p.last - p.first + 1;
         uint8_t ref = uint8_t(i + 1);
         bool added = p.hasLetter
-            ? append(kindPrimary, p.letter, letterTable[p.letter].type, p.first, length, 1, ref)
+            ? append(kindPrimary, p.letter, letterTable[p.letter].type, p.first, clamp32(length), 1, ref)
             : append(kindPrimary, d, 0, clamp32(p.first), clamp32(length), 0, ref);
         if (!added) return false;
-        if (p.last + 1 > cur) cur = p.last + 1;
     }
-    return cur >= total || appendGap(kindFree, d, cur, total - cur);
+    Position start = gptFreeBefore(info, total);
+    return start >= total || appendGap(kindFree, d, start, total - start);
 }
 
 bool listDisk(uint8_t d) {
