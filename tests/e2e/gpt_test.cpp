@@ -182,4 +182,25 @@ TEST(GptScreen, PartitionsWithoutALetter) {
     EXPECT_EQ(far.cells(2 + rowEndGap, 2, 23), "    └─► Unallocated    ");
 }
 
+TEST(GptScreen, DumpCarriesTheGptLetters) {
+    // The table block keeps the master boot record as it is (the protective
+    // entry); the letters are the GPT's, with the type byte of the file
+    // system found, and their key sectors follow.
+    std::string disk = image();
+    std::string a = testing_support::freshWorkDir("gpt_dump");
+    auto result = testing_support::runProgram("quarrik", {"--disk", "80h=" + disk, "--drive", "A=" + a, "-test"});
+    ASSERT_EQ(result.exitCode, 0);
+    std::string dump = testing_support::readFile(a + "/TEST_HDD.DAT");
+    std::string bytes = testing_support::readFile(disk);
+    ASSERT_EQ(dump.size(), 1462u + 512 * (2 + 18));
+    EXPECT_EQ(dump.substr(150 + 2 * 64, 64), bytes.substr(446, 64));
+    const std::string letterC("\x01\x00\x02\x0C\0\0\0\0\x00\x08\0\0\x00\x40\x01\0", 16);  // 2048, 81920
+    const std::string letterD("\x01\x00\x02\x07\0\0\0\0\x00\xC8\x01\0\x00\x00\x02\0", 16);  // 116736, 131072
+    EXPECT_EQ(dump.substr(534 + 2 * 16, 16), letterC);
+    EXPECT_EQ(dump.substr(534 + 3 * 16, 16), letterD);
+    EXPECT_EQ(dump.substr(534 + 4 * 16, 16), std::string(16, '\0'));
+    EXPECT_EQ(dump.substr(1462, 512), bytes.substr(2048 * 512, 512));
+    EXPECT_EQ(dump.substr(1462 + 512, 512), bytes.substr(116736 * 512, 512));
+}
+
 }  // namespace
