@@ -156,10 +156,10 @@ bool isBootRecord(uint8_t d, Position sector) {
     return false;
 }
 
-// Elsewhere a gap row covers exactly the sectors no partition holds, boot
-// records among them, as partition tools list free space; a run of
-// nothing but boot records (one written directly before its drive) is no
-// free space and gets no row.
+// Off the track grid (and on GPT disks) a gap row covers exactly the
+// sectors no partition holds, boot records among them, as partition tools
+// list free space; a run of nothing but boot records (one written directly
+// before its drive) is no free space and gets no row.
 bool appendGap(uint8_t kind, uint8_t d, Position start, Position length) {
     if (length == 0) return true;
     if (length <= letterCount) {
