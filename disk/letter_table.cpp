@@ -1,4 +1,5 @@
 #include "disk/bios_disk.h"
+#include "disk/gpt.h"
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
 #include "ui/memory.h"
@@ -24,17 +25,45 @@ PartitionEntry entryAt(const uint8_t* table, int i) {
 struct LetterAssigner {
     int next = 2;  // C:, whether or not floppy drives exist
 
-    void assign(uint8_t disk, uint8_t type, uint32_t ebrLba, uint32_t relStart, uint32_t sectors) {
-        if (next >= letterCount) return;  // no letters after Z:
-        LetterEntry& e = letterTable[next++];
+    // The letter index given, or -1 after Z:.
+    int assign(uint8_t disk, uint8_t type, uint32_t ebrLba, uint32_t relStart, uint32_t sectors) {
+        if (next >= letterCount) return -1;  // no letters after Z:
+        LetterEntry& e = letterTable[next];
         e.valid = 1;
         e.disk = disk;
         e.type = type;
         e.ebrLba = ebrLba;
         e.relStart = relStart;
         e.sectors = sectors;
+        return next++;
     }
 };
+
+bool hasProtectiveEntry(uint8_t disk) {
+    for (const PartitionEntry& entry : primaryTables[disk]) {
+        if (entry.type == 0xEE) return true;
+    }
+    return false;
+}
+
+// A GPT partition gets a letter when its first sector holds a boot sector
+// of a file system Quarrik reads; the letter's type is that file system's
+// partition type byte.
+void assignGptLetters(uint8_t disk, LetterAssigner& letters) {
+    const GptDisk& info = gptDisks[disk];
+    for (uint8_t i = info.first; i < info.first + info.count; ++i) {
+        GptPartition& p = gptPartitions[i];
+        if (!p.reachable) continue;
+        if (BiosDisk::readSector(disk, uint32_t(p.first)) != 0) continue;
+        uint8_t type = bootSectorType(sectorBuffer);
+        if (fsCode(type) < fsFat12) continue;
+        uint64_t sectors = p.last - p.first + 1;
+        int letter = letters.assign(disk, type, 0, uint32_t(p.first), uint32_t(sectors));
+        if (letter < 0) continue;
+        p.hasLetter = 1;
+        p.letter = uint8_t(letter);
+    }
+}
 
 void walkExtendedChain(uint8_t disk, uint32_t extendedStart, LetterAssigner& letters) {
     static uint32_t visited[maxChainRecords];
@@ -76,6 +105,7 @@ void buildLetterTable() {
     if (lettersBuilt) return;
     fillBytes(primaryTables, 0, sizeof primaryTables);
     fillBytes(letterTable, 0, sizeof letterTable);
+    forgetGpt();
     BiosDisk::detect();
 
     for (uint8_t i = 0; i < 2; ++i) {
@@ -94,6 +124,13 @@ void buildLetterTable() {
         }
     }
 
+    // A protective entry with a sound GPT behind it: the GPT's partitions
+    // replace the master boot record's, real entries beside the protective
+    // one (a hybrid table) included, as Linux reads such disks.
+    for (uint8_t d = 2; d < diskCount; ++d) {
+        if (diskTable[d].present && hasProtectiveEntry(d)) readGpt(d);
+    }
+
     // A BIOS that reports one head, one cylinder and one sector per track
     // knows nothing; the first partition's start says what a track is.
     for (uint8_t d = 2; d < diskCount; ++d) {
@@ -108,6 +145,10 @@ void buildLetterTable() {
 
     LetterAssigner letters;
     for (uint8_t d = 2; d < diskCount; ++d) {
+        if (gptDisks[d].used) {
+            assignGptLetters(d, letters);
+            continue;
+        }
         for (const PartitionEntry& entry : primaryTables[d]) {
             if (fsCode(entry.type) >= fsFat12) {
                 letters.assign(d, entry.type, 0, entry.relativeStart, entry.sectors);
@@ -115,6 +156,7 @@ void buildLetterTable() {
         }
     }
     for (uint8_t d = 2; d < diskCount; ++d) {
+        if (gptDisks[d].used) continue;
         for (const PartitionEntry& entry : primaryTables[d]) {
             if (fsCode(entry.type) == fsExtended) walkExtendedChain(d, entry.relativeStart, letters);
         }

@@ -58,6 +58,10 @@ struct DriveEntry {
     // knows: `index` is then its disk index and no volume is ever opened
     // for it.
     uint8_t hasLetter;
+    // For a partition of a GUID partition table: 1 + its index in
+    // gptPartitions (disk/gpt.h), where the panel finds its name, type and
+    // 64-bit position; 0 for every other row.
+    uint8_t gpt;
 };
 
 constexpr int driveTableSize = 256;

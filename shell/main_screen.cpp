@@ -3,10 +3,12 @@
 #include "browser/folder_browser.h"
 #include "browser/search.h"
 #include "disk/bios_disk.h"
+#include "disk/gpt.h"
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
 #include "fs/current_volume.h"
 #include "fs/fat_volume.h"
+#include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
 #include "shell/help.h"
 #include "shell/startup.h"
@@ -55,6 +57,18 @@ String repeated(char c, uint16_t count) {
 
 String number(uint32_t n) { return String::decimal(n, 0); }
 
+// Positions in a GUID partition table are 64-bit.
+String number64(uint64_t n) {
+    char digits[21];
+    int at = 20;
+    digits[at] = 0;
+    do {
+        digits[--at] = char('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    return String(digits + at);
+}
+
 // Boot-sector texts end at their first zero byte.
 String bootText(const uint8_t* bytes, uint16_t most) {
     char text[12];
@@ -82,6 +96,39 @@ void areaLines(const DriveEntry& row) {
     line(2, 4, "Drive's first sector:", number(row.start));
     line(3, 4, "Total number of sectors:", number(row.length));
     line(4, 30, "Size:", formatSize(row.length));
+}
+
+const GptPartition* gptOf(const DriveEntry& row) {
+    return row.gpt != 0 && row.gpt <= gptPartitionCount ? &gptPartitions[row.gpt - 1] : nullptr;
+}
+
+// A GPT partition's place from its table entry, which may lie past what
+// 32-bit sector numbers reach.
+void gptAreaLines(const GptPartition& p) {
+    uint64_t length = p.last - p.first + 1;
+    line(2, 4, "Drive's first sector:", number64(p.first));
+    line(3, 4, "Total number of sectors:", number64(length));
+    line(4, 30, "Size:", formatSize(length));
+}
+
+// The partition's name from its table entry, converted as file names are,
+// cut where the panel's frame begins.
+String gptName(const GptPartition& p) {
+    static uint8_t area[nameAreaSize];
+    constexpr uint8_t cells = 34;
+    fillBytes(area, ' ', sizeof area);
+    uint8_t units = 0;
+    while (units < gptNameUnits && p.name[units] != 0) {
+        area[2 * units] = uint8_t(p.name[units]);
+        area[2 * units + 1] = uint8_t(p.name[units] >> 8);
+        ++units;
+    }
+    convertName(area, units);
+    char text[cells + 1];
+    uint8_t n = units < cells ? units : cells;
+    copyBytes(text, area, n);
+    text[n] = 0;
+    return String(text);
 }
 
 bool isLettered(const DriveEntry& row) {
@@ -257,7 +304,7 @@ void drawBottomLines(Window& background) {
 
 }  // namespace
 
-String formatSize(uint32_t sectors) {
+String formatSize(uint64_t sectors) {
     if (sectors == 0) return repeated(' ', 7);
     float v = float(sectors) / 2.0f;
     String text;
@@ -273,8 +320,23 @@ String formatSize(uint32_t sectors) {
         return text;
     }
     v = v / 1024;
-    text = v < 10 ? String::fixed(v, 1, 2) : String::fixed(v, 2, 1);
-    text.append(" Gb");
+    if (v < 100) {
+        text = v < 10 ? String::fixed(v, 1, 2) : String::fixed(v, 2, 1);
+        text.append(" Gb");
+        return text;
+    }
+    // Disks of today: whole gigabytes, then terabytes, in the same seven
+    // cells.
+    if (v < 1000) {
+        text = String::decimal(uint32_t(v), 4);
+        text.append(" Gb");
+        return text;
+    }
+    v = v / 1024;
+    if (v < 10) text = String::fixed(v, 1, 2);
+    else if (v < 100) text = String::fixed(v, 2, 1);
+    else text = String::decimal(v < 10000 ? uint32_t(v) : 10000, 4);
+    text.append(" Tb");
     return text;
 }
 
@@ -293,10 +355,13 @@ void fillDriveList() {
         case kindLogical: {
             item.append(row.kind == kindPrimary ? "   " : "      ");
             item.append(branch);
+            const GptPartition* gpt = gptOf(row);
             if (row.hasLetter) {
                 char letter[] = "Logical ?:";
                 letter[8] = char('A' + row.index);
                 item.append(letter);
+            } else if (gpt) {
+                item.append(gptShortName(gpt->kind));
             } else {
                 item.append("Partition");
             }
@@ -340,13 +405,21 @@ void showDiskPanel(uint8_t rowNumber) {
 
 void showLogicalPanel(uint8_t rowNumber, char letter) {
     const DriveEntry& row = DriveTable[rowNumber];
+    // A GPT partition shows its name where a table entry's type is shown.
+    const GptPartition* gpt = gptOf(row);
+    String kind = gpt ? gptName(*gpt) : String(typeName(row.type));
     if (!row.hasLetter) {
         // A partition of a kind Quarrik cannot open: where it lies and
         // what its type says, nothing more.
         infoWindow->putText(String(" Partition "), 0, 19, label);
-        areaLines(row);
+        if (gpt) gptAreaLines(*gpt);
+        else areaLines(row);
         line(5, 4, "File system:", String());
-        infoWindow->putText(String(typeName(row.type)), 5, 17, value);
+        infoWindow->putText(kind, 5, 17, value);
+        if (gpt) {
+            line(6, 4, "Type:", String());
+            infoWindow->putText(String(gptTypeName(gpt->kind)), 6, 17, value);
+        }
         return;
     }
     char title[] = " Logical drive ?: ";
@@ -354,7 +427,7 @@ void showLogicalPanel(uint8_t rowNumber, char letter) {
     infoWindow->putText(String(title), 0, 15, label);
     areaLines(row);
     infoWindow->putText(String("File system:"), 5, 4, label);
-    infoWindow->putText(String(typeName(row.type)), 5, 17, value);
+    infoWindow->putText(kind, 5, 17, value);
     infoWindow->putText(String("BOOT info:"), 7, 4, label);
     uint8_t code = fsCode(row.type);
     if (code < fsFat12) {

@@ -15,7 +15,8 @@ void showDiskPanel(uint8_t row);
 void showLogicalPanel(uint8_t row, char letter);
 void showExtendedPanel(uint8_t row);
 void showFreePanel(uint8_t row);
-String formatSize(uint32_t sectors);
+// Seven cells: Kb, Mb, Gb or Tb.
+String formatSize(uint64_t sectors);
 
 // The maker's texts on the bottom lines and in the closing box.
 extern const char makerAddress[];

@@ -227,4 +227,40 @@ TEST(FixtureDiskBuilder, WrapsABareWindowsVolumeAtSector63) {
     EXPECT_EQ(fixtures::fileSize(disk) % (255 * 63 * 512), 0u);
 }
 
+// GPT disks as sfdisk's own library reads them back: the partitions and
+// names asked for, entries rewritten with every CRC holding, and damage
+// that leaves the other table in use.
+TEST(FixtureDiskBuilder, GptDisksAndTheirDamage) {
+    const std::string base =
+        "disk 8M table=gpt name=fixture-gpt\n"
+        "primary size=1M type=esp name=\"EFI system partition\"\n"
+        "primary size=2M type=msr\n"
+        "primary type=linux name=Data\n";
+    std::string sound = fixtures::buildDisk(base + "gpt-entry index=5 first=40 last=1000 type=bios name=Moved\n");
+    std::string listing = fixtures::runToolChecked({"sfdisk", "-d", sound});
+    for (const char* line : {"start=        2048, size=        2048, type=C12A7328-F81F-11D2-BA4B-00A0C93EC93B",
+                             "name=\"EFI system partition\"",
+                             "start=        4096, size=        4096, type=E3C9E316-0B5C-4DB8-817D-F92DF00215AE",
+                             "start=        8192, size=        6144, type=0FC63DAF-8483-4772-8E79-3D69D8477DE4",
+                             "name=\"Data\"",
+                             "start=          40, size=         961, type=21686148-6449-6E6F-744E-656564454649",
+                             "name=\"Moved\""})
+        EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+    EXPECT_EQ(fixtures::readGptTable(sound).size(), 4u);
+    struct Case {
+        std::string damage;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"", "No errors detected"},
+        {"poke sector=1 hex=00\n", "The primary GPT table is corrupt, but the backup appears OK"},
+        {"poke sector=2 at=56 hex=58\n", "The primary GPT table is corrupt, but the backup appears OK"},
+        {"poke sector=16383 hex=00\n", "The backup GPT table is corrupt, but the primary appears OK"},
+    };
+    for (const Case& c : cases) {
+        fixtures::ToolResult r = fixtures::runTool({"sfdisk", "--verify", fixtures::buildDisk(base + c.damage)});
+        EXPECT_NE((r.out + r.err).find(c.verdict), std::string::npos) << c.damage << r.out << r.err;
+    }
+}
+
 }  // namespace

@@ -175,17 +175,21 @@ TEST_F(PartitionScan, LogicalDrivesLessThanATrackAfterTheirRecords) {
     )");
     attach(0x80, path);
     ASSERT_EQ(buildDriveTable(0), 1);
+    // Off the track grid, gap rows hold exactly the sectors no drive
+    // holds, as partition tools list free space: the records at 630 and
+    // 10631 lie directly before their drives and leave nothing free, the
+    // third record leaves 7 sectors, the fourth 62 and the 41 before it.
     std::vector<Row> expected = {
         {kindDisk, 2, 0, 0, total},
-        {kindFree, 2, 0, 63, E - 63},
+        {kindFree, 2, 0, 0, E},
         {kindExtended, 2, 0x05, E, Z},
         {kindLogical, 2, 0x06, 631, 10000},
         {kindLogical, 3, 0x07, 10632, 10000},
+        {kindExtFree, 2, 0, 20632, 8},
         {kindLogical, 4, 0x0B, 20640, 10000},
+        {kindExtFree, 2, 0, 30640, 104},
         {kindLogical, 5, 0x06, 30744, 10000},
-        // From the end of the fourth drive (relative 40114) raised past one
-        // track: relative 40194, shown one track early.
-        {kindExtFree, 2, 0, E + 40194 - 63, Z - 40194 + 63},
+        {kindExtFree, 2, 0, 40744, E + Z - 40744},
         {kindFree, 2, 0, E + Z, total - E - Z},
     };
     EXPECT_EQ(rows(), expected);

@@ -134,11 +134,13 @@ TEST_F(MainScreen, ExtendedAndUnallocatedPanels) {
     EXPECT_EQ(panelValue(ext, 4), "0.10 Gb");
     EXPECT_EQ(ext.cells(5, 28, 50), std::string(50, ' '));
 
+    // The disk is laid out on 1 MiB boundaries: the gap before the first
+    // partition is the first MiB, the master boot record's sector with it.
     Screen gap = run(image(), down(rowGap));
     EXPECT_EQ(gap.cells(0, 41, 18), " Unallocated area ");
-    EXPECT_EQ(panelValue(gap, 2), "63");
-    EXPECT_EQ(panelValue(gap, 3), "1985");
-    EXPECT_EQ(panelValue(gap, 4), "0.96 Mb");
+    EXPECT_EQ(panelValue(gap, 2), "0");
+    EXPECT_EQ(panelValue(gap, 3), "2048");
+    EXPECT_EQ(panelValue(gap, 4), "1.00 Mb");
 }
 
 TEST_F(MainScreen, FatPanelsFieldByField) {
