@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -22,41 +21,23 @@
 #include "fs/ntfs_volume.h"
 #include "pc/dos_files.h"
 #include "pc/host_options.h"
+#include "support/host_commands.h"
 #include "support/run_program.h"
+#include "support/sleuth_kit.h"
 #include "ui/key_feeder.h"
 #include "ui/screen_access.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
+using testing_support::commandOutput;
+using testing_support::icat;
 using testing_support::readFile;
+using testing_support::toolExists;
 using testing_support::writeFile;
 
-std::string shellOutput(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int rc = pclose(pipe);
-    if (status) *status = rc;
-    return out;
-}
-
-bool haveIcat() {
-    int status = -1;
-    shellOutput("command -v icat >/dev/null 2>&1", &status);
-    return status == 0;
-}
-
-std::string icat(const std::string& image, uint64_t start, uint32_t record) {
-    return shellOutput("icat -f ntfs -o " + std::to_string(start) + " '" + image + "' " + std::to_string(record) +
-                       " 2>/dev/null");
-}
-
 std::string checksum(const std::string& path) {
-    std::string line = shellOutput("sha256sum '" + path + "'");
+    std::string line = commandOutput("sha256sum '" + path + "'");
     return line.substr(0, 64);
 }
 
@@ -255,7 +236,7 @@ protected:
                 out[path + "/"] = "";
                 expectedTree(item.record, path + "/", out, files);
             } else {
-                out[path] = icat(image, imageStart, item.record);
+                out[path] = icat(image, item.record, imageStart);
                 ++files;
             }
         }
@@ -298,7 +279,7 @@ class CopyVolumes : public CopyEngine, public ::testing::WithParamInterface<Copy
 // existing folder, nothing deleted, and the summary counts them all. The
 // image is not changed by it.
 TEST_P(CopyVolumes, TreeCopyGivesIcatsBytes) {
-    if (!haveIcat()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
     const CopyVolume& v = GetParam();
     std::string path = v.testdata ? fixtures::unpackXz(std::string(QUARRIK_TESTDATA_DIR) + "/" + v.testdata)
                                   : contentVolume();
@@ -345,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, CopyVolumes,
 // Each file of the filled volume copied alone (outside a folder copy)
 // gives icat's bytes and asks nothing.
 TEST_F(CopyEngine, SingleFilesGiveIcatsBytes) {
-    if (!haveIcat()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
     open(contentVolume(), 2048);
     uint32_t packed = recordOf(NtfsVolume::rootRecord, "PACKED");
     struct Case {
@@ -359,7 +340,7 @@ TEST_F(CopyEngine, SingleFilesGiveIcatsBytes) {
         uint32_t record = recordOf(c.folder, c.name);
         EXPECT_EQ(copyOne(record, std::string("C:\\") + c.name), 1) << c.name;
         std::string got = readFile(host(c.name));
-        std::string expected = icat(image, imageStart, record);
+        std::string expected = icat(image, record, imageStart);
         EXPECT_EQ(got.size(), expected.size()) << c.name;
         EXPECT_TRUE(got == expected) << c.name;
     }
@@ -454,7 +435,7 @@ TEST_F(CopyEngine, FullDriveIsReported) {
         std::string got = readFile(work + "/d/BIG.DOC");
         EXPECT_GT(got.size(), 0u);
         EXPECT_LT(got.size(), 70000u);
-        EXPECT_EQ(got, icat(image, imageStart, record).substr(0, got.size()));
+        EXPECT_EQ(got, icat(image, record, imageStart).substr(0, got.size()));
     }
     stdfs::remove(work + "/d/BIG.DOC");
     copySession.folderMode = 1;
@@ -501,7 +482,7 @@ TEST_F(CopyEngine, ExistingFolderAnswers) {
     uint16_t row = 0;
     for (uint16_t i = 0; i < volume->itemCountValue(); ++i)
         if (volume->itemRecord(i) == docs) row = i;
-    std::string report = icat(image, imageStart, recordOf(docs, "REPORT.DOC"));
+    std::string report = icat(image, recordOf(docs, "REPORT.DOC"), imageStart);
     volume->listFolder(NtfsVolume::rootRecord, 0);
     struct Case {
         const char* keys;
@@ -569,10 +550,10 @@ TEST_F(CopyEngine, TopFolderThatCannotBeMade) {
 // lies past it was never written and is copied as zeros, whatever the
 // unit's data decode to.
 TEST_F(CopyEngine, CompressedBytesPastTheInitializedSizeAreZeros) {
-    if (!haveIcat()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
     open(contentVolume(), 2048);
     uint32_t record = recordOf(recordOf(NtfsVolume::rootRecord, "PACKED"), "MIXED.BIN");
-    std::string original = icat(image, imageStart, record);
+    std::string original = icat(image, record, imageStart);
     ASSERT_GT(original.size(), 70000u);
     uint32_t recordSector = volume->mftRuns->mapSector(record * volume->sectorsPerRecord);
     std::string bytes = readFile(image);
