@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "disk/partitions.h"
+#include "disk/sector_source.h"
+#include "fs/ntfs_volume.h"
 
 namespace bench {
 
@@ -38,6 +40,15 @@ std::string builtImage(const std::function<std::string()>& build);
 // drive-table row of the first NTFS primary partition that has a letter,
 // or nullptr after saying why there is none.
 const DriveEntry* startMachine(const char* program, const std::string& image, char drive, const std::string& folder);
+
+// The volume the main screen opens for a drive-tree row: the partition's
+// letter source and the NTFS volume over it.
+struct LetterVolume {
+    explicit LetterVolume(uint8_t letter, ProgressCallback progress = nullptr)
+        : source(letter), volume(&source, progress) {}
+    LetterSource source;
+    NtfsVolume volume;
+};
 
 double secondsOf(const std::function<void()>& work);
 // One warm-up run, then the best of `runs`; `reset` runs before each, untimed.

@@ -26,7 +26,6 @@
 #include "bench_support.h"
 #include "browser/copy_engine.h"
 #include "disk/partitions.h"
-#include "disk/sector_source.h"
 #include "fixtures/disk_builder.h"
 #include "fs/current_volume.h"
 #include "fs/ntfs_volume.h"
@@ -74,14 +73,14 @@ int main(int argc, char** argv) {
     if (!row) return 2;
     // No key is ever waiting: the copy's Esc check finds none.
     pc::setKeyScript({});
-    LetterSource source(row->index);
-    NtfsVolume volume(&source, nullptr);
+    LetterVolume opened(row->index);
+    NtfsVolume& volume = opened.volume;
     if (!volume.isValid()) {
         std::fprintf(stderr, "%s: the NTFS volume does not open\n", image.c_str());
         return 2;
     }
     currentVolume = &volume;
-    currentSource = &source;
+    currentSource = &opened.source;
 
     struct Subject {
         const char* label;

@@ -78,14 +78,6 @@ Listing listRoot(NtfsVolume& volume) {
     return listing;
 }
 
-// The main screen's volume for a drive-tree row: its letter source and
-// the NTFS volume over it.
-struct OpenVolume {
-    explicit OpenVolume(uint8_t letter) : source(letter), volume(&source, scanProgress) {}
-    LetterSource source;
-    NtfsVolume volume;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,7 +99,7 @@ int main(int argc, char** argv) {
     const uint32_t start = row->start;
     openUnicodeTable();
 
-    OpenVolume probe(letter);
+    LetterVolume probe(letter, scanProgress);
     if (!probe.volume.isValid()) {
         std::fprintf(stderr, "%s: the NTFS volume at sector %u does not open\n", image.c_str(), start);
         return 2;
@@ -145,7 +137,7 @@ int main(int argc, char** argv) {
     std::printf("best of %d runs:\n", runs);
     double pass = bestOf(runs, [&] { listRoot(probe.volume); });
     double first = bestOf(runs, [&] {
-        OpenVolume fresh(letter);
+        LetterVolume fresh(letter, scanProgress);
         listRoot(fresh.volume);
     });
     double fls = bestOf(runs, [&] { toolsFailed |= !runTool(flsArgs); });

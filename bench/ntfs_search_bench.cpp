@@ -22,7 +22,6 @@
 #include "browser/folder_browser.h"
 #include "browser/search.h"
 #include "disk/partitions.h"
-#include "disk/sector_source.h"
 #include "fixtures/large_mft_disk.h"
 #include "fs/folder_path_memo.h"
 #include "fs/name_conversion.h"
@@ -42,12 +41,6 @@ uint16_t maskOnly(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, ui
     return 1;
 }
 
-struct OpenVolume {
-    explicit OpenVolume(uint8_t letter) : source(letter), volume(&source, nullptr) {}
-    LetterSource source;
-    NtfsVolume volume;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,8 +58,11 @@ int main(int argc, char** argv) {
     openUnicodeTable();
     lastSearchMask = "NOTHING.XYZ";
 
-    OpenVolume opened(letter);
-    if (!opened.volume.isValid()) return 2;
+    LetterVolume opened(letter);
+    if (!opened.volume.isValid()) {
+        std::fprintf(stderr, "%s: the NTFS volume does not open\n", image.c_str());
+        return 2;
+    }
     entries = matches = 0;
     opened.volume.scanVolume(maskOnly);
     std::printf("image %s\n%u MFT records; the scan visits %u entries, %u match %s; Unicode.dat %s\n",
@@ -76,7 +72,7 @@ int main(int argc, char** argv) {
     std::printf("best of %d runs:\n", runs);
     double scan = bestOf(runs, [&] { opened.volume.scanVolume(maskOnly); });
     double search = bestOf(runs, [&] {
-        OpenVolume fresh(letter);
+        LetterVolume fresh(letter);
         fresh.volume.scanVolume(maskOnly);
     });
     uint32_t limit = folderPathMemoLimit;

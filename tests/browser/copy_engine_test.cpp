@@ -261,6 +261,16 @@ protected:
         return 0;
     }
 
+    // The row of the root entry `name`, the root listed as copyFolder
+    // takes its rows.
+    uint16_t rootRowOf(const std::string& name) {
+        volume->listFolder(NtfsVolume::rootRecord, 0);
+        for (uint16_t i = 0; i < volume->itemCountValue(); ++i)
+            if (std::string(volume->itemDosName(i).text()) == name) return i;
+        ADD_FAILURE() << name << " not found";
+        return 0;
+    }
+
     std::string host(const std::string& relative) const { return root + "/" + relative; }
 
     std::string work, root;
@@ -461,10 +471,7 @@ TEST_F(CopyEngine, EscStopsTheCopy) {
         EXPECT_LT(stdfs::file_size(host("SPARSE.BIN")), 2u * 1024 * 1024);
     }
     // OLD holds one existing file: the walk stops in it.
-    volume->listFolder(NtfsVolume::rootRecord, 0);
-    uint16_t old = 0;
-    for (uint16_t i = 0; i < volume->itemCountValue(); ++i)
-        if (std::string(volume->itemDosName(i).text()) == "OLD") old = i;
+    uint16_t old = rootRowOf("OLD");
     KeyFeeder keys("{!Esc}{Enter}");
     copyFolder(old, String("C:\\OLD"));
     EXPECT_NE(lastWaitPage(keys).find("Copied/restored 0 of 1."), std::string::npos) << lastWaitPage(keys);
@@ -479,11 +486,8 @@ TEST_F(CopyEngine, EscStopsTheCopy) {
 TEST_F(CopyEngine, ExistingFolderAnswers) {
     open(contentVolume(), 2048);
     uint32_t docs = recordOf(NtfsVolume::rootRecord, "DOCS");
-    uint16_t row = 0;
-    for (uint16_t i = 0; i < volume->itemCountValue(); ++i)
-        if (volume->itemRecord(i) == docs) row = i;
     std::string report = icat(image, recordOf(docs, "REPORT.DOC"), imageStart);
-    volume->listFolder(NtfsVolume::rootRecord, 0);
+    uint16_t row = rootRowOf("DOCS");
     struct Case {
         const char* keys;
         const char* report;  // REPORT.DOC afterwards
@@ -515,10 +519,7 @@ TEST_F(CopyEngine, ExistingFolderAnswers) {
 // are not copied, and the entries after it go into its parent.
 TEST_F(CopyEngine, SubfolderThatCannotBeMadeIsSkipped) {
     open(contentVolume(), 2048);
-    uint32_t packed = recordOf(NtfsVolume::rootRecord, "PACKED");
-    uint16_t row = 0;
-    for (uint16_t i = 0; i < volume->itemCountValue(); ++i)
-        if (volume->itemRecord(i) == packed) row = i;
+    uint16_t row = rootRowOf("PACKED");
     // A file where the folder INNER should go: DOS cannot make it.
     stdfs::create_directories(host("PACKED"));
     writeFile(host("PACKED/INNER"), "a file");
