@@ -15,51 +15,25 @@
 // copy is slower than icat.
 //
 //   copy_bench [--runs N] [--megabytes N]
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "browser/copy_engine.h"
-#include "disk/bios_disk.h"
 #include "disk/partitions.h"
-#include "disk/sector_source.h"
 #include "fixtures/disk_builder.h"
 #include "fs/current_volume.h"
 #include "fs/ntfs_volume.h"
-#include "pc/host_options.h"
 #include "pc/key_script.h"
-#include "pc/machine.h"
+
+using namespace bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<void()>& work) {
-    Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// One warm-up run, then the best of `runs`; `reset` runs before each, untimed.
-double bestOf(int runs, const std::function<void()>& reset, const std::function<void()>& work) {
-    reset();
-    work();
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        reset();
-        best = std::min(best, secondsOf(work));
-    }
-    return best;
-}
 
 uint32_t recordNamed(NtfsVolume& volume, uint32_t folder, const char* name) {
     volume.listFolder(folder, 0);
@@ -79,68 +53,34 @@ off_t fileSize(const std::string& path) {
 int main(int argc, char** argv) {
     int runs = 3;
     uint32_t megabytes = 256;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--megabytes" && i + 1 < argc) megabytes = uint32_t(std::max(1, std::atoi(argv[++i])));
-        else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--megabytes N]\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!readOptions(argc, argv, {countOption("--runs", runs), countOption("--megabytes", megabytes)})) return 2;
     const std::string size = std::to_string(megabytes) + "M";
-    std::string image;
-    try {
-        // The plain file is random, so no layer can shortcut it; the
-        // compressed one is text, as compressed folders mostly hold.
-        image = fixtures::buildDisk("disk " + std::to_string(2 * megabytes + 100) + "M name=copy-bench\n"
-                                    "primary start=2048 fs=ntfs label=BENCH\n"
-                                    "  file /PLAIN.BIN size=" + size + " text=random\n"
-                                    "  dir /PACKED compressed\n"
-                                    "  file /PACKED/TEXT.TXT size=" + size + "\n");
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "cannot build the disk: %s\n", e.what());
-        return 2;
-    }
+    // The plain file is random, so no layer can shortcut it; the
+    // compressed one is text, as compressed folders mostly hold.
+    std::string image = builtImage([&] {
+        return fixtures::buildDisk("disk " + std::to_string(2 * megabytes + 100) + "M name=copy-bench\n"
+                                   "primary start=2048 fs=ntfs label=BENCH\n"
+                                   "  file /PLAIN.BIN size=" + size + " text=random\n"
+                                   "  dir /PACKED compressed\n"
+                                   "  file /PACKED/TEXT.TXT size=" + size + "\n");
+    });
+    if (image.empty()) return 2;
     std::string target = std::string(QUARRIK_BINARY_DIR) + "/bench-copy";
     std::filesystem::remove_all(target);
     std::filesystem::create_directories(target);
 
-    std::string diskOption = "--disk=80h=" + image;
-    std::string driveOption = "--drive=C=" + target;
-    std::vector<char*> hostArgs = {argv[0], diskOption.data(), driveOption.data()};
-    std::vector<char*> dosArgs;
-    std::string error;
-    if (pc::parseHostCommandLine(int(hostArgs.size()), hostArgs.data(), dosArgs, error) != pc::HostParse::run) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
+    const DriveEntry* row = startMachine(argv[0], image, 'C', target);
+    if (!row) return 2;
     // No key is ever waiting: the copy's Esc check finds none.
     pc::setKeyScript({});
-    BiosDisk::detect();
-    buildLetterTable();
-    if (!buildDriveTable(0)) {
-        std::fprintf(stderr, "too many partitions\n");
-        return 2;
-    }
-    const DriveEntry* row = nullptr;
-    for (uint8_t i = 0; i < driveCount && !row; ++i) {
-        const DriveEntry& e = DriveTable[i];
-        if (e.kind == kindPrimary && e.hasLetter && fsCode(e.type) == fsNtfs) row = &e;
-    }
-    if (!row) {
-        std::fprintf(stderr, "%s: no NTFS primary partition\n", image.c_str());
-        return 2;
-    }
-    LetterSource source(row->index);
-    NtfsVolume volume(&source, nullptr);
+    LetterVolume opened(row->index);
+    NtfsVolume& volume = opened.volume;
     if (!volume.isValid()) {
         std::fprintf(stderr, "%s: the NTFS volume does not open\n", image.c_str());
         return 2;
     }
     currentVolume = &volume;
-    currentSource = &source;
-    const std::string start = std::to_string(row->start);
+    currentSource = &opened.source;
 
     struct Subject {
         const char* label;
@@ -151,7 +91,7 @@ int main(int argc, char** argv) {
     Subject subjects[] = {{"plain", recordNamed(volume, NtfsVolume::rootRecord, "PLAIN.BIN"), "PLAIN.BIN"},
                           {"LZNT1-compressed", recordNamed(volume, packed, "TEXT.TXT"), "TEXT.TXT"}};
 
-    std::printf("image %s, NTFS at sector %s; copies go to %s\n", image.c_str(), start.c_str(), target.c_str());
+    std::printf("image %s, NTFS at sector %u; copies go to %s\n", image.c_str(), row->start, target.c_str());
     std::printf("best of %d runs, %u MiB a file:\n", runs, megabytes);
     bool slower = false;
     bool failed = false;
@@ -177,10 +117,9 @@ int main(int argc, char** argv) {
             volume.closeFile();
         });
         bool copyFailed = fileSize(copyPath) != off_t(bytes);
-        std::string icatCommand = "icat -o " + start + " '" + image + "' " + std::to_string(s.record) + " > '" +
-                                  icatPath + "'";
+        const std::vector<std::string> icatArgs = icatCommand(image, row->start, s.record);
         bool icatRan = true;
-        double icat = bestOf(runs, removeCopies, [&] { icatRan &= std::system(icatCommand.c_str()) == 0; });
+        double icat = bestOf(runs, removeCopies, [&] { icatRan &= runTool(icatArgs, icatPath); });
         bool icatFailed = !icatRan || fileSize(icatPath) != off_t(bytes);
         // The two copies must be the same bytes for the times to mean anything.
         volume.openFile(s.record);

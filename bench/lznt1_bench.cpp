@@ -13,27 +13,22 @@
 // status is 1 when the decoder is slower than icat on any file.
 //
 //   lznt1_bench [--runs N]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "fixtures/disk_builder.h"
 #include "fs/image_source.h"
 #include "fs/lznt1.h"
 #include "fs/ntfs_volume.h"
 
-extern char** environ;
+using namespace bench;
 
 namespace {
 
+const uint32_t volumeStart = 2048;
 const char* benchDisk = R"(disk 96M name=lznt1-bench
 primary start=2048 fs=ntfs label=BENCH
   dir /PACKED compressed
@@ -48,34 +43,14 @@ struct Unit {
     uint32_t wanted;
 };
 
-double seconds(const std::chrono::steady_clock::time_point& since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double timeIcat(const std::string& image, uint32_t record) {
-    std::string offset = "2048", number = std::to_string(record);
-    const char* args[] = {"icat", "-o", offset.c_str(), image.c_str(), number.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, "icat", &actions, nullptr, const_cast<char**>(args), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double t = seconds(start);
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = 5;
-    for (int k = 1; k + 1 < argc; ++k)
-        if (std::strcmp(argv[k], "--runs") == 0) runs = std::max(1, std::atoi(argv[k + 1]));
-    std::string image = fixtures::buildDisk(benchDisk);
-    fs_testing::FileSource source(image, 2048 * 512);
+    if (!readOptions(argc, argv, {countOption("--runs", runs)})) return 2;
+    std::string image = builtImage([] { return fixtures::buildDisk(benchDisk); });
+    if (image.empty()) return 2;
+    fs_testing::FileSource source(image, uint64_t(volumeStart) * 512);
     NtfsVolume volume(&source, nullptr);
     if (!volume.isValid()) {
         std::fprintf(stderr, "lznt1_bench: the volume does not open\n");
@@ -113,23 +88,21 @@ int main(int argc, char** argv) {
         volume.closeFile();
         if (units.empty()) continue;
         std::vector<uint8_t> plain(units[0].unitBytes);
-        double best = 1e9, bestIcat = 1e9;
-        for (int r = 0; r <= runs; ++r) {
-            auto start = std::chrono::steady_clock::now();
+        bool decoded = true;
+        double best = bestOf(runs, [&] {
             for (const Unit& u : units)
-                if (!decompressLznt1(plain.data(), u.unitBytes, u.stored.data(), uint32_t(u.stored.size()),
-                                     u.wanted))
-                    return 2;
-            double t = seconds(start);
-            double ti = timeIcat(image, record);
-            if (r == 0) continue;  // warm-up
-            best = std::min(best, t);
-            if (ti >= 0) bestIcat = std::min(bestIcat, ti);
-        }
+                decoded &= decompressLznt1(plain.data(), u.unitBytes, u.stored.data(), uint32_t(u.stored.size()),
+                                           u.wanted) != 0;
+        });
+        if (!decoded) return 2;
+        const std::vector<std::string> icatArgs = icatCommand(image, volumeStart, record);
+        bool icatRan = true;
+        double bestIcat = bestOf(runs, [&] { icatRan &= runTool(icatArgs); });
         double mb = double(output) / 1e6;
         std::printf("%-10s %7.1f MB in compressed units: decode %7.0f MB/s, icat %5.0f MB/s (whole file)\n",
                     name.c_str(), mb, mb / best, double(size) / 1e6 / bestIcat);
-        if (mb / best < double(size) / 1e6 / bestIcat) status = 1;
+        if (!icatRan) std::printf("  (icat failed: its time means nothing)\n");
+        else if (mb / best < double(size) / 1e6 / bestIcat) status = 1;
     }
     return status;
 }

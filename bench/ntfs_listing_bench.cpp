@@ -21,19 +21,14 @@
 //
 //   ntfs_listing_bench [--files N] [--runs N] [--image PATH] [--pass-only]
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "browser/folder_browser.h"
 #include "disk/bios_disk.h"
 #include "disk/partitions.h"
@@ -42,47 +37,12 @@
 #include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
 #include "pc/disk_images.h"
-#include "pc/host_options.h"
 #include "pc/machine.h"
 #include "shell/startup.h"
 
-extern char** environ;
+using namespace bench;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsOf(const std::function<void()>& work) {
-    Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// One warm-up run, then the best of `runs`.
-double bestOf(int runs, const std::function<void()>& work) {
-    work();
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) best = std::min(best, secondsOf(work));
-    return best;
-}
-
-// Runs a tool with its standard output thrown away; false when it did not
-// exit with status 0.
-bool runQuiet(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::string outputOf(const std::string& command) {
     std::string text;
@@ -118,18 +78,6 @@ Listing listRoot(NtfsVolume& volume) {
     return listing;
 }
 
-// The main screen's volume for a drive-tree row: its letter source and
-// the NTFS volume over it.
-struct OpenVolume {
-    explicit OpenVolume(uint8_t letter) : source(letter), volume(&source, scanProgress) {}
-    LetterSource source;
-    NtfsVolume volume;
-};
-
-void printTime(const char* what, double seconds, const char* note = "") {
-    std::printf("  %-34s %9.1f ms  %s\n", what, seconds * 1e3, note);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,56 +85,21 @@ int main(int argc, char** argv) {
     int runs = 5;
     std::string image;
     bool passOnly = false;  // for a profiler: only the listing pass, --runs times
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--files" && i + 1 < argc) files = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--image" && i + 1 < argc) image = argv[++i];
-        else if (arg == "--pass-only") passOnly = true;
-        else {
-            std::fprintf(stderr, "usage: %s [--files N] [--runs N] [--image PATH] [--pass-only]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (image.empty()) {
-        try {
-            image = fixtures::buildLargeMftDisk(files);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "cannot build the disk: %s\n", e.what());
-            return 2;
-        }
-    }
+    if (!readOptions(argc, argv,
+                     {numberOption("--files", files), countOption("--runs", runs), pathOption("--image", image),
+                      flagOption("--pass-only", passOnly)}))
+        return 2;
+    if (image.empty()) image = builtImage([&] { return fixtures::buildLargeMftDisk(files); });
+    if (image.empty()) return 2;
 
     // The machine as `quarrik --disk 80h=IMAGE --drive A=BUILD` has it.
-    std::string diskOption = "--disk=80h=" + image;
-    std::string driveOption = std::string("--drive=A=") + QUARRIK_BINARY_DIR;
-    std::vector<char*> hostArgs = {argv[0], diskOption.data(), driveOption.data()};
-    std::vector<char*> dosArgs;
-    std::string error;
-    if (pc::parseHostCommandLine(int(hostArgs.size()), hostArgs.data(), dosArgs, error) != pc::HostParse::run) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
-    BiosDisk::detect();
-    buildLetterTable();
-    if (!buildDriveTable(0)) {
-        std::fprintf(stderr, "too many partitions\n");
-        return 2;
-    }
-    const DriveEntry* row = nullptr;
-    for (uint8_t i = 0; i < driveCount && !row; ++i) {
-        const DriveEntry& e = DriveTable[i];
-        if (e.kind == kindPrimary && e.hasLetter && fsCode(e.type) == fsNtfs) row = &e;
-    }
-    if (!row) {
-        std::fprintf(stderr, "%s: no NTFS primary partition\n", image.c_str());
-        return 2;
-    }
+    const DriveEntry* row = startMachine(argv[0], image, 'A', QUARRIK_BINARY_DIR);
+    if (!row) return 2;
     const uint8_t letter = row->index;
     const uint32_t start = row->start;
     openUnicodeTable();
 
-    OpenVolume probe(letter);
+    LetterVolume probe(letter, scanProgress);
     if (!probe.volume.isValid()) {
         std::fprintf(stderr, "%s: the NTFS volume at sector %u does not open\n", image.c_str(), start);
         return 2;
@@ -214,8 +127,8 @@ int main(int argc, char** argv) {
     }
 
     std::string startText = std::to_string(start);
-    std::vector<std::string> flsArgs = {"fls", "-o", startText, image};
-    std::vector<std::string> icatArgs = {"icat", "-o", startText, image, "0"};
+    std::vector<std::string> flsArgs = flsCommand(image, start);
+    std::vector<std::string> icatArgs = icatCommand(image, start, 0);
     std::string flsOutput = outputOf("fls -o " + startText + " '" + image + "'");
     // fls shows the system files too; a listing starts at record 12.
     std::printf("fls lists %zu root entries, system files included\n\n", lineCount(flsOutput));
@@ -224,11 +137,11 @@ int main(int argc, char** argv) {
     std::printf("best of %d runs:\n", runs);
     double pass = bestOf(runs, [&] { listRoot(probe.volume); });
     double first = bestOf(runs, [&] {
-        OpenVolume fresh(letter);
+        LetterVolume fresh(letter, scanProgress);
         listRoot(fresh.volume);
     });
-    double fls = bestOf(runs, [&] { toolsFailed |= !runQuiet(flsArgs); });
-    double icat = bestOf(runs, [&] { toolsFailed |= !runQuiet(icatArgs); });
+    double fls = bestOf(runs, [&] { toolsFailed |= !runTool(flsArgs); });
+    double icat = bestOf(runs, [&] { toolsFailed |= !runTool(icatArgs); });
     printTime("listing pass (listFolder 5)", pass, "one read of every record");
     printTime("opening + first listing", first, "two passes: taken names gathered first");
     printTime("fls -o START IMAGE", fls);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -22,41 +21,23 @@
 #include "fs/ntfs_volume.h"
 #include "pc/dos_files.h"
 #include "pc/host_options.h"
+#include "support/host_commands.h"
 #include "support/run_program.h"
+#include "support/sleuth_kit.h"
 #include "ui/key_feeder.h"
 #include "ui/screen_access.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
+using testing_support::commandOutput;
+using testing_support::icat;
 using testing_support::readFile;
+using testing_support::toolExists;
 using testing_support::writeFile;
 
-std::string shellOutput(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int rc = pclose(pipe);
-    if (status) *status = rc;
-    return out;
-}
-
-bool haveIcat() {
-    int status = -1;
-    shellOutput("command -v icat >/dev/null 2>&1", &status);
-    return status == 0;
-}
-
-std::string icat(const std::string& image, uint64_t start, uint32_t record) {
-    return shellOutput("icat -f ntfs -o " + std::to_string(start) + " '" + image + "' " + std::to_string(record) +
-                       " 2>/dev/null");
-}
-
 std::string checksum(const std::string& path) {
-    std::string line = shellOutput("sha256sum '" + path + "'");
+    std::string line = commandOutput("sha256sum '" + path + "'");
     return line.substr(0, 64);
 }
 
@@ -255,7 +236,7 @@ protected:
                 out[path + "/"] = "";
                 expectedTree(item.record, path + "/", out, files);
             } else {
-                out[path] = icat(image, imageStart, item.record);
+                out[path] = icat(image, item.record, imageStart);
                 ++files;
             }
         }
@@ -280,6 +261,16 @@ protected:
         return 0;
     }
 
+    // The row of the root entry `name`, the root listed as copyFolder
+    // takes its rows.
+    uint16_t rootRowOf(const std::string& name) {
+        volume->listFolder(NtfsVolume::rootRecord, 0);
+        for (uint16_t i = 0; i < volume->itemCountValue(); ++i)
+            if (std::string(volume->itemDosName(i).text()) == name) return i;
+        ADD_FAILURE() << name << " not found";
+        return 0;
+    }
+
     std::string host(const std::string& relative) const { return root + "/" + relative; }
 
     std::string work, root;
@@ -298,7 +289,7 @@ class CopyVolumes : public CopyEngine, public ::testing::WithParamInterface<Copy
 // existing folder, nothing deleted, and the summary counts them all. The
 // image is not changed by it.
 TEST_P(CopyVolumes, TreeCopyGivesIcatsBytes) {
-    if (!haveIcat()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
     const CopyVolume& v = GetParam();
     std::string path = v.testdata ? fixtures::unpackXz(std::string(QUARRIK_TESTDATA_DIR) + "/" + v.testdata)
                                   : contentVolume();
@@ -345,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(Volumes, CopyVolumes,
 // Each file of the filled volume copied alone (outside a folder copy)
 // gives icat's bytes and asks nothing.
 TEST_F(CopyEngine, SingleFilesGiveIcatsBytes) {
-    if (!haveIcat()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
     open(contentVolume(), 2048);
     uint32_t packed = recordOf(NtfsVolume::rootRecord, "PACKED");
     struct Case {
@@ -359,7 +350,7 @@ TEST_F(CopyEngine, SingleFilesGiveIcatsBytes) {
         uint32_t record = recordOf(c.folder, c.name);
         EXPECT_EQ(copyOne(record, std::string("C:\\") + c.name), 1) << c.name;
         std::string got = readFile(host(c.name));
-        std::string expected = icat(image, imageStart, record);
+        std::string expected = icat(image, record, imageStart);
         EXPECT_EQ(got.size(), expected.size()) << c.name;
         EXPECT_TRUE(got == expected) << c.name;
     }
@@ -454,7 +445,7 @@ TEST_F(CopyEngine, FullDriveIsReported) {
         std::string got = readFile(work + "/d/BIG.DOC");
         EXPECT_GT(got.size(), 0u);
         EXPECT_LT(got.size(), 70000u);
-        EXPECT_EQ(got, icat(image, imageStart, record).substr(0, got.size()));
+        EXPECT_EQ(got, icat(image, record, imageStart).substr(0, got.size()));
     }
     stdfs::remove(work + "/d/BIG.DOC");
     copySession.folderMode = 1;
@@ -480,10 +471,7 @@ TEST_F(CopyEngine, EscStopsTheCopy) {
         EXPECT_LT(stdfs::file_size(host("SPARSE.BIN")), 2u * 1024 * 1024);
     }
     // OLD holds one existing file: the walk stops in it.
-    volume->listFolder(NtfsVolume::rootRecord, 0);
-    uint16_t old = 0;
-    for (uint16_t i = 0; i < volume->itemCountValue(); ++i)
-        if (std::string(volume->itemDosName(i).text()) == "OLD") old = i;
+    uint16_t old = rootRowOf("OLD");
     KeyFeeder keys("{!Esc}{Enter}");
     copyFolder(old, String("C:\\OLD"));
     EXPECT_NE(lastWaitPage(keys).find("Copied/restored 0 of 1."), std::string::npos) << lastWaitPage(keys);
@@ -498,11 +486,8 @@ TEST_F(CopyEngine, EscStopsTheCopy) {
 TEST_F(CopyEngine, ExistingFolderAnswers) {
     open(contentVolume(), 2048);
     uint32_t docs = recordOf(NtfsVolume::rootRecord, "DOCS");
-    uint16_t row = 0;
-    for (uint16_t i = 0; i < volume->itemCountValue(); ++i)
-        if (volume->itemRecord(i) == docs) row = i;
-    std::string report = icat(image, imageStart, recordOf(docs, "REPORT.DOC"));
-    volume->listFolder(NtfsVolume::rootRecord, 0);
+    std::string report = icat(image, recordOf(docs, "REPORT.DOC"), imageStart);
+    uint16_t row = rootRowOf("DOCS");
     struct Case {
         const char* keys;
         const char* report;  // REPORT.DOC afterwards
@@ -534,10 +519,7 @@ TEST_F(CopyEngine, ExistingFolderAnswers) {
 // are not copied, and the entries after it go into its parent.
 TEST_F(CopyEngine, SubfolderThatCannotBeMadeIsSkipped) {
     open(contentVolume(), 2048);
-    uint32_t packed = recordOf(NtfsVolume::rootRecord, "PACKED");
-    uint16_t row = 0;
-    for (uint16_t i = 0; i < volume->itemCountValue(); ++i)
-        if (volume->itemRecord(i) == packed) row = i;
+    uint16_t row = rootRowOf("PACKED");
     // A file where the folder INNER should go: DOS cannot make it.
     stdfs::create_directories(host("PACKED"));
     writeFile(host("PACKED/INNER"), "a file");
@@ -569,10 +551,10 @@ TEST_F(CopyEngine, TopFolderThatCannotBeMade) {
 // lies past it was never written and is copied as zeros, whatever the
 // unit's data decode to.
 TEST_F(CopyEngine, CompressedBytesPastTheInitializedSizeAreZeros) {
-    if (!haveIcat()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
     open(contentVolume(), 2048);
     uint32_t record = recordOf(recordOf(NtfsVolume::rootRecord, "PACKED"), "MIXED.BIN");
-    std::string original = icat(image, imageStart, record);
+    std::string original = icat(image, record, imageStart);
     ASSERT_GT(original.size(), 70000u);
     uint32_t recordSector = volume->mftRuns->mapSector(record * volume->sectorsPerRecord);
     std::string bytes = readFile(image);

@@ -111,6 +111,13 @@ struct Outcome {
     std::vector<Page> pages;  // as the dialog waited for each key
 };
 
+// One key at a time, with the first row shown and the marked row after it.
+struct ScrollStep {
+    const char* key;
+    const char* firstShown;
+    const char* marked;
+};
+
 // C: is the current drive and the only one offered unless a test offers
 // more; its root holds README.TXT and the folder SUB.
 class DestinationDialog : public dos_calls::DosDriveTest {
@@ -145,6 +152,25 @@ protected:
         EXPECT_EQ(feeder.keysLeft(), 0u) << keys;
         EXPECT_TRUE(currentPage() == before) << keys << ": the page is not restored";
         return {result.text(), feeder.pagesAtWait()};
+    }
+
+    // The page shown after each step, all the steps typed in one run of
+    // the destination folder dialog that Esc ends. A step of several keys
+    // is shown after its last one.
+    static std::vector<Page> pagesAfter(const std::vector<ScrollStep>& steps) {
+        std::string keys;
+        for (const ScrollStep& s : steps) keys += s.key;
+        Outcome out = run(keys + "{Esc}", "OUT", destinationFolder);
+        std::vector<Page> shown;
+        size_t page = 0;
+        for (const ScrollStep& s : steps) {
+            std::vector<pc::ScriptedKey> parsed;
+            std::string error;
+            EXPECT_TRUE(pc::parseKeyScript(s.key, parsed, error)) << s.key;
+            page += parsed.size();
+            shown.push_back(out.pages.at(page));
+        }
+        return shown;
     }
 };
 
@@ -258,13 +284,6 @@ TEST_F(DestinationDialog, TabAndShiftTabWalkTheControls) {
     }
 }
 
-// One key at a time, with the first row shown and the marked row after it.
-struct ScrollStep {
-    const char* key;
-    const char* firstShown;
-    const char* marked;
-};
-
 TEST_F(DestinationDialog, DriveListScrollsPastItsTenthRow) {
     // C: to P:, fourteen drives, each with a folder named after it.
     for (char letter = 'D'; letter <= 'P'; ++letter) offerDrive(letter);
@@ -272,7 +291,7 @@ TEST_F(DestinationDialog, DriveListScrollsPastItsTenthRow) {
         std::string folder = letter == 'C' ? root : work + "/" + char(letter - 'A' + 'a');
         fs::create_directories(folder + "/IN_" + letter);
     }
-    const ScrollStep steps[] = {
+    const std::vector<ScrollStep> steps = {
         {"", "Drive C:", "Drive C:"},
         {"{Up}", "Drive C:", "Drive C:"},
         {"{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}", "Drive C:", "Drive L:"},
@@ -283,17 +302,10 @@ TEST_F(DestinationDialog, DriveListScrollsPastItsTenthRow) {
         {"{Up}", "Drive F:", "Drive F:"},
         {"{Home}", "Drive C:", "Drive C:"},
     };
-    std::string keys;
-    for (const ScrollStep& s : steps) keys += s.key;
-    Outcome out = run(keys + "{Esc}", "OUT", destinationFolder);
-    size_t page = 0;
-    for (const ScrollStep& s : steps) {
-        // A step of several keys is checked after its last one.
-        std::vector<pc::ScriptedKey> parsed;
-        std::string error;
-        ASSERT_TRUE(pc::parseKeyScript(s.key, parsed, error));
-        page += parsed.size();
-        const Page& shown = out.pages.at(page);
+    std::vector<Page> pages = pagesAfter(steps);
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const ScrollStep& s = steps[k];
+        const Page& shown = pages[k];
         EXPECT_EQ(drivesShown(shown).front(), s.firstShown) << "after " << s.key;
         ASSERT_EQ(markedDrive(shown), s.marked) << "after " << s.key;
         // Each drive shows its own folders and its own path.
@@ -310,7 +322,7 @@ TEST_F(DestinationDialog, FolderListScrollsPastItsEighthRow) {
         std::snprintf(name, sizeof name, "F%02d", i);
         hostFolder(name);
     }
-    const ScrollStep steps[] = {
+    const std::vector<ScrollStep> steps = {
         {"{Tab}", "F01", "F01"},
         {"{Up}", "F01", "F01"},
         {"{Down}{Down}{Down}{Down}{Down}{Down}{Down}", "F01", "F08"},
@@ -321,21 +333,13 @@ TEST_F(DestinationDialog, FolderListScrollsPastItsEighthRow) {
         {"{Up}", "F04", "F04"},
         {"{Home}", "F01", "F01"},
     };
-    std::string keys;
-    for (const ScrollStep& s : steps) keys += s.key;
-    Outcome out = run(keys + "{Esc}", "OUT", destinationFolder);
-    size_t page = 0;
-    for (const ScrollStep& s : steps) {
-        std::vector<pc::ScriptedKey> parsed;
-        std::string error;
-        ASSERT_TRUE(pc::parseKeyScript(s.key, parsed, error));
-        page += parsed.size();
-        const Page& shown = out.pages.at(page);
-        EXPECT_EQ(foldersShown(shown).front(), s.firstShown) << "after " << s.key;
-        EXPECT_EQ(markedFolder(shown), s.marked) << "after " << s.key;
+    std::vector<Page> pages = pagesAfter(steps);
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_EQ(foldersShown(pages[k]).front(), steps[k].firstShown) << "after " << steps[k].key;
+        EXPECT_EQ(markedFolder(pages[k]), steps[k].marked) << "after " << steps[k].key;
     }
     // README.TXT is a file, not a folder.
-    std::vector<std::string> last = foldersShown(out.pages.at(page));
+    std::vector<std::string> last = foldersShown(pages.back());
     EXPECT_EQ(last, (std::vector<std::string>{"F01", "F02", "F03", "F04", "F05", "F06", "F07", "F08"}));
 }
 

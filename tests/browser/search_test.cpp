@@ -4,15 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "disk/bios_disk.h"
-#include "disk/sector_source.h"
 #include "fixtures/disk_builder.h"
 #include "fs/current_volume.h"
+#include "fs/image_source.h"
 #include "fs/ntfs_volume.h"
 #include "pc/machine.h"
 #include "../ui/key_feeder.h"
@@ -139,20 +138,6 @@ TEST(SearchPrompt, WindowFieldAndAnswers) {
     }
 }
 
-class ImageSource : public SectorSource {
-public:
-    ImageSource(const std::string& path, uint64_t offset) : start(offset) { file = std::fopen(path.c_str(), "rb"); }
-    ~ImageSource() override {
-        if (file) std::fclose(file);
-    }
-    uint16_t readSector(uint32_t lba) override {
-        if (!file || fseeko(file, off_t(start + uint64_t(lba) * 512), SEEK_SET) != 0) return 1;
-        return std::fread(sectorBuffer, 1, 512, file) == 512 ? 0 : 1;
-    }
-    std::FILE* file;
-    uint64_t start;
-};
-
 // Made in this order, so that the walk meets them so.
 const char searchDisk[] = R"(disk 48M name=search-results
 primary start=2048 fs=ntfs label=FIND
@@ -203,7 +188,7 @@ class Search : public ::testing::Test {
 protected:
     void SetUp() override {
         static std::string image = fixtures::buildDisk(searchDisk);
-        source = std::make_unique<ImageSource>(image, 2048 * 512);
+        source = std::make_unique<fs_testing::FileSource>(image, 2048 * 512);
         volume = std::make_unique<NtfsVolume>(source.get(), nullptr);
         ASSERT_EQ(volume->isValid(), 1);
         currentVolume = volume.get();
@@ -239,7 +224,7 @@ protected:
         return 0;
     }
 
-    std::unique_ptr<ImageSource> source;
+    std::unique_ptr<fs_testing::FileSource> source;
     std::unique_ptr<NtfsVolume> volume;
 };
 

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 
 #include "disk/bios_disk.h"
-#include "disk/sector_source.h"
+#include "fs/image_source.h"
 #include "fs/ntfs_volume.h"
 #include "pc/code_page_437.h"
 
@@ -123,22 +122,6 @@ std::vector<std::string> paneLines(const Screen& s) {
 
 namespace {
 
-class ImageFileSource : public SectorSource {
-public:
-    ImageFileSource(const std::string& path, uint64_t start) : start_(start) { file_ = std::fopen(path.c_str(), "rb"); }
-    ~ImageFileSource() override {
-        if (file_) std::fclose(file_);
-    }
-    uint16_t readSector(uint32_t lba) override {
-        if (!file_ || fseeko(file_, off_t((start_ + lba) * 512), SEEK_SET) != 0) return 1;
-        return std::fread(sectorBuffer, 1, 512, file_) == 512 ? 0 : 1;
-    }
-
-private:
-    uint64_t start_;
-    std::FILE* file_;
-};
-
 std::string utf8(const String& text) {
     std::string out;
     for (uint16_t i = 0; i < text.length(); ++i) out += pc::cp437Glyph(uint8_t(text.charAt(i)));
@@ -149,7 +132,7 @@ std::string utf8(const String& text) {
 
 std::vector<std::string> coreRows(const std::string& image, uint32_t folder, bool dosView, bool deleted,
                                   uint16_t page, uint64_t start) {
-    ImageFileSource source(image, start);
+    fs_testing::FileSource source(image, start * 512);
     NtfsVolume volume(&source, nullptr);
     std::vector<std::string> rows;
     if (!volume.isValid()) return rows;

@@ -3,44 +3,32 @@
 // the copy asks, reports and leaves there.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures/disk_builder.h"
+#include "host_commands.h"
 #include "run_program.h"
 #include "screen_reader.h"
+#include "sleuth_kit.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
+using testing_support::commandOutput;
+using testing_support::FlsEntry;
+using testing_support::flsFolder;
+using testing_support::icat;
 using testing_support::readFile;
 using testing_support::Screen;
 using testing_support::writeFile;
 
-std::string shellOutput(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-std::string icat(const std::string& image, unsigned record) {
-    return shellOutput("icat -f ntfs -o 2048 '" + image + "' " + std::to_string(record) + " 2>/dev/null");
-}
-
-// The record of a root entry, as fls lists it ("r/r 70-128-2:\tBIG.BIN").
+// The record of a root entry, as fls lists it.
 unsigned rootRecord(const std::string& image, const std::string& name) {
-    std::string listing = shellOutput("fls -f ntfs -o 2048 '" + image + "' 2>/dev/null");
-    size_t at = listing.find(":\t" + name + "\n");
-    if (at == std::string::npos) return 0;
-    size_t start = listing.rfind(' ', at) + 1;
-    return unsigned(std::stoul(listing.substr(start)));
+    for (const FlsEntry& e : flsFolder(image, 5, 2048))
+        if (e.name == name) return e.record;
+    return 0;
 }
 
 // The root holds DOCS (sorted first) and BIG.BIN; DOCS holds three files,
@@ -131,12 +119,12 @@ bool shows(const Screen& s, const std::string& text) { return s.all().find(text)
 // question comes, and only Yes replaces it.
 TEST_F(CopyThroughBrowser, SingleFileAndItsOverwriteQuestion) {
     std::string disk = image(copyDisk);
-    std::string before = shellOutput("sha256sum '" + disk + "'");
+    std::string before = commandOutput("sha256sum '" + disk + "'");
     Screen done = run(disk, onBig + copyHere);
     EXPECT_FALSE(shows(done, "Error")) << done.all();
     std::string big = readFile(host("BIG.BIN"));
     ASSERT_EQ(big.size(), 8u * 1024 * 1024);
-    EXPECT_TRUE(big == icat(disk, rootRecord(disk, "BIG.BIN"))) << "differs from icat";
+    EXPECT_TRUE(big == icat(disk, rootRecord(disk, "BIG.BIN"), 2048)) << "differs from icat";
 
     struct Case {
         const char* answer;
@@ -150,7 +138,7 @@ TEST_F(CopyThroughBrowser, SingleFileAndItsOverwriteQuestion) {
         run(disk, onBig + copyHere + c.answer);
         EXPECT_EQ(readFile(host("BIG.BIN")).size(), c.replaced ? 8u * 1024 * 1024 : 9u);
     }
-    EXPECT_EQ(shellOutput("sha256sum '" + disk + "'"), before) << "the image changed";
+    EXPECT_EQ(commandOutput("sha256sum '" + disk + "'"), before) << "the image changed";
 }
 
 // A folder copy reproduces the tree and sums up; into an existing folder

@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 
+#include "support/host_commands.h"
 #include "support/run_program.h"
 
+using testing_support::commandOutput;
 using testing_support::freshWorkDir;
 using testing_support::programPath;
 using testing_support::readFile;
@@ -53,14 +54,7 @@ public:
 
     std::string tmux(const std::string& arguments) {
         std::string command = "tmux -u -L " + socket_ + " -f " + quoted(dir_ + "/tmux.conf") + " " + arguments + " 2>&1";
-        std::string output;
-        if (std::FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-            pclose(pipe);
-        }
-        return output;
+        return commandOutput(command);
     }
     std::string capture() { return tmux("capture-pane -p -t demo"); }
     std::string captureWithColours() { return tmux("capture-pane -p -e -t demo"); }

@@ -1,29 +1,5 @@
 #include "image_source.h"
 
-#include <array>
-
-namespace fs_testing {
-
-std::string commandOutput(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 65536> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    int rc = pclose(pipe);
-    if (status) *status = rc;
-    return out;
-}
-
-bool toolExists(const std::string& tool) {
-    int status = -1;
-    commandOutput("command -v " + tool + " >/dev/null 2>&1 || test -x /usr/sbin/" + tool, &status);
-    return status == 0;
-}
-
-}  // namespace fs_testing
-
 #include <cstring>
 
 #include "fs/ntfs_record.h"

@@ -9,6 +9,7 @@
 
 #include "disk/bios_disk.h"
 #include "disk/sector_source.h"
+#include "support/host_commands.h"
 
 namespace fs_testing {
 
@@ -44,9 +45,8 @@ public:
     uint64_t start;
 };
 
-// Runs a shell command; its standard output, or nothing when it failed.
-std::string commandOutput(const std::string& command, int* status = nullptr);
-bool toolExists(const std::string& tool);
+using testing_support::commandOutput;
+using testing_support::toolExists;
 
 }  // namespace fs_testing
 

@@ -13,6 +13,7 @@
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
 #include "ntfs_images.h"
+#include "parent_reference.h"
 #include "support/run_program.h"
 #include "unicode_table_file.h"
 
@@ -26,26 +27,6 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 }
 
 std::string shortOf(const DirItem& item) { return std::string(reinterpret_cast<const char*>(item.shortName), 11); }
-
-// Image offset of the parent reference of record `record`'s first name.
-size_t parentField(NtfsVolume& volume, uint32_t record) {
-    volume.readRecord(record, 0);
-    ntfs::AttributeIterator walk;
-    ntfs::Attribute a;
-    while (walk.next(a)) {
-        if (a.type != ntfs::typeFileName) continue;
-        uint32_t at = uint32_t(a.value - recordBuffer);
-        EXPECT_NE(at % 512, 510u);
-        uint32_t sector = volume.mftRuns->mapSector(record * volume.sectorsPerRecord + at / 512);
-        return size_t(sector) * 512 + at % 512;
-    }
-    ADD_FAILURE() << "no name in record " << record;
-    return 0;
-}
-
-void setParent(MemorySource& source, size_t field, uint32_t parent) {
-    for (int k = 0; k < 4; ++k) source.bytes[field + size_t(k)] = uint8_t(parent >> (8 * k));
-}
 
 struct Visit {
     uint16_t folder;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sleuth_kit.h"
+
 namespace fs_testing {
 
 // The unpacked image, or "" when the shared test data is not there.
@@ -19,18 +21,10 @@ std::string makeNtfsVolume(const std::string& dir, const std::string& name, int 
 // Copies a host file into the volume with ntfscp; false on failure.
 bool copyIntoVolume(const std::string& image, const std::string& hostFile, const std::string& volumePath);
 
-// The Sleuth Kit's view of a folder: every record fls lists in it.
-struct FlsEntry {
-    unsigned record;
-    bool folder;
-    bool deleted;
-    bool reallocated;
-    std::string name;
-};
-// `start`: the sector where the volume begins in the image.
-std::vector<FlsEntry> flsFolder(const std::string& image, unsigned folder, uint64_t start = 0);
-// Every folder of the volume (recursively), the root included.
-std::vector<FlsEntry> flsFolders(const std::string& image, uint64_t start = 0);
-std::string icat(const std::string& image, unsigned record, uint64_t start = 0);
+// What The Sleuth Kit reads from them, under the names these tests use.
+using testing_support::FlsEntry;
+using testing_support::flsFolder;
+using testing_support::flsFolders;
+using testing_support::icat;
 
 }  // namespace fs_testing

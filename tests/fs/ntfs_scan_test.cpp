@@ -13,10 +13,10 @@
 #include "browser/search.h"
 #include "fixtures/disk_builder.h"
 #include "fs/folder_path_memo.h"
-#include "fs/ntfs_record.h"
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
 #include "ntfs_images.h"
+#include "parent_reference.h"
 #include "support/run_program.h"
 
 using namespace fs_testing;
@@ -314,29 +314,6 @@ TEST(ScanBelowMetadata, EntriesUnderExtendAreNotReported) {
         }
     }
 }
-
-namespace {
-
-// Image offset of the parent reference of record `record`'s first name.
-size_t parentField(NtfsVolume& volume, uint32_t record) {
-    volume.readRecord(record, 0);
-    ntfs::AttributeIterator walk;
-    ntfs::Attribute a;
-    while (walk.next(a)) {
-        if (a.type != ntfs::typeFileName) continue;
-        uint32_t at = uint32_t(a.value - recordBuffer);
-        uint32_t sector = volume.mftRuns->mapSector(record * volume.sectorsPerRecord + at / 512);
-        return size_t(sector) * 512 + at % 512;
-    }
-    ADD_FAILURE() << "no name in record " << record;
-    return 0;
-}
-
-void setParent(MemorySource& source, size_t field, uint32_t parent) {
-    for (int k = 0; k < 4; ++k) source.bytes[field + size_t(k)] = uint8_t(parent >> (8 * k));
-}
-
-}  // namespace
 
 // Damaged chains: a loop, a folder moved below a metadata record, and one
 // below record 0, which a chain must not take for the root.

@@ -1,0 +1,147 @@
+#include "bench_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "disk/bios_disk.h"
+#include "pc/host_options.h"
+
+extern char** environ;
+
+namespace bench {
+
+Option countOption(const char* name, int& count) {
+    return {name, "N", [&count](const char* value) { count = std::max(1, std::atoi(value)); }};
+}
+
+Option countOption(const char* name, uint32_t& count) {
+    return {name, "N", [&count](const char* value) { count = uint32_t(std::max(1, std::atoi(value))); }};
+}
+
+Option numberOption(const char* name, uint32_t& number) {
+    return {name, "N", [&number](const char* value) { number = uint32_t(std::strtoul(value, nullptr, 10)); }};
+}
+
+Option pathOption(const char* name, std::string& path) {
+    return {name, "PATH", [&path](const char* value) { path = value; }};
+}
+
+Option flagOption(const char* name, bool& flag) {
+    return {name, nullptr, [&flag](const char*) { flag = true; }};
+}
+
+bool readOptions(int argc, char** argv, const std::vector<Option>& options) {
+    for (int i = 1; i < argc; ++i) {
+        const Option* found = nullptr;
+        for (const Option& o : options)
+            if (std::strcmp(argv[i], o.name) == 0) found = &o;
+        if (found && !found->argument) {
+            found->take(nullptr);
+        } else if (found && i + 1 < argc) {
+            found->take(argv[++i]);
+        } else {
+            std::string usage;
+            for (const Option& o : options)
+                usage += std::string(" [") + o.name + (o.argument ? std::string(" ") + o.argument : "") + "]";
+            std::fprintf(stderr, "usage: %s%s\n", argv[0], usage.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string builtImage(const std::function<std::string()>& build) {
+    try {
+        return build();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot build the disk: %s\n", e.what());
+        return "";
+    }
+}
+
+const DriveEntry* startMachine(const char* program, const std::string& image, char drive, const std::string& folder) {
+    std::string diskOption = "--disk=80h=" + image;
+    std::string driveOption = std::string("--drive=") + drive + "=" + folder;
+    std::string programName = program;
+    std::vector<char*> hostArgs = {programName.data(), diskOption.data(), driveOption.data()};
+    std::vector<char*> dosArgs;
+    std::string error;
+    if (pc::parseHostCommandLine(int(hostArgs.size()), hostArgs.data(), dosArgs, error) != pc::HostParse::run) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return nullptr;
+    }
+    BiosDisk::detect();
+    buildLetterTable();
+    if (!buildDriveTable(0)) {
+        std::fprintf(stderr, "too many partitions\n");
+        return nullptr;
+    }
+    for (uint8_t i = 0; i < driveCount; ++i) {
+        const DriveEntry& e = DriveTable[i];
+        if (e.kind == kindPrimary && e.hasLetter && fsCode(e.type) == fsNtfs) return &e;
+    }
+    std::fprintf(stderr, "%s: no NTFS primary partition\n", image.c_str());
+    return nullptr;
+}
+
+double secondsOf(const std::function<void()>& work) {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double bestOf(int runs, const std::function<void()>& work) {
+    return bestOf(runs, [] {}, work);
+}
+
+double bestOf(int runs, const std::function<void()>& reset, const std::function<void()>& work) {
+    reset();
+    work();
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        reset();
+        best = std::min(best, secondsOf(work));
+    }
+    return best;
+}
+
+void printTime(const char* what, double seconds, const char* note) {
+    std::printf("  %-34s %9.1f ms  %s\n", what, seconds * 1e3, note);
+}
+
+std::vector<std::string> icatCommand(const std::string& image, uint32_t start, uint32_t record) {
+    return {"icat", "-o", std::to_string(start), image, std::to_string(record)};
+}
+
+std::vector<std::string> flsCommand(const std::string& image, uint32_t start, const std::vector<std::string>& options) {
+    std::vector<std::string> command = {"fls"};
+    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(), {"-o", std::to_string(start), image});
+    return command;
+}
+
+bool runTool(const std::vector<std::string>& args, const std::string& output) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace bench
