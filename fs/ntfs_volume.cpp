@@ -53,8 +53,12 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
     clusterSectors = sectorsPerClusterOf(b[0x0D]);
     // Sector and cluster numbers are 32-bit throughout; a larger volume is
     // refused rather than read at truncated addresses.
-    uint64_t mftSector = uint64_t(get64(b + 0x30)) * clusterSectors;
-    if (clusterSectors == 0 || get32(b + 0x2C) != 0 || mftSector + 8 > 0xFFFFFFFFu) accepted = false;
+    // The MFT cluster is 64-bit: it is checked before the multiplication,
+    // which could otherwise wrap onto a sector that is no MFT.
+    uint64_t mftCluster = get64(b + 0x30);
+    if (clusterSectors == 0 || get32(b + 0x2C) != 0 || mftCluster > (0xFFFFFFFFu - 8) / clusterSectors)
+        accepted = false;
+    uint32_t mftSector = accepted ? uint32_t(mftCluster * clusterSectors) : 0;
     if (!accepted) {
         itemCount = 0;
         return;
@@ -62,7 +66,7 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
     itemCount = 0;
     mftRuns = newRunList();
     progress = progressCallback;
-    if (!readFirstMftRecord(uint32_t(mftSector))) return;
+    if (!readFirstMftRecord(mftSector)) return;
 
     uint32_t recordSize = get32(recordBuffer + 0x1C);
     uint8_t* list = nullptr;

@@ -98,6 +98,9 @@ TEST_F(MkntfsVolume, BootSectorChecks) {
         {"sectors per cluster 2^127", 0x0D, 0x81, 0},
         {"more than 2^32 sectors", 0x2C, 1, 0},
         {"MFT cluster above 2^32", 0x34, 1, 0},
+        // 2^61 clusters more than the real MFT cluster: times eight sectors
+        // that wraps 64 bits back onto the real MFT.
+        {"MFT cluster that wraps 64 bits", 0x37, 0x20, 0},
     };
     for (const Case& c : cases) {
         MemorySource damaged(source->bytes);
