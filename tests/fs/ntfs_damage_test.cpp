@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/ntfs_record.h"
+#include "fs/attribute_list.h"
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
 #include "ntfs_images.h"
@@ -88,9 +88,12 @@ TEST(DamagedVolumes, AttributeListEntriesStayInsideTheList) {
     list[0x24] = 0x40;  // longer than what is left
     uint16_t offset = 0;
     ntfs::ListEntry entry;
-    ASSERT_EQ(ntfs::nextListEntry(list.data(), uint16_t(list.size()), offset, entry), 1);
+    const ntfs::ByteView whole(list.data(), list.size());
+    ASSERT_TRUE(ntfs::nextListEntry(whole, offset, entry));
     EXPECT_EQ(entry.record, 40u);
-    EXPECT_EQ(ntfs::nextListEntry(list.data(), uint16_t(list.size()), offset, entry), 0);
+    EXPECT_EQ(offset, 0x20);
+    EXPECT_FALSE(ntfs::nextListEntry(whole, offset, entry));
+    EXPECT_EQ(offset, 0x20) << "a refused entry leaves the offset where it was";
     offset = 0;
-    EXPECT_EQ(ntfs::nextListEntry(list.data(), 0x19, offset, entry), 0) << "no complete entry";
+    EXPECT_FALSE(ntfs::nextListEntry(ntfs::ByteView(list.data(), 0x19), offset, entry)) << "no complete entry";
 }

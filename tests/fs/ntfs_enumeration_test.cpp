@@ -9,7 +9,7 @@
 
 #include "fixtures/disk_builder.h"
 #include "fixtures/mft_inspect.h"
-#include "fs/ntfs_record.h"
+#include "fs/attribute.h"
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
 #include "ntfs_images.h"
@@ -30,11 +30,11 @@ std::string shortOf(const DirItem& item) { return std::string(reinterpret_cast<c
 // Image offset of the parent reference of record `record`'s first name.
 size_t parentField(NtfsVolume& volume, uint32_t record) {
     volume.readRecord(record, 0);
-    ntfs::AttributeIterator walk;
+    ntfs::AttributeIterator walk(volume.currentRecord());
     ntfs::Attribute a;
     while (walk.next(a)) {
         if (a.type != ntfs::typeFileName) continue;
-        uint32_t at = uint32_t(a.value - recordBuffer);
+        uint32_t at = uint32_t(a.value.data() - recordBuffer);
         EXPECT_NE(at % 512, 510u);
         uint32_t sector = volume.mftRuns->mapSector(record * volume.sectorsPerRecord + at / 512);
         return size_t(sector) * 512 + at % 512;
@@ -199,11 +199,11 @@ TEST_F(Testfs1, BytesPastTheInitializedSizeAreZeros) {
     volume.readFileSector(1);
     std::vector<uint8_t> whole(sectorBuffer, sectorBuffer + 512);
     // The initialized size of 1000-bytes-file drops to 600.
-    ntfs::AttributeIterator walk;
+    ntfs::AttributeIterator walk(volume.currentRecord());
     ntfs::Attribute a;
     size_t field = 0;
     while (walk.next(a))
-        if (a.type == ntfs::typeData) field = size_t(a.start - recordBuffer) + 0x38;
+        if (a.type == ntfs::typeData) field = size_t(a.bytes.data() - recordBuffer) + 0x38;
     ASSERT_NE(field, 0u);
     uint32_t sector = volume.mftRuns->mapSector(66 * volume.sectorsPerRecord + uint32_t(field / 512));
     size_t at = size_t(sector) * 512 + field % 512;

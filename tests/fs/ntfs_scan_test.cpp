@@ -13,7 +13,7 @@
 #include "browser/search.h"
 #include "fixtures/disk_builder.h"
 #include "fs/folder_path_memo.h"
-#include "fs/ntfs_record.h"
+#include "fs/attribute.h"
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
 #include "ntfs_images.h"
@@ -320,11 +320,11 @@ namespace {
 // Image offset of the parent reference of record `record`'s first name.
 size_t parentField(NtfsVolume& volume, uint32_t record) {
     volume.readRecord(record, 0);
-    ntfs::AttributeIterator walk;
+    ntfs::AttributeIterator walk(volume.currentRecord());
     ntfs::Attribute a;
     while (walk.next(a)) {
         if (a.type != ntfs::typeFileName) continue;
-        uint32_t at = uint32_t(a.value - recordBuffer);
+        uint32_t at = uint32_t(a.value.data() - recordBuffer);
         uint32_t sector = volume.mftRuns->mapSector(record * volume.sectorsPerRecord + at / 512);
         return size_t(sector) * 512 + at % 512;
     }
