@@ -1,13 +1,14 @@
 // FAT partitions, opened only far enough to show their boot sector.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fs/volume.h"
 
 #pragma pack(push, 1)
-// Laid out as the boot sector holds these fields, so that the constructors
-// copy them in three blocks.
+// The boot sector's fields in the order it holds them, without the gaps
+// between its three blocks; the constructors fill it field by field.
 struct FatParams {
     uint8_t oemName[8];
     uint16_t bytesPerSector;
@@ -29,7 +30,10 @@ struct FatParams {
     uint32_t fatSize32() const { return uint32_t(sectorsPerFat) | (uint32_t(sectorsPerTrack) << 16); }
 };
 #pragma pack(pop)
-static_assert(sizeof(FatParams) == 53, "FatParams mirrors three blocks of the boot sector");
+static_assert(sizeof(FatParams) == 53, "FatParams holds three blocks of the boot sector");
+static_assert(offsetof(FatParams, sectorsPerFat) == 16, "the second block, from 16h, starts here");
+static_assert(offsetof(FatParams, serialNumber) == 30, "the third block, from 27h, starts here");
+static_assert(offsetof(FatParams, systemId) == 45, "the system id ends the third block");
 
 extern FatParams fatParams;
 

@@ -2,7 +2,8 @@
 // whose names point to the folder: that finds deleted entries too, which
 // no folder index still holds.
 #include "fs/folder_path_memo.h"
-#include "fs/ntfs_record.h"
+#include "fs/ntfs_volume.h"
+#include "fs/record_names.h"
 #include "ui/memory.h"
 
 using namespace ntfs;
@@ -126,7 +127,7 @@ uint8_t NtfsVolume::listPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
     uint32_t skipped = 0;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         loadRecord(j, 0);
-        if (recordHasParent(folder) && selectNames(folder)) {
+        if (recordHasParent(folder) && selectNames(folder) == Outcome::ok) {
             if (skipped < skip) {
                 ++skipped;
             } else {
@@ -192,7 +193,7 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
             // with names in several folders (a damaged volume) is entered
             // only from that one, else every path to it would be walked.
             bool enter = currentParent == parent;
-            if (recordHasParent(parent) && selectNames(parent)) {
+            if (recordHasParent(parent) && selectNames(parent) == Outcome::ok) {
                 DirItem entry = currentItem;
                 uint16_t isFolder = entry.flags & itemFolder;
                 if (!visitor(isFolder, entry.record, entry.size, entry.flags & itemDeleted,
@@ -235,7 +236,7 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
         uint16_t percent = percentOf(j);
         for (uint16_t m = 0; m < parentCount; ++m) {
             if (m > 0) loadRecord(j, 0);
-            if (!selectNames(parents[m])) continue;
+            if (selectNames(parents[m]) != Outcome::ok) continue;
             DirItem entry = currentItem;
             uint32_t parent = parents[m];
             String path;

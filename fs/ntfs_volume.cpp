@@ -1,102 +1,72 @@
-// Opening an NTFS volume: the boot sector, then the MFT's own runs.
+// Opening an NTFS volume: the boot sector, then the MFT's own runs from
+// record 0 and, when it has one, its attribute list.
 #include "fs/ntfs_volume.h"
 
 #include "disk/bios_disk.h"
-#include "fs/ntfs_record.h"
+#include "fs/attribute_list.h"
+#include "fs/ntfs_boot_sector.h"
+#include "fs/run_list.h"
 #include "ui/memory.h"
 
 using namespace ntfs;
 
 NtfsParams ntfsParams;
 
-namespace {
-
-void copyParams() {
-    const uint8_t* b = sectorBuffer;
-    copyBytes(ntfsParams.oemName, b + 0x03, 8);
-    ntfsParams.bytesPerSector = get16(b + 0x0B);
-    ntfsParams.sectorsPerCluster = b[0x0D];
-    ntfsParams.reservedSectors = get16(b + 0x0E);
-    ntfsParams.sectorsPerTrack = get16(b + 0x18);
-    ntfsParams.heads = get16(b + 0x1A);
-    ntfsParams.hiddenSectors = get32(b + 0x1C);
-    ntfsParams.totalSectors = get32(b + 0x28);
-    ntfsParams.mftCluster = get32(b + 0x30);
-    ntfsParams.mftMirrCluster = get32(b + 0x38);
-    ntfsParams.clustersPerRecord = get32(b + 0x40);
-    ntfsParams.clustersPerIndexBlock = get32(b + 0x44);
-    ntfsParams.serialNumber = get64(b + 0x48);
-}
-
-// Sectors per cluster from the boot byte: Windows writes clusters above
-// 64 KB as an exponent, 2^(256 - byte) sectors. 0 for a byte that gives no
-// usable size (the largest NTFS cluster is 2 MB, 4096 sectors).
-uint32_t sectorsPerClusterOf(uint8_t stored) {
-    if (stored == 0) return 0;
-    if (stored <= 0x80) return stored;
-    uint32_t exponent = 256u - stored;
-    return exponent <= 12 ? (1u << exponent) : 0;
-}
-
-}  // namespace
-
 NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCallback)
-    : Volume(sectorSource), sectorsPerRecord(0), recordCount(0), mftRuns(nullptr), progress(nullptr),
-      clusterSectors(0), takenNames(nullptr), takenCount(0), takenGathered(0),
+    : Volume(sectorSource), openOutcome(Outcome::noBootSignature), sectorsPerRecord(0), recordCount(0),
+      mftRuns(nullptr), progress(nullptr), clusterSectors(0), takenNames(nullptr), takenCount(0), takenGathered(0),
       plainNames(nullptr), plainCount(0), plainCapacity(0), dosNameHashes(nullptr), dosHashCount(0),
       dosHashCapacity(0), plainUsable(0) {
     if (!source) return;
-    copyParams();
-    const uint8_t* b = sectorBuffer;
-    bool accepted = itemCount == 1 && b[0x10] == 0 && b[0x11] == 0 && b[0x12] == 0 && b[0x16] == 0 &&
-                    b[0x17] == 0 && b[0x15] == 0xF8;
-    clusterSectors = sectorsPerClusterOf(b[0x0D]);
-    // Sector and cluster numbers are 32-bit throughout; a larger volume is
-    // refused rather than read at truncated addresses.
-    uint64_t mftSector = uint64_t(get64(b + 0x30)) * clusterSectors;
-    if (clusterSectors == 0 || get32(b + 0x2C) != 0 || mftSector + 8 > 0xFFFFFFFFu) accepted = false;
-    if (!accepted) {
-        itemCount = 0;
-        return;
-    }
+    const ByteView boot(sectorBuffer, bootSector::size);
+    copyBootParams(boot, ntfsParams);
+    clusterSectors = sectorsPerClusterOf(boot.u8(bootSector::sectorsPerCluster));
+    // The volume's constructor leaves its boot note in itemCount.
+    BootGeometry geometry{};
+    Outcome bootOutcome = itemCount == 1 ? checkBootSector(boot, geometry) : Outcome::noBootSignature;
     itemCount = 0;
+    openOutcome = bootOutcome;
+    if (bootOutcome != Outcome::ok) return;
     mftRuns = newRunList();
     progress = progressCallback;
-    if (!readFirstMftRecord(uint32_t(mftSector))) return;
+    openOutcome = openMft(geometry.mftSector);
+    if (openOutcome != Outcome::ok) return;
+    valid = 1;
+}
 
-    uint32_t recordSize = get32(recordBuffer + 0x1C);
+Outcome NtfsVolume::openMft(uint32_t mftSector) {
+    Outcome first = readFirstMftRecord(mftSector);
+    if (first != Outcome::ok) return first;
+    const MftRecord record0 = currentRecord();
+    uint32_t recordSize = record0.bytesAllocated();
     uint8_t* list = nullptr;
     uint16_t listLength = 0;
-    AttributeIterator walk;
+    AttributeIterator walk(record0);
     Attribute a;
-    bool failed = false;
-    while (!failed && walk.next(a)) {
+    Outcome result = Outcome::ok;
+    while (result == Outcome::ok && walk.next(a)) {
         if (a.type == typeAttributeList) {
             if (list) deleteArray(list);
-            list = loadAttributeList(source, a, clusterSectors, listLength);
-            if (!list) failed = true;
+            result = loadAttributeList(source, a, clusterSectors, list, listLength);
         } else if (a.type == typeData && a.nonResident && a.nameLength == 0) {
-            if (!appendRuns(a, clusterSectors, mftRuns)) failed = true;
+            result = appendRuns(a.runs, clusterSectors, mftRuns);
             recordCount = uint32_t(a.dataSize) / recordSize;
         }
     }
-    if (walk.damaged) failed = true;
-    if (list && !failed) {
+    if (result == Outcome::ok) result = walk.outcome();
+    if (list && result == Outcome::ok) {
         uint16_t offset = 0;
         ListEntry entry;
-        while (!failed && nextListEntry(list, listLength, offset, entry)) {
+        while (result == Outcome::ok && nextListEntry(ByteView(list, listLength), offset, entry)) {
             if (entry.type != typeData || entry.nameLength != 0 || entry.record == 0) continue;
             uint32_t dataSize = 0;
-            if (!loadMftExtent(entry.record, entry.firstVcn, dataSize)) failed = true;
-            else if (dataSize) recordCount = dataSize / (uint32_t(sectorsPerRecord) * sectorSize);
+            result = loadMftExtent(entry.record, entry.firstVcn, dataSize);
+            if (result == Outcome::ok && dataSize) recordCount = dataSize / (uint32_t(sectorsPerRecord) * sectorSize);
         }
     }
     if (list) deleteArray(list);
-    if (failed) {
-        recordCount = 0;
-        return;
-    }
-    valid = 1;
+    if (result != Outcome::ok) recordCount = 0;
+    return result;
 }
 
 NtfsVolume::~NtfsVolume() {
@@ -105,33 +75,39 @@ NtfsVolume::~NtfsVolume() {
     dropPlainNames();
 }
 
-uint16_t NtfsVolume::readFirstMftRecord(uint32_t sector) {
-    for (uint16_t k = 0; k < 8; ++k) {
-        if (source->readSector(sector + k) != 0) return 0;
+Outcome NtfsVolume::readFirstMftRecord(uint32_t sector) {
+    // Eight sectors hold the largest record the buffer takes.
+    for (uint16_t k = 0; k < recordBufferSize / sectorSize; ++k) {
+        if (source->readSector(sector + k) != 0) return Outcome::readFailed;
         copyBytes(recordBuffer + k * sectorSize, sectorBuffer, sectorSize);
     }
     // The record size is only known from record 0 itself; one that does not
     // fit the buffer (or is no size at all) leaves the volume unopened.
-    uint32_t recordSize = get32(recordBuffer + 0x1C);
-    if (recordSize < sectorSize || recordSize > recordBufferSize) return 0;
-    sectorsPerRecord = uint8_t((recordSize & 0xFFFF) / sectorSize);
-    return checkRecord(uint32_t(sectorsPerRecord) * sectorSize);
+    uint32_t recordSize = ByteView(recordBuffer, recordBufferSize).le32(recordHeader::bytesAllocated);
+    if (recordSize < sectorSize || recordSize > recordBufferSize) return Outcome::recordSizeUnusable;
+    sectorsPerRecord = uint8_t(recordSize / sectorSize);
+    return checkRecord(std::span<uint8_t>(recordBuffer, uint32_t(sectorsPerRecord) * sectorSize));
 }
 
-uint16_t NtfsVolume::loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& dataSize) {
+Outcome NtfsVolume::loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& dataSize) {
     dataSize = 0;
-    if (!readRecordBytes(record)) return 0;
-    bool directory = (recordFlags() & recordIsDirectory) != 0;
-    AttributeIterator walk;
+    Outcome read = readRecordBytes(record);
+    if (read != Outcome::ok) return read;
+    const MftRecord extent = currentRecord();
+    bool directory = extent.isDirectory();
+    AttributeIterator walk(extent);
     Attribute a;
     while (walk.next(a)) {
         // One record may hold several pieces, and the list names it once
         // for each: each entry takes only its own piece.
         if (a.type != typeData || !a.nonResident || a.nameLength != 0 || a.firstVcn != firstVcn) continue;
         dataSize = uint32_t(a.dataSize);
-        if (!directory && !appendRuns(a, clusterSectors, mftRuns)) return 0;
+        if (!directory) {
+            Outcome appended = appendRuns(a.runs, clusterSectors, mftRuns);
+            if (appended != Outcome::ok) return appended;
+        }
     }
-    return walk.damaged ? 0 : 1;
+    return walk.outcome();
 }
 
 uint16_t NtfsVolume::isNtfs(uint32_t) { return 1; }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "fs/mft_record.h"
+#include "fs/ntfs_outcome.h"
+#include "fs/short_name_rules.h"
 #include "fs/volume.h"
 
 struct NtfsParams {
@@ -35,13 +38,6 @@ extern uint32_t currentParent;
 
 void ntfsTimeToDos(uint64_t ntfsTime, uint16_t& dosTime, uint16_t& dosDate);
 
-// A real DOS name that a generated one could be mistaken for, with the
-// folder it lives in.
-struct TakenShortName {
-    uint32_t parent;
-    uint8_t name[11];
-};
-
 // An entry without a DOS name whose long name is a valid 8.3 name: it is
 // shown under that name unless another entry of its folder has it too.
 struct PlainShortName {
@@ -71,18 +67,27 @@ public:
 
     // 1 when the record is usable, 0 when it is damaged or unnamed.
     uint16_t readRecord(uint32_t record, uint16_t loadData);
+    // readRecord's answer as the step that decided it: ok, or the check
+    // that turned the record away.
+    ntfs::Outcome examineRecord(uint32_t record, uint16_t loadData);
     // readRecord without building currentItem's names: what a pass that
     // looks for one folder's entries needs of every record. 1 when the
     // record is no extension record and not damaged.
     uint16_t loadRecord(uint32_t record, uint16_t loadData);
+    ntfs::Outcome parseRecord(uint32_t record, uint16_t loadData);
     // Reads a record's sectors into recordBuffer and checks its fix-ups
-    // and signature; 1 on success.
-    uint16_t readRecordBytes(uint32_t record);
+    // and signature.
+    ntfs::Outcome readRecordBytes(uint32_t record);
+    // The record in recordBuffer, within the volume's record size.
+    ntfs::MftRecord currentRecord() const;
     // Reads one record holding a piece of `base`'s unnamed $DATA and
-    // appends the runs of its piece at `firstVcn`; 0 when damaged. A record
-    // that belongs to another file by now gives nothing.
-    uint16_t loadDataExtent(uint32_t base, uint32_t record, uint16_t loadData, uint64_t firstVcn,
-                            uint32_t& dataSize, uint16_t& compressed);
+    // appends the runs of its piece at `firstVcn`. A record that belongs
+    // to another file by now gives nothing.
+    ntfs::Outcome loadDataExtent(uint32_t base, uint32_t record, uint16_t loadData, uint64_t firstVcn,
+                                 uint32_t& dataSize, uint16_t& compressed);
+
+    // Why the volume did not open (ok when it did).
+    ntfs::Outcome openOutcome;
 
     uint8_t sectorsPerRecord;
     uint32_t recordCount;
@@ -110,16 +115,17 @@ public:
     uint16_t plainUsable;
 
 private:
-    uint16_t readFirstMftRecord(uint32_t sector);
-    uint16_t loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& dataSize);
+    ntfs::Outcome openMft(uint32_t mftSector);
+    ntfs::Outcome readFirstMftRecord(uint32_t sector);
+    ntfs::Outcome loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& dataSize);
     uint8_t listPage(uint32_t folder, uint16_t page, uint16_t dotRows);
     uint8_t percentOf(uint32_t record) const;
     // One pass over the MFT before the first enumeration, reported through
     // `report` when given; 0 when it was stopped there.
     uint16_t gatherTakenNames(ProgressCallback report);
     // Builds currentItem from the names the last record read has in
-    // `folder`; 1 when it has both a long and a short name there.
-    uint16_t selectNames(uint32_t folder);
+    // `folder`; ok when it has both a long and a short name there.
+    ntfs::Outcome selectNames(uint32_t folder);
     uint16_t recordHasParent(uint32_t folder) const;
     // The gathering of plain 8.3 names, and the answer for one entry: its
     // plain name when it may use it, else null.

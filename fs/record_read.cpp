@@ -1,6 +1,9 @@
 // readRecord: what one MFT record yields for listings and for opening the
 // file's data, its attribute list and extension records included.
-#include "fs/ntfs_record.h"
+#include "fs/attribute_list.h"
+#include "fs/ntfs_volume.h"
+#include "fs/record_names.h"
+#include "fs/run_list.h"
 #include "ui/memory.h"
 
 using namespace ntfs;
@@ -20,50 +23,57 @@ bool isFileData(const Attribute& a) { return a.type == typeData && a.nameLength 
 
 // A stream is compressed when its header says so; sparse streams carry a
 // compression unit too.
-bool compressedStream(const Attribute& a) { return (a.flags & 0x0001) != 0; }
+bool compressedStream(const Attribute& a) { return (a.flags & attributeCompressed) != 0; }
 
 // The compression unit of the open stream, from the header of its first
 // piece (2^field clusters). Windows writes units of 16 clusters only; a
 // stream that claims another size is none that Windows made, and its
 // units are not decoded.
+constexpr uint8_t windowsCompressionUnit = 4;
+
 void noteCompressionUnit(Volume& volume, const Attribute& a, uint32_t clusterSectors) {
     volume.unitSectors = 0;
     volume.fileUnitUndecodable = 0;
     if (!compressedStream(a)) return;
-    if (a.compressionUnit == 4) volume.unitSectors = 16 * clusterSectors;
+    if (a.compressionUnit == windowsCompressionUnit) volume.unitSectors = (1u << windowsCompressionUnit) * clusterSectors;
     else volume.fileUnitUndecodable = 1;
 }
 
 bool isWofPlaceholder(const Attribute& a) {
-    return a.type == typeReparsePoint && !a.nonResident && a.valueLength >= 4 && get32(a.value) == wofReparseTag;
+    return a.type == typeReparsePoint && !a.nonResident && a.value.has(reparseTag, 4) &&
+           a.value.le32(reparseTag) == wofReparseTag;
 }
 
 // The open file's data when its stream lives in the record itself.
 void keepResidentData(Volume& volume, const Attribute& a) {
     if (volume.fileData) deleteArray(volume.fileData);
-    volume.fileData = newArray<uint8_t>(a.valueLength);
+    // A resident value lies inside one record: 16 bits hold its length.
+    uint16_t length = uint16_t(a.value.size());
+    volume.fileData = newArray<uint8_t>(length);
     checkAlloc(volume.fileData);
-    copyBytes(volume.fileData, a.value, uint16_t(a.valueLength));
-    volume.fileDataLength = a.valueLength;
+    copyBytes(volume.fileData, a.value.data(), length);
+    volume.fileDataLength = length;
 }
 
 }  // namespace
 
-uint16_t NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t loadData, uint64_t firstVcn,
-                                    uint32_t& dataSize, uint16_t& compressed) {
+Outcome NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t loadData, uint64_t firstVcn,
+                                   uint32_t& dataSize, uint16_t& compressed) {
     dataSize = 0;
     compressed = 0;
-    if (!readRecordBytes(record)) return 0;
+    Outcome read = readRecordBytes(record);
+    if (read != Outcome::ok) return read;
+    const MftRecord piece = currentRecord();
     // The extension records of a deleted file may have gone to another
     // file since; that file's pieces are not this one's.
-    if (record != base && !isPieceOf(base)) return 1;
-    bool directory = (recordFlags() & recordIsDirectory) != 0;
-    AttributeIterator walk;
+    if (record != base && !piece.isPieceOf(base)) return Outcome::ok;
+    bool directory = piece.isDirectory();
+    AttributeIterator walk(piece);
     Attribute a;
     while (walk.next(a)) {
         if (isFileData(a) && !a.nonResident && firstVcn == 0) {
             // A list may point at a resident stream too; its value is the data.
-            dataSize = a.valueLength;
+            dataSize = uint32_t(a.value.size());
             if (loadData) keepResidentData(*this, a);
             continue;
         }
@@ -79,42 +89,50 @@ uint16_t NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t loa
             if (loadData && a.dataSize > 0xFFFFFFFFu) fileOversized = 1;
         }
         if (compressedStream(a)) compressed = 1;
-        if (loadData && !directory && fileRuns && !appendRuns(a, clusterSectors, fileRuns)) return 0;
+        if (loadData && !directory && fileRuns) {
+            Outcome appended = appendRuns(a.runs, clusterSectors, fileRuns);
+            if (appended != Outcome::ok) return appended;
+        }
     }
-    return walk.damaged ? 0 : 1;
+    return walk.outcome();
 }
 
-uint16_t NtfsVolume::readRecord(uint32_t record, uint16_t loadData) {
-    if (!loadRecord(record, loadData)) return 0;
+uint16_t NtfsVolume::readRecord(uint32_t record, uint16_t loadData) { return passed(examineRecord(record, loadData)); }
+
+Outcome NtfsVolume::examineRecord(uint32_t record, uint16_t loadData) {
+    Outcome parsed = parseRecord(record, loadData);
+    if (parsed != Outcome::ok) return parsed;
     return selectNames(currentParent);
 }
 
-uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) {
+uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) { return passed(parseRecord(record, loadData)); }
+
+Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
     fillBytes(&currentItem, 0, sizeof currentItem);
     currentItem.record = record;
     recordNameCount = 0;
-    if (!readRecordBytes(record)) return 0;
+    Outcome read = readRecordBytes(record);
+    if (read != Outcome::ok) return read;
     closeFile();
+    const MftRecord base = currentRecord();
     // A piece of another file's record is not an entry of its own.
-    if (isExtensionRecord()) return 0;
-    uint16_t headerFlags = recordFlags();
-    recordDirectory = (headerFlags & recordIsDirectory) != 0;
-    if (!(headerFlags & recordInUse)) currentItem.flags = itemDeleted;
+    if (base.isExtension()) return Outcome::extensionRecord;
+    recordDirectory = base.isDirectory();
+    if (!base.inUse()) currentItem.flags = itemDeleted;
 
     uint8_t* list = nullptr;
     uint16_t listLength = 0;
-    bool damaged = false;
-    AttributeIterator walk;
+    Outcome result = Outcome::ok;
+    AttributeIterator walk(base);
     Attribute a;
-    while (!damaged && walk.next(a)) {
+    while (result == Outcome::ok && walk.next(a)) {
         if (a.type == typeAttributeList) {
             if (list) deleteArray(list);
-            list = loadAttributeList(source, a, clusterSectors, listLength);
-            if (!list) damaged = true;
+            result = loadAttributeList(source, a, clusterSectors, list, listLength);
         } else if (a.type == typeFileName && !a.nonResident) {
-            if (!collectName(a.value, a.valueLength)) damaged = true;
+            result = collectName(a.value);
         } else if (isFileData(a) && !a.nonResident) {
-            currentItem.size = a.valueLength;
+            currentItem.size = uint32_t(a.value.size());
             if (loadData) keepResidentData(*this, a);
         } else if (isFileData(a) && a.firstVcn == 0) {
             currentItem.size = uint32_t(a.dataSize);
@@ -122,7 +140,7 @@ uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) {
             if (loadData && !recordDirectory && currentItem.size != 0) {
                 if (fileRuns) deleteObject(fileRuns);
                 fileRuns = newRunList();
-                if (!appendRuns(a, clusterSectors, fileRuns)) damaged = true;
+                result = appendRuns(a.runs, clusterSectors, fileRuns);
                 uint64_t initialized = a.initializedSize < a.dataSize ? a.initializedSize : a.dataSize;
                 fileInitialized = low32Capped(initialized);
                 noteCompressionUnit(*this, a, clusterSectors);
@@ -131,9 +149,9 @@ uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) {
             currentItem.dataElsewhere = 1;
         }
     }
-    if (walk.damaged) damaged = true;
+    if (result == Outcome::ok) result = walk.outcome();
 
-    if (list && !damaged) {
+    if (list && result == Outcome::ok) {
         // The list names the records that hold the file's pieces, data and
         // names alike, in the order the pieces follow each other.
         currentItem.size = 0;
@@ -144,28 +162,28 @@ uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) {
         }
         uint16_t offset = 0;
         ListEntry entry;
-        while (!damaged && nextListEntry(list, listLength, offset, entry)) {
+        while (result == Outcome::ok && nextListEntry(ByteView(list, listLength), offset, entry)) {
             if (entry.type == typeData && entry.nameLength == 0) {
                 uint32_t size = 0;
                 uint16_t compressed = 0;
-                if (!loadDataExtent(record, entry.record, loadData, entry.firstVcn, size, compressed))
-                    damaged = true;
+                result = loadDataExtent(record, entry.record, loadData, entry.firstVcn, size, compressed);
                 if (size) currentItem.size = size;
                 if (compressed) currentItem.flags |= itemCompressed;
             } else if ((entry.type == typeFileName || entry.type == typeReparsePoint) && entry.record != record) {
-                if (!readRecordBytes(entry.record)) {
-                    damaged = true;
-                    break;
-                }
-                if (!isPieceOf(record)) continue;
-                AttributeIterator extension;
+                result = readRecordBytes(entry.record);
+                if (result != Outcome::ok) break;
+                const MftRecord piece = currentRecord();
+                if (!piece.isPieceOf(record)) continue;
+                AttributeIterator extension(piece);
                 while (extension.next(a)) {
                     if (a.type != entry.type || a.identifier != entry.identifier) continue;
-                    if (a.type == typeFileName && !a.nonResident && !collectName(a.value, a.valueLength))
-                        damaged = true;
+                    if (a.type == typeFileName && !a.nonResident) {
+                        Outcome collected = collectName(a.value);
+                        if (collected != Outcome::ok) result = collected;
+                    }
                     if (isWofPlaceholder(a)) currentItem.dataElsewhere = 1;
                 }
-                if (extension.damaged) damaged = true;
+                if (result == Outcome::ok) result = extension.outcome();
             }
         }
         if (loadData && fileRuns && !fileRuns->first) {
@@ -174,14 +192,14 @@ uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) {
         }
     }
     if (list) deleteArray(list);
-    if (damaged) {
+    if (result != Outcome::ok) {
         closeFile();
         recordNameCount = 0;
-        return 0;
+        return result;
     }
     if (loadData) fileDataElsewhere = currentItem.dataElsewhere;
     if (recordNameCount) currentParent = recordNames[recordNameCount - 1].parent;
-    return 1;
+    return Outcome::ok;
 }
 
 uint16_t NtfsVolume::openFile(uint32_t record) {

@@ -1,3 +1,5 @@
+// Run lists in memory, and the decoding of NTFS run lists into them with
+// every field checked against the bytes that hold it.
 #include "fs/run_list.h"
 
 #include "ui/memory.h"
@@ -61,3 +63,67 @@ RunList* newRunList() {
     checkAlloc(list);
     return list;
 }
+
+namespace ntfs {
+
+Outcome decodeRuns(ByteView runs, uint32_t clusterSectors, RunSink sink, void* context) {
+    int64_t cluster = 0;
+    size_t p = 0;
+    while (p < runs.size()) {
+        uint8_t header = runs.u8(p);
+        if (header == 0) return Outcome::ok;
+        uint8_t lengthBytes = header & runLengthBytes;
+        uint8_t offsetBytes = header >> runOffsetShift;
+        if (lengthBytes == 0 || lengthBytes > maxRunFieldBytes || offsetBytes > maxRunFieldBytes)
+            return Outcome::runFieldTooWide;
+        if (!runs.has(p + 1, size_t(lengthBytes) + offsetBytes)) return Outcome::runCut;
+        uint64_t clusters = runs.leN(p + 1, lengthBytes);
+        // The offset is a signed step from the run before; a sparse run
+        // has none.
+        int64_t step = 0;
+        if (offsetBytes) {
+            uint64_t raw = runs.leN(p + 1 + lengthBytes, offsetBytes);
+            uint64_t sign = uint64_t(1) << (8 * offsetBytes - 1);
+            step = (raw & sign) ? int64_t(raw) - int64_t(sign << 1) : int64_t(raw);
+        }
+        cluster += step;
+        // Sectors are addressed in 32 bits; a run past that is not read at
+        // a truncated address.
+        if (cluster < 0) return Outcome::runBeforeVolume;
+        uint64_t firstSector = uint64_t(cluster) * clusterSectors;
+        uint64_t sectorCount = clusters * clusterSectors;
+        if (firstSector + sectorCount > 0xFFFFFFFFu) return Outcome::runPast32Bits;
+        sink(context, uint32_t(firstSector), uint32_t(sectorCount));
+        p += 1u + lengthBytes + offsetBytes;
+    }
+    return Outcome::ok;
+}
+
+namespace {
+
+struct RunAppend {
+    RunList* list;
+    uint32_t previousFirst;
+};
+
+}  // namespace
+
+Outcome appendRuns(ByteView runs, uint32_t clusterSectors, RunList* list) {
+    // Each attribute's runs count from cluster 0 again, so a hole that
+    // opens an attribute comes out at sector 0, and a hole that follows it
+    // there too: neither is where the list's last run starts, which is
+    // what marks a hole in the list. Holes are appended in the list's form.
+    RunAppend append = {list, 0};
+    return decodeRuns(
+        runs, clusterSectors,
+        [](void* context, uint32_t first, uint32_t count) {
+            auto* a = static_cast<RunAppend*>(context);
+            bool hole = first == a->previousFirst;
+            a->previousFirst = first;
+            if (hole) first = a->list->last ? a->list->last->firstSector : 0;
+            a->list->append(first, count);
+        },
+        &append);
+}
+
+}  // namespace ntfs

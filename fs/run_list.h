@@ -1,8 +1,12 @@
 // The sectors of one stream (a file's data, the MFT itself) laid onto the
-// volume, run by run in stream order.
+// volume, run by run in stream order, and the decoding of NTFS run lists
+// into them.
 #pragma once
 
 #include <cstdint>
+
+#include "fs/byte_view.h"
+#include "fs/ntfs_outcome.h"
 
 struct Run {
     uint32_t firstSector;
@@ -48,3 +52,24 @@ private:
 
 // Created and appended through checkAlloc like every allocation.
 RunList* newRunList();
+
+namespace ntfs {
+
+// A run starts with a header byte: its low four bits give the bytes of the
+// length field that follows, its high four bits those of the offset field
+// after that. A header of 0 ends the list.
+constexpr uint8_t runLengthBytes = 0x0F;
+constexpr uint8_t runOffsetShift = 4;
+// Clusters and cluster steps wider than 32 bits name sectors no 32-bit
+// address reaches.
+constexpr uint8_t maxRunFieldBytes = 4;
+
+// Decodes a run list into (first sector, sector count) pairs, handing
+// each run on only once it has been checked whole; a sparse run repeats
+// the start of the run before it.
+using RunSink = void (*)(void* context, uint32_t firstSector, uint32_t sectorCount);
+Outcome decodeRuns(ByteView runs, uint32_t clusterSectors, RunSink sink, void* context);
+// Appends the runs of one attribute's piece of a stream to `list`.
+Outcome appendRuns(ByteView runs, uint32_t clusterSectors, RunList* list);
+
+}  // namespace ntfs

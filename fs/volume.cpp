@@ -10,7 +10,9 @@ Volume::Volume(SectorSource* sectorSource)
     fillBytes(items, 0, uint16_t(sizeof items));
     if (!source) return;
     if (source->readSector(0) != 0) return;
-    if (sectorBuffer[510] == 0x55 && sectorBuffer[511] == 0xAA) itemCount = 1;
+    // Every boot sector this program reads ends with 55h AAh.
+    constexpr uint16_t bootSignature = 510;
+    if (sectorBuffer[bootSignature] == 0x55 && sectorBuffer[bootSignature + 1] == 0xAA) itemCount = 1;
 }
 
 Volume::~Volume() = default;

@@ -2,21 +2,23 @@
 
 #include <cstring>
 
-#include "fs/ntfs_record.h"
+#include "fs/attribute.h"
+#include "fs/ntfs_volume.h"
+#include "fs/run_list.h"
 
 namespace fs_testing {
 
 MftDumpSource::MftDumpSource(std::vector<uint8_t> dump) : mft(std::move(dump)), boot(512) {
     if (mft.size() < 1024) return;
     std::memcpy(recordBuffer, mft.data(), 1024);
-    if (!ntfs::checkRecord(1024)) return;
-    ntfs::AttributeIterator walk;
+    if (ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)) != ntfs::Outcome::ok) return;
+    ntfs::AttributeIterator walk(ntfs::MftRecord(recordBuffer, 1024));
     ntfs::Attribute a;
     std::vector<std::pair<uint32_t, uint32_t>> pieces;
     while (walk.next(a)) {
         if (a.type != ntfs::typeData || !a.nonResident) continue;
         ntfs::decodeRuns(
-            a.runs, a.runsLength, 8,
+            a.runs, 8,
             [](void* context, uint32_t first, uint32_t count) {
                 static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(context)->push_back({first, count});
             },

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "fs/ntfs_record.h"
+#include "fs/attribute_list.h"
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
 #include "ntfs_images.h"
+#include "outcome_print.h"
 #include "support/run_program.h"
 
 using namespace fs_testing;
@@ -88,9 +89,34 @@ TEST(DamagedVolumes, AttributeListEntriesStayInsideTheList) {
     list[0x24] = 0x40;  // longer than what is left
     uint16_t offset = 0;
     ntfs::ListEntry entry;
-    ASSERT_EQ(ntfs::nextListEntry(list.data(), uint16_t(list.size()), offset, entry), 1);
+    const ntfs::ByteView whole(list.data(), list.size());
+    ASSERT_TRUE(ntfs::nextListEntry(whole, offset, entry));
     EXPECT_EQ(entry.record, 40u);
-    EXPECT_EQ(ntfs::nextListEntry(list.data(), uint16_t(list.size()), offset, entry), 0);
+    EXPECT_EQ(offset, 0x20);
+    EXPECT_FALSE(ntfs::nextListEntry(whole, offset, entry));
+    EXPECT_EQ(offset, 0x20) << "a refused entry leaves the offset where it was";
     offset = 0;
-    EXPECT_EQ(ntfs::nextListEntry(list.data(), 0x19, offset, entry), 0) << "no complete entry";
+    EXPECT_FALSE(ntfs::nextListEntry(ntfs::ByteView(list.data(), 0x19), offset, entry)) << "no complete entry";
+}
+
+// The checks must refuse only damage: on a sound volume every record
+// reads, or is turned away as what it soundly is (a piece of another
+// record, a record without a name in its folder).
+TEST(DamagedVolumes, ChecksPassEveryRecordOfASoundVolume) {
+    std::string image = windowsImage("rust-ntfs/testfs1.xz");
+    if (image.empty()) GTEST_SKIP() << "no test data";
+    std::string bytes = testing_support::readFile(image);
+    MemorySource pristine(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    NtfsVolume volume(&pristine, nullptr);
+    ASSERT_EQ(volume.openOutcome, ntfs::Outcome::ok);
+    for (uint32_t record = 0; record < volume.recordCount; ++record) {
+        ntfs::Outcome outcome = volume.examineRecord(record, 1);
+        EXPECT_EQ(volume.readRecord(record, 0), outcome == ntfs::Outcome::ok ? 1 : 0) << record;
+        if (outcome == ntfs::Outcome::ok || outcome == ntfs::Outcome::extensionRecord ||
+            outcome == ntfs::Outcome::unnamed)
+            continue;
+        ADD_FAILURE() << "record " << record << " refused by check " << int(outcome);
+    }
+    EXPECT_EQ(volume.examineRecord(66, 0), ntfs::Outcome::ok) << "1000-bytes-file";
+    volume.closeFile();
 }

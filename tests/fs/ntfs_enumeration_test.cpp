@@ -9,7 +9,7 @@
 
 #include "fixtures/disk_builder.h"
 #include "fixtures/mft_inspect.h"
-#include "fs/ntfs_record.h"
+#include "fs/attribute.h"
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
 #include "ntfs_images.h"
@@ -180,11 +180,11 @@ TEST_F(Testfs1, BytesPastTheInitializedSizeAreZeros) {
     volume.readFileSector(1);
     std::vector<uint8_t> whole(sectorBuffer, sectorBuffer + 512);
     // The initialized size of 1000-bytes-file drops to 600.
-    ntfs::AttributeIterator walk;
+    ntfs::AttributeIterator walk(volume.currentRecord());
     ntfs::Attribute a;
     size_t field = 0;
     while (walk.next(a))
-        if (a.type == ntfs::typeData) field = size_t(a.start - recordBuffer) + 0x38;
+        if (a.type == ntfs::typeData) field = size_t(a.bytes.data() - recordBuffer) + 0x38;
     ASSERT_NE(field, 0u);
     uint32_t sector = volume.mftRuns->mapSector(66 * volume.sectorsPerRecord + uint32_t(field / 512));
     size_t at = size_t(sector) * 512 + field % 512;

@@ -6,15 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "fs/ntfs_record.h"
+#include "fs/attribute.h"
 #include "fs/ntfs_volume.h"
+#include "fs/run_list.h"
 #include "image_source.h"
 #include "ntfs_images.h"
+#include "outcome_print.h"
 #include "support/run_program.h"
 
 using namespace fs_testing;
+using ntfs::Outcome;
 
 namespace {
+
+uint16_t le16At(const std::vector<uint8_t>& bytes, size_t at) { return ntfs::ByteView(bytes.data(), bytes.size()).le16(at); }
 
 std::vector<uint8_t> fileBytes(const std::string& path) {
     std::string bytes = testing_support::readFile(path);
@@ -41,11 +46,11 @@ protected:
 
     // Offset inside record `record` of its first attribute of `type`.
     uint32_t attributeAt(NtfsVolume& volume, uint32_t record, uint32_t type) {
-        EXPECT_EQ(volume.readRecordBytes(record), 1);
-        ntfs::AttributeIterator walk;
+        EXPECT_EQ(volume.readRecordBytes(record), Outcome::ok);
+        ntfs::AttributeIterator walk(volume.currentRecord());
         ntfs::Attribute a;
         while (walk.next(a))
-            if (a.type == type) return uint32_t(a.start - recordBuffer);
+            if (a.type == type) return uint32_t(a.bytes.data() - recordBuffer);
         ADD_FAILURE() << "no attribute " << type << " in record " << record;
         return 0;
     }
@@ -84,32 +89,38 @@ TEST_F(MkntfsVolume, BootSectorChecks) {
         size_t offset;
         uint8_t value;
         uint16_t valid;
+        Outcome outcome;
     } cases[] = {
-        {"any OEM identifier", 0x03, 'X', 1},
-        {"media descriptor F0h", 0x15, 0xF0, 0},
-        {"byte 10h not zero", 0x10, 1, 0},
-        {"bytes 11h-12h not zero", 0x12, 1, 0},
-        {"bytes 16h-17h not zero", 0x16, 1, 0},
-        {"no signature", 0x1FE, 0, 0},
+        {"any OEM identifier", 0x03, 'X', 1, Outcome::ok},
+        {"media descriptor F0h", 0x15, 0xF0, 0, Outcome::notNtfsBootFields},
+        {"byte 10h not zero", 0x10, 1, 0, Outcome::notNtfsBootFields},
+        {"bytes 11h-12h not zero", 0x12, 1, 0, Outcome::notNtfsBootFields},
+        {"bytes 16h-17h not zero", 0x16, 1, 0, Outcome::notNtfsBootFields},
+        {"no signature", 0x1FE, 0, 0, Outcome::noBootSignature},
         // Eight sectors per cluster written as an exponent, the way Windows
         // writes clusters above 64 KB.
-        {"sectors per cluster as 2^(256 - FDh)", 0x0D, 0xFD, 1},
-        {"sectors per cluster 0", 0x0D, 0, 0},
-        {"sectors per cluster 2^127", 0x0D, 0x81, 0},
-        {"more than 2^32 sectors", 0x2C, 1, 0},
-        {"MFT cluster above 2^32", 0x34, 1, 0},
+        {"sectors per cluster as 2^(256 - FDh)", 0x0D, 0xFD, 1, Outcome::ok},
+        {"sectors per cluster 0", 0x0D, 0, 0, Outcome::clusterSizeUnusable},
+        {"sectors per cluster 2^127", 0x0D, 0x81, 0, Outcome::clusterSizeUnusable},
+        {"more than 2^32 sectors", 0x2C, 1, 0, Outcome::volumeTooLarge},
+        {"MFT cluster above 2^32", 0x34, 1, 0, Outcome::mftOutOfReach},
+        // 2^61 clusters more than the real MFT cluster: times eight sectors
+        // that wraps 64 bits back onto the real MFT.
+        {"MFT cluster that wraps 64 bits", 0x37, 0x20, 0, Outcome::mftOutOfReach},
     };
     for (const Case& c : cases) {
         MemorySource damaged(source->bytes);
         damaged.bytes[c.offset] = c.value;
         NtfsVolume volume(&damaged, nullptr);
         EXPECT_EQ(volume.isValid(), c.valid) << c.what;
+        EXPECT_EQ(volume.openOutcome, c.outcome) << c.what;
         EXPECT_EQ(volume.itemCount, 0) << c.what;
         if (c.valid) {
             EXPECT_EQ(volume.clusterSectors, 8u) << c.what;
         }
     }
     EXPECT_EQ(NtfsVolume(nullptr, nullptr).isValid(), 0);
+    EXPECT_EQ(NtfsVolume(nullptr, nullptr).openOutcome, Outcome::noBootSignature);
 }
 
 TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
@@ -117,31 +128,38 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     ASSERT_EQ(volume.isValid(), 1);
     ASSERT_EQ(volume.readRecord(3, 0), 1) << "$Volume reads";
     std::vector<uint8_t> good = source->bytes;
-    uint16_t firstAttribute = ntfs::get16(&good[recordByte(volume, 3, 0x14)]);
+    uint16_t firstAttribute = le16At(good, recordByte(volume, 3, 0x14));
     uint32_t fileName = attributeAt(volume, 3, ntfs::typeFileName);
-    uint16_t nameValue = ntfs::get16(&good[recordByte(volume, 3, fileName + 0x14)]);
+    uint16_t nameValue = le16At(good, recordByte(volume, 3, fileName + 0x14));
 
     struct Case {
         const char* what;
         uint32_t at;
         std::vector<uint8_t> bytes;
+        Outcome outcome;  // the check that turns the record away
     } cases[] = {
-        {"torn sector 1", 1022, {0x12, 0x34}},
-        {"torn sector 0", 510, {0x12, 0x34}},
-        {"update sequence count 9", 6, {9, 0}},
-        {"update sequence array outside the record", 4, {0xF8, 0x03}},
-        {"signature", 0, {'F', 'I', 'L', 'X'}},
-        {"bytes in use past the record", 0x18, {0x01, 0x08, 0, 0}},
-        {"attribute length 0", firstAttribute + 4u, {0, 0, 0, 0}},
-        {"attribute past the bytes in use", firstAttribute + 4u, {0xF0, 0x03, 0, 0}},
-        {"a piece of another record", 0x20, {40, 0, 0, 0}},
-        {"a name longer than its attribute", fileName + nameValue + 0x40u, {0xFF}},
-        {"a value past its attribute", fileName + 0x10u, {0xFF, 0x01, 0, 0}},
-        {"no name (the $FILE_NAME made an object id)", fileName, {0x40}},
+        {"torn sector 1", 1022, {0x12, 0x34}, Outcome::tornSector},
+        {"torn sector 0", 510, {0x12, 0x34}, Outcome::tornSector},
+        {"update sequence count 9", 6, {9, 0}, Outcome::fixupCountTooLarge},
+        {"update sequence array moved near the end: its number no longer matches", 4, {0xF8, 0x03},
+         Outcome::tornSector},
+        {"update sequence array past the record's end", 4, {0xFF, 0x03}, Outcome::fixupArrayOutside},
+        {"update sequence count 4, a third stride", 6, {4, 0}, Outcome::fixupStridesOutside},
+        {"signature", 0, {'F', 'I', 'L', 'X'}, Outcome::badSignature},
+        {"bytes in use past the record", 0x18, {0x01, 0x08, 0, 0}, Outcome::attributesOutside},
+        {"first attribute inside the header", 0x14, {0x10, 0}, Outcome::attributesOutside},
+        {"attribute length 0", firstAttribute + 4u, {0, 0, 0, 0}, Outcome::attributeLength},
+        {"attribute past the bytes in use", firstAttribute + 4u, {0xF0, 0x03, 0, 0}, Outcome::attributeLength},
+        {"a piece of another record", 0x20, {40, 0, 0, 0}, Outcome::extensionRecord},
+        {"a name longer than its attribute", fileName + nameValue + 0x40u, {0xFF}, Outcome::fileNameCut},
+        {"an attribute name past its attribute", fileName + 9u, {0xFF}, Outcome::attributeNameOutside},
+        {"a value past its attribute", fileName + 0x10u, {0xFF, 0x01, 0, 0}, Outcome::valueOutside},
+        {"no name (the $FILE_NAME made an object id)", fileName, {0x40}, Outcome::unnamed},
     };
     for (const Case& c : cases) {
         source->bytes = good;
         for (size_t k = 0; k < c.bytes.size(); ++k) source->bytes[recordByte(volume, 3, c.at + uint32_t(k))] = c.bytes[k];
+        EXPECT_EQ(volume.examineRecord(3, 0), c.outcome) << c.what;
         EXPECT_EQ(volume.readRecord(3, 0), 0) << c.what;
         EXPECT_EQ(volume.openFile(3), 0) << c.what;
         // A failed open leaves nothing open: no data of the record read.
@@ -155,6 +173,11 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     EXPECT_EQ(volume.readRecord(3, 0), 1);
     source->bytes = good;
     EXPECT_EQ(volume.readRecord(3, 0), 1);
+    EXPECT_EQ(volume.examineRecord(3, 0), Outcome::ok);
+    // A reference past the MFT's runs, and one whose sectors 32 bits cannot
+    // address, read nothing.
+    EXPECT_EQ(volume.examineRecord(volume.recordCount + 4096, 0), Outcome::recordOutOfReach);
+    EXPECT_EQ(volume.examineRecord(0x7FFFFFFFu, 0), Outcome::recordOutOfReach);
 }
 
 TEST_F(MkntfsVolume, RecordSizeAndCountFromRecordZero) {
@@ -168,18 +191,21 @@ TEST_F(MkntfsVolume, RecordSizeAndCountFromRecordZero) {
         std::vector<uint8_t> bytes;
         uint16_t valid;
         uint32_t records;
+        Outcome outcome;
     } cases[] = {
-        {"records of 0 bytes", 0x1C, {0, 0, 0, 0}, 0, 0},
-        {"records of 8192 bytes", 0x1C, {0, 0x20, 0, 0}, 0, 0},
-        {"an MFT of 12 records", data + 0x30, {0, 0x30, 0, 0, 0, 0, 0, 0}, 1, 12},
-        {"an MFT of 2^30 bytes", data + 0x30, {0, 0, 0, 0x40, 0, 0, 0, 0}, 1, 1u << 20},
-        {"a broken run list", data + 0x40, {0x77}, 0, 0},
+        {"records of 0 bytes", 0x1C, {0, 0, 0, 0}, 0, 0, Outcome::recordSizeUnusable},
+        {"records of 8192 bytes", 0x1C, {0, 0x20, 0, 0}, 0, 0, Outcome::recordSizeUnusable},
+        {"an MFT of 12 records", data + 0x30, {0, 0x30, 0, 0, 0, 0, 0, 0}, 1, 12, Outcome::ok},
+        {"an MFT of 2^30 bytes", data + 0x30, {0, 0, 0, 0x40, 0, 0, 0, 0}, 1, 1u << 20, Outcome::ok},
+        {"a broken run list", data + 0x40, {0x77}, 0, 0, Outcome::runFieldTooWide},
+        {"record 0 torn", 510, {0x12, 0x34}, 0, 0, Outcome::tornSector},
     };
     for (const Case& c : cases) {
         source->bytes = good;
         put(probe, 0, c.at, c.bytes);
         NtfsVolume volume(source.get(), nullptr);
         EXPECT_EQ(volume.isValid(), c.valid) << c.what;
+        EXPECT_EQ(volume.openOutcome, c.outcome) << c.what;
         if (c.valid) {
             EXPECT_EQ(volume.recordCount, c.records) << c.what;
         }
@@ -211,8 +237,9 @@ TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.isValid(), 1);
     ASSERT_EQ(volume.readRecord(5, 0), 1);
-    uint16_t usaOffset = ntfs::get16(recordBuffer + 4);
-    EXPECT_EQ(ntfs::get16(recordBuffer + 6), 3) << "1024-byte records carry three words";
+    const ntfs::ByteView record(recordBuffer, 1024);
+    uint16_t usaOffset = record.le16(ntfs::recordHeader::fixupArray);
+    EXPECT_EQ(record.le16(ntfs::recordHeader::fixupCount), 3) << "1024-byte records carry three words";
     const uint8_t* raw0 = &source->bytes[recordByte(volume, 5, 510)];
     const uint8_t* raw1 = &source->bytes[recordByte(volume, 5, 1022)];
     EXPECT_EQ(raw0[0], recordBuffer[usaOffset]);
@@ -228,10 +255,10 @@ TEST(MftRecords, TornWriteFromWindows) {
     std::string record = testing_support::readFile(path);
     if (record.size() != 1024) GTEST_SKIP() << "no test data";
     std::memcpy(recordBuffer, record.data(), 1024);
-    EXPECT_EQ(ntfs::checkRecord(1024), 0);
+    EXPECT_EQ(ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)), Outcome::tornSector);
     std::string good = testing_support::readFile(std::string(QUARRIK_TESTDATA_DIR) + "/mft-rs/entry_single_file.bin");
     std::memcpy(recordBuffer, good.data(), 1024);
-    EXPECT_EQ(ntfs::checkRecord(1024), 1);
+    EXPECT_EQ(ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)), Outcome::ok);
 }
 
 TEST(RunLists, DecodedIntoSectors) {
@@ -239,33 +266,33 @@ TEST(RunLists, DecodedIntoSectors) {
         const char* what;
         std::vector<uint8_t> bytes;
         uint32_t sectorsPerCluster;
-        bool ok;
+        Outcome outcome;
         std::vector<std::pair<uint32_t, uint32_t>> runs;
     } cases[] = {
-        {"one run of 16 clusters at 20000h", {0x31, 0x10, 0x00, 0x00, 0x02, 0x00, 0x11, 0x01, 0x01}, 8, true,
+        {"one run of 16 clusters at 20000h", {0x31, 0x10, 0x00, 0x00, 0x02, 0x00, 0x11, 0x01, 0x01}, 8, Outcome::ok,
          {{0x20000u * 8, 128}}},
-        {"a step back to cluster 0", {0x21, 0x08, 0x00, 0x10, 0x21, 0x08, 0x00, 0xF0, 0x00}, 1, true,
+        {"a step back to cluster 0", {0x21, 0x08, 0x00, 0x10, 0x21, 0x08, 0x00, 0xF0, 0x00}, 1, Outcome::ok,
          {{0x1000, 8}, {0, 8}}},
-        {"a sparse run repeats the start", {0x21, 0x02, 0x00, 0x05, 0x01, 0x04, 0x00}, 8, true,
+        {"a sparse run repeats the start", {0x21, 0x02, 0x00, 0x05, 0x01, 0x04, 0x00}, 8, Outcome::ok,
          {{0x500u * 8, 16}, {0x500u * 8, 32}}},
-        {"the end of the attribute ends the list", {0x11, 0x01, 0x05}, 2, true, {{10, 2}}},
-        {"length field of 5 bytes", {0x15, 1, 0, 0, 0, 0, 1, 0}, 8, false, {}},
-        {"offset field of 5 bytes", {0x51, 1, 1, 0, 0, 0, 0, 0}, 8, false, {}},
-        {"length field of 0 bytes", {0x10, 0x05, 0x00}, 8, false, {}},
-        {"a run cut off by the attribute's end", {0x31, 0x10, 0x00}, 8, false, {}},
-        {"before cluster 0", {0x11, 0x01, 0xFF, 0x00}, 8, false, {}},
-        {"sectors beyond 32 bits", {0x41, 0x01, 0x00, 0x00, 0x00, 0x40, 0x00}, 8, false, {}},
+        {"the end of the attribute ends the list", {0x11, 0x01, 0x05}, 2, Outcome::ok, {{10, 2}}},
+        {"length field of 5 bytes", {0x15, 1, 0, 0, 0, 0, 1, 0}, 8, Outcome::runFieldTooWide, {}},
+        {"offset field of 5 bytes", {0x51, 1, 1, 0, 0, 0, 0, 0}, 8, Outcome::runFieldTooWide, {}},
+        {"length field of 0 bytes", {0x10, 0x05, 0x00}, 8, Outcome::runFieldTooWide, {}},
+        {"a run cut off by the attribute's end", {0x31, 0x10, 0x00}, 8, Outcome::runCut, {}},
+        {"before cluster 0", {0x11, 0x01, 0xFF, 0x00}, 8, Outcome::runBeforeVolume, {}},
+        {"sectors beyond 32 bits", {0x41, 0x01, 0x00, 0x00, 0x00, 0x40, 0x00}, 8, Outcome::runPast32Bits, {}},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<uint32_t, uint32_t>> got;
-        uint16_t ok = ntfs::decodeRuns(
-            c.bytes.data(), uint32_t(c.bytes.size()), c.sectorsPerCluster,
+        Outcome outcome = ntfs::decodeRuns(
+            ntfs::ByteView(c.bytes.data(), c.bytes.size()), c.sectorsPerCluster,
             [](void* context, uint32_t first, uint32_t count) {
                 static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(context)->push_back({first, count});
             },
             &got);
-        EXPECT_EQ(ok != 0, c.ok) << c.what;
-        if (c.ok) {
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        if (c.outcome == Outcome::ok) {
             EXPECT_EQ(got, c.runs) << c.what;
         }
     }
@@ -283,22 +310,16 @@ TEST(RunLists, DecodedIntoSectors) {
 // runs from cluster 0 again: a hole that opens one must still read as a
 // hole, not as the volume's first sectors.
 TEST(RunLists, HolesThatOpenAnExtensionAttributeStayHoles) {
-    auto attribute = [](const std::vector<uint8_t>& runs) {
-        ntfs::Attribute a{};
-        a.nonResident = true;
-        a.runs = runs.data();
-        a.runsLength = uint32_t(runs.size());
-        return a;
-    };
+    auto runsOf = [](const std::vector<uint8_t>& runs) { return ntfs::ByteView(runs.data(), runs.size()); };
     // 16 clusters at 100, then a piece that starts with two holes and
     // goes on at cluster 40; then a piece of a hole alone.
     std::vector<uint8_t> first = {0x11, 0x10, 0x64, 0x00};
     std::vector<uint8_t> second = {0x01, 0x04, 0x01, 0x08, 0x11, 0x10, 0x28, 0x00};
     std::vector<uint8_t> third = {0x01, 0x10, 0x00};
     RunList list;
-    ASSERT_TRUE(ntfs::appendRuns(attribute(first), 2, &list));
-    ASSERT_TRUE(ntfs::appendRuns(attribute(second), 2, &list));
-    ASSERT_TRUE(ntfs::appendRuns(attribute(third), 2, &list));
+    ASSERT_EQ(ntfs::appendRuns(runsOf(first), 2, &list), Outcome::ok);
+    ASSERT_EQ(ntfs::appendRuns(runsOf(second), 2, &list), Outcome::ok);
+    ASSERT_EQ(ntfs::appendRuns(runsOf(third), 2, &list), Outcome::ok);
     EXPECT_EQ(list.mapSector(0), 200u);
     EXPECT_EQ(list.mapSector(31), 231u);
     for (uint32_t s = 32; s < 56; ++s) EXPECT_EQ(list.mapSector(s), 0u) << s;

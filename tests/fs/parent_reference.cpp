@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "fs/ntfs_record.h"
+#include "fs/attribute.h"
 
 namespace fs_testing {
 
 size_t parentField(NtfsVolume& volume, uint32_t record) {
     volume.readRecord(record, 0);
-    ntfs::AttributeIterator walk;
+    ntfs::AttributeIterator walk(volume.currentRecord());
     ntfs::Attribute a;
     while (walk.next(a)) {
         if (a.type != ntfs::typeFileName) continue;
-        uint32_t at = uint32_t(a.value - recordBuffer);
+        uint32_t at = uint32_t(a.value.data() - recordBuffer);
         // The last two bytes of each sector of a record are its update
         // sequence number on disk, put back from the fix-up array when
         // read: a reference written there would not be the one read.

@@ -1,3 +1,8 @@
+// The one pass over the MFT before the first enumeration, and the two
+// tables it fills: the real DOS names that made-up names must step around
+// (takenNames), and the long names that may stand as 8.3 names
+// (plainNames).
+//
 // Entries without a DOS name whose long name is already a valid 8.3 name
 // (README.TXT, IMG_0001.JPG, readme.txt) keep that name, as Windows gives
 // it, rather than a made-up one. Two entries of a folder may spell it the
@@ -9,23 +14,13 @@
 // real DOS name is free again for it, as it is for Windows, and at most a
 // deleted row shares its name. The choice is the same in every listing,
 // path and search.
-#include "fs/ntfs_record.h"
+#include "fs/ntfs_volume.h"
+#include "fs/record_names.h"
 #include "ui/memory.h"
 
 using namespace ntfs;
 
 namespace {
-
-bool isDeviceName(const uint8_t* base, uint16_t length) {
-    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",  "COM3",
-                                          "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-    for (const char* device : devices) {
-        uint16_t k = 0;
-        while (k < length && device[k] && dosCharacter(base[k]) == uint8_t(device[k])) ++k;
-        if (k == length && device[k] == 0) return true;
-    }
-    return false;
-}
 
 // The lowest bit tells a deleted entry's name from a live one's.
 uint32_t nameHash(uint32_t parent, const uint8_t* name, bool deleted) {
@@ -98,40 +93,48 @@ bool makeRoom(T*& table, uint32_t count, uint32_t& capacity) {
 
 }  // namespace
 
-namespace ntfs {
-
-bool plainShortName(const uint8_t* name, uint16_t length, uint8_t* shortName) {
-    if (length == 0 || length > 12) return false;
-    uint16_t dot = 0xFFFF;
-    for (uint16_t k = 0; k < length; ++k) {
-        uint8_t c = name[k];
-        if (c == '.') {
-            if (dot != 0xFFFF) return false;
-            dot = k;
-            continue;
-        }
-        // Printable ASCII only: DOS upper-cases other letters by its code
-        // page, which would change the name on the way to the copy.
-        if (c <= ' ' || c >= 0x7F || (dosCharacter(c) == '_' && c != '_')) return false;
+void NtfsVolume::addTakenName(uint32_t parent, const uint8_t* name) {
+    // Enough for any volume Windows made; a hostile one with more only
+    // loses the guarantee for its extra names.
+    constexpr uint16_t capacity = 4096;
+    if (!takenNames) {
+        takenNames = newArray<TakenShortName>(capacity);
+        checkAlloc(takenNames);
     }
-    uint16_t baseLength = dot == 0xFFFF ? length : dot;
-    uint16_t extensionLength = dot == 0xFFFF ? 0 : uint16_t(length - dot - 1);
-    if (baseLength == 0 || baseLength > 8 || extensionLength > 3) return false;
-    if (dot != 0xFFFF && extensionLength == 0) return false;
-    if (isDeviceName(name, baseLength)) return false;
-    fillBytes(shortName, ' ', 11);
-    for (uint16_t k = 0; k < baseLength; ++k) shortName[k] = dosCharacter(name[k]);
-    for (uint16_t k = 0; k < extensionLength; ++k) shortName[8 + k] = dosCharacter(name[dot + 1 + k]);
-    return true;
+    if (takenCount == capacity) return;
+    takenNames[takenCount].parent = parent;
+    for (uint16_t c = 0; c < 11; ++c) takenNames[takenCount].name[c] = dosCharacter(name[c]);
+    ++takenCount;
 }
 
-}  // namespace ntfs
+uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
+    if (takenGathered) return 1;
+    takenCount = 0;
+    dropPlainNames();
+    plainUsable = 1;
+    for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
+        // Stopped: the pass starts again with the next enumeration.
+        if (report && !report(percentOf(j))) return 0;
+        loadRecord(j, 0);
+        for (uint16_t k = 0; k < recordNameCount; ++k) {
+            RecordName& name = recordNames[k];
+            if (!isDosName(name)) continue;
+            uint8_t scratch[11];
+            const uint8_t* shortName = dosShortName(name, scratch);
+            if (looksMadeUp(shortName)) addTakenName(name.parent, shortName);
+        }
+        notePlainNames(currentItem.record, currentItem.flags & itemDeleted);
+    }
+    settlePlainNames();
+    takenGathered = 1;
+    return 1;
+}
 
 void NtfsVolume::notePlainNames(uint32_t record, uint16_t deleted) {
     if (!plainUsable) return;
     for (uint16_t k = 0; k < recordNameCount; ++k) {
         RecordName& name = recordNames[k];
-        if (name.nameSpace == 2 || name.nameSpace == 3) {
+        if (isDosName(name)) {
             if (!makeRoom(dosNameHashes, dosHashCount, dosHashCapacity)) {
                 dropPlainNames();
                 return;

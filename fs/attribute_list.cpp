@@ -1,0 +1,92 @@
+// Loading an $ATTRIBUTE_LIST and walking its entries, with every length
+// checked against the bytes that hold it.
+#include "fs/attribute_list.h"
+
+#include "disk/bios_disk.h"
+#include "fs/run_list.h"
+#include "ui/memory.h"
+
+namespace ntfs {
+
+namespace {
+
+struct ListRead {
+    SectorSource* source;
+    uint8_t* buffer;
+    uint32_t sectors;
+    bool counting;
+    Outcome result;
+};
+
+}  // namespace
+
+Outcome loadAttributeList(SectorSource* source, const Attribute& attribute, uint32_t clusterSectors, uint8_t*& list,
+                          uint16_t& length) {
+    list = nullptr;
+    length = 0;
+    if (!attribute.nonResident) {
+        if (attribute.value.size() > 0xFFFF) return Outcome::listTooLarge;
+        uint16_t bytes = uint16_t(attribute.value.size());
+        list = newArray<uint8_t>(bytes);
+        checkAlloc(list);
+        copyBytes(list, attribute.value.data(), bytes);
+        length = bytes;
+        return Outcome::ok;
+    }
+    // Two passes over the runs: one counts the sectors, which sizes the
+    // buffer, the other reads them into it.
+    ListRead read = {source, nullptr, 0, true, Outcome::ok};
+    auto visit = [](void* context, uint32_t first, uint32_t count) {
+        auto* r = static_cast<ListRead*>(context);
+        if (r->result != Outcome::ok) return;
+        if (r->counting) {
+            if (count > maxListSectors || r->sectors + count > maxListSectors) r->result = Outcome::listTooLarge;
+            else r->sectors += count;
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (r->source->readSector(first + i) != 0) {
+                r->result = Outcome::readFailed;
+                return;
+            }
+            copyBytes(r->buffer + r->sectors * sectorSize, sectorBuffer, sectorSize);
+            ++r->sectors;
+        }
+    };
+    Outcome decoded = decodeRuns(attribute.runs, clusterSectors, visit, &read);
+    if (decoded != Outcome::ok) return decoded;
+    if (read.result != Outcome::ok) return read.result;
+    uint32_t total = read.sectors;
+    read.buffer = newArray<uint8_t>(total * sectorSize);
+    checkAlloc(read.buffer);
+    read.counting = false;
+    read.sectors = 0;
+    decodeRuns(attribute.runs, clusterSectors, visit, &read);
+    if (read.result != Outcome::ok) {
+        deleteArray(read.buffer);
+        return read.result;
+    }
+    // Only the list's data size holds entries; the rest of its last
+    // cluster is left over.
+    uint64_t bytes = total * sectorSize;
+    if (attribute.dataSize < bytes) bytes = attribute.dataSize;
+    list = read.buffer;
+    length = uint16_t(bytes);
+    return Outcome::ok;
+}
+
+bool nextListEntry(ByteView list, uint16_t& offset, ListEntry& entry) {
+    if (!list.has(offset, listEntry::minimumSize)) return false;
+    uint16_t entryLength = list.le16(offset + listEntry::length);
+    if (entryLength < listEntry::minimumSize || !list.has(offset, entryLength)) return false;
+    const ByteView e = list.sub(offset, entryLength);
+    entry.type = e.le32(listEntry::type);
+    entry.nameLength = e.u8(listEntry::nameLength);
+    entry.firstVcn = e.le64(listEntry::firstVcn);
+    entry.record = e.le32(listEntry::record);
+    entry.identifier = e.le16(listEntry::identifier);
+    offset = uint16_t(offset + entryLength);
+    return true;
+}
+
+}  // namespace ntfs

@@ -1,0 +1,104 @@
+// Taking a record's names from its $FILE_NAME values, and turning them
+// into DOS characters and 8.3 names when they are first used.
+#include "fs/record_names.h"
+
+#include "fs/name_conversion.h"
+#include "fs/ntfs_volume.h"
+#include "ui/memory.h"
+
+namespace ntfs {
+
+RecordName recordNames[maxRecordNames];
+bool recordDirectory = false;
+uint16_t recordNameCount = 0;
+
+Outcome collectName(ByteView value) {
+    if (!value.has(0, fileName::name)) return Outcome::fileNameCut;
+    uint8_t length = value.u8(fileName::nameLength);
+    if (!value.has(fileName::name, 2u * length)) return Outcome::fileNameCut;
+    // Hard links beyond this many in one record are not listed.
+    if (recordNameCount == maxRecordNames) return Outcome::ok;
+    RecordName& entry = recordNames[recordNameCount++];
+    entry.parent = value.le32(fileName::parent);
+    entry.nameSpace = value.u8(fileName::nameSpace);
+    entry.fileFlags = value.u8(fileName::fileFlags);
+    entry.length = length;
+    entry.converted = false;
+    entry.modified = value.le64(fileName::modified);
+    copyBytes(entry.units, value.data() + fileName::name, uint16_t(2 * length));
+    return Outcome::ok;
+}
+
+void convertRecordName(RecordName& entry) {
+    if (entry.converted) return;
+    entry.converted = true;
+    ntfsTimeToDos(entry.modified, entry.dosTime, entry.dosDate);
+    static uint8_t area[nameAreaSize];
+    fillBytes(area, ' ', nameAreaSize);
+    copyBytes(area, entry.units, uint16_t(2 * entry.length));
+    convertName(area, entry.length);
+    copyBytes(entry.text, area, 36);
+    // Windows keeps the case a name that fits 8.3 was typed in (frag1.dat)
+    // in its one Win32-and-DOS name; DOS knows such a name in upper case
+    // only, and so it is shown, sorted and copied. The long name keeps it.
+    splitShortName(area, entry.length, entry.shortName);
+    dosUpperCaseName(entry.shortName, 11);
+    takeNameParts(area, entry.length, entry.parts);
+}
+
+namespace {
+
+// The name's characters when all of them are printable ASCII, which the
+// name table leaves as they are: the passes that look at every record's
+// short names need no DOS call for them.
+bool asciiName(const RecordName& name, uint8_t* bytes, uint16_t room) {
+    if (name.length > room) return false;
+    for (uint16_t k = 0; k < name.length; ++k) {
+        uint8_t low = name.units[2 * k];
+        if (name.units[2 * k + 1] != 0 || low < 0x20 || low > 0x7E) return false;
+        bytes[k] = low;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool standsAsItIs(RecordName& name) {
+    // Other characters never stand as they are: Windows makes a DOS name
+    // for them, and so is one made here.
+    uint8_t bytes[12];
+    if (!asciiName(name, bytes, 12)) return false;
+    return plainShortName(bytes, name.length, name.plainName);
+}
+
+const uint8_t* dosShortName(RecordName& name, uint8_t* scratch) {
+    uint8_t bytes[255];
+    if (asciiName(name, bytes, 255)) {
+        splitShortName(bytes, name.length, scratch);
+        dosUpperCaseName(scratch, 11);
+        return scratch;
+    }
+    convertRecordName(name);
+    return name.shortName;
+}
+
+void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
+                   const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName) {
+    convertRecordName(name);
+    makeShortName(name.parts, record, recordCount, folder, taken, takenCount, shortName);
+}
+
+int16_t nameForMadeUpShortName(uint32_t folder) {
+    int16_t longSource = -1;
+    int16_t posixSource = -1;
+    for (uint16_t k = 0; k < recordNameCount; ++k) {
+        const RecordName& name = recordNames[k];
+        if (name.parent != folder) continue;
+        if (isDosName(name)) return -1;
+        if (name.nameSpace == nameSpaceWin32) longSource = int16_t(k);
+        else if (name.nameSpace == nameSpacePosix) posixSource = int16_t(k);
+    }
+    return longSource >= 0 ? longSource : posixSource;
+}
+
+}  // namespace ntfs

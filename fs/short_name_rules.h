@@ -1,0 +1,42 @@
+// The rules for 8.3 names on their own, free of disk and DOS calls: which
+// characters DOS takes, when a long name stands as an 8.3 name as it is,
+// and the names made up for entries that have only a long name.
+#pragma once
+
+#include <cstdint>
+
+// A real DOS name that a generated one could be mistaken for, with the
+// folder it lives in.
+struct TakenShortName {
+    uint32_t parent;
+    uint8_t name[11];
+};
+
+namespace ntfs {
+
+// DOS's upper case (dosUpperCase), and "_" for what DOS refuses in a name.
+uint8_t dosCharacter(uint8_t c);
+
+// The upper-case 8.3 split of a converted long name when it is a valid
+// DOS file name as it stands; false otherwise.
+bool plainShortName(const uint8_t* name, uint16_t length, uint8_t* shortName);
+
+// Whether a real DOS name could equal a made-up one (in DOS's upper case).
+bool looksMadeUp(const uint8_t* shortName);
+
+// The pieces a made-up 8.3 name is built from, taken from a converted long
+// name (takeNameParts).
+struct NameBasis {
+    uint8_t basis[6];
+    uint8_t basisLength;
+    uint8_t extension[3];
+    uint8_t extensionLength;
+};
+void takeNameParts(const uint8_t* name, uint16_t length, NameBasis& parts);
+
+// The 8.3 name made for record `record` of a volume of `recordCount`
+// records in `folder`, stepping around the real DOS names in `taken`.
+void makeShortName(const NameBasis& parts, uint32_t record, uint32_t recordCount, uint32_t folder,
+                   const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName);
+
+}  // namespace ntfs
