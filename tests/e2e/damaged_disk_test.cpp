@@ -1,0 +1,397 @@
+// Disks that are failing or damaged, driven through the real program: bad
+// partition tables, NTFS volumes that do not open, damaged MFT records,
+// unreadable data under the viewer and the copies, destinations that fail.
+// Each run must show the program's own words for the fault, take further
+// keys, keep what it wrote before the fault and never write the disk.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser_driver.h"
+#include "fixtures/disk_builder.h"
+#include "run_program.h"
+#include "screen_reader.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using namespace browser_e2e;
+using testing_support::readFile;
+using testing_support::Screen;
+
+// 512-byte clusters, so that TSK's cluster lists are volume sectors. The
+// records are made in this order: DOCS 64, FRAG.DAT 65 (its attribute
+// list puts the last runs into extension record 66), A.TXT 67 to D.TXT 70,
+// "Loop Folder" 71, INNER 72, X.TXT 73, BIG.BIN 74. A folder copy of DOCS
+// meets FRAG.DAT first.
+const char damageDisk[] = R"(disk 32M name=damaged-e2e
+primary start=2048 fs=ntfs label=DAMAGED cluster=512
+  names windows
+  time 2005-06-07 08:09
+  dir /DOCS
+  file /DOCS/FRAG.DAT fragments=400 size=400K text=random
+  file /DOCS/A.TXT size=3000 text=random
+  file /DOCS/B.TXT size=5000 text=random
+  file /DOCS/C.TXT size=2000 text=random
+  file /DOCS/D.TXT size=4000 text=random
+  dir "/Loop Folder"
+  dir "/Loop Folder/INNER"
+  file "/Loop Folder/INNER/X.TXT" size=100
+  file /BIG.BIN size=1M text=random
+)";
+
+// The root sorted: DOCS, LOOPFO~1, BIG.BIN; DOCS sorted: the two dot
+// rows, A.TXT to D.TXT, FRAG.DAT.
+const std::string onC = "{Down}{Down}";
+const std::string openDocs = std::string(openC) + "{Enter}";
+const std::string onFrag = openDocs + "{End}";
+const std::string onBig = std::string(openC) + "{Down}{Down}";
+const std::string copyHere = "{Ctrl+C}{Enter}";
+const std::string copyDocs = std::string(openC) + copyHere;
+
+std::string shellOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string sha256(const std::string& path) { return shellOutput("sha256sum '" + path + "'").substr(0, 64); }
+
+bool shows(const Screen& s, const std::string& text) { return s.all().find(text) != std::string::npos; }
+
+std::string down(int n) { return repeat("{Down}", n); }
+
+// The tree rows of the drive list, from screen row 1, as many as given.
+std::vector<std::string> treeRows(const Screen& s, size_t count) {
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < count; ++i) rows.push_back(s.cells(1 + int(i), 2, 23));
+    return rows;
+}
+
+// The value at column 36 of the information panel's window row `row`.
+std::string panelValue(const Screen& s, int row) {
+    std::string v = s.cells(row, 63, 15);
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    return v;
+}
+
+bool redBox(const Screen& s) {
+    return s.cells(12, 39, 24) == "Error reading sector # 0" && s.cells(13, 39, 26) == "or BOOT sector is invalid." &&
+           s.attribute(12, 39) == "4F";
+}
+
+class DamagedDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        work = testing_support::freshWorkDir(std::string("damaged_") + info->name());
+        drive = work + "/c";
+        stdfs::create_directories(drive);
+    }
+
+    static std::string sound() {
+        static std::string path = fixtures::buildDisk(damageDisk);
+        return path;
+    }
+
+    // One run; the image must read the same after it as before.
+    Screen run(const std::string& image, const std::string& keys, const std::vector<std::string>& extra = {},
+               const std::string& driveOptions = "") {
+        std::string before = sha256(image);
+        std::string screen = work + "/screen.txt";
+        std::vector<std::string> args = {"--disk", "80h=" + image, "--drive", "C=" + drive + driveOptions,
+                                         "--keys", keys, "--screen", screen};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto result = testing_support::runProgram("quarrik", args);
+        EXPECT_EQ(result.exitCode, 3) << keys << "\n" << result.err;
+        EXPECT_EQ(sha256(image), before) << "the disk was written: " << keys;
+        return testing_support::readScreen(screen);
+    }
+
+    void emptyDrive() {
+        stdfs::remove_all(drive);
+        stdfs::create_directories(drive);
+    }
+    std::string host(const std::string& relative) const { return drive + "/" + relative; }
+
+    // A private copy of the sound disk to damage.
+    std::string copyOfSound(const std::string& name) {
+        std::string path = work + "/" + name + ".img";
+        stdfs::copy_file(sound(), path, stdfs::copy_options::overwrite_existing);
+        return path;
+    }
+
+    std::string work, drive;
+};
+
+// Where MFT record `record` lies in the image: the byte of its offset
+// `at`, through the $MFT's own sectors as The Sleuth Kit lists them.
+uint64_t recordByte(const std::string& image, unsigned record, unsigned at) {
+    static const std::vector<uint64_t> mft = dataSectorsOf(image, 0);
+    size_t sector = size_t(record) * 2 + at / 512;
+    EXPECT_LT(sector, mft.size());
+    if (sector >= mft.size()) return 0;
+    return (volumeStart + mft[sector]) * 512 + at % 512;
+}
+
+std::string readBytes(const std::string& path, uint64_t offset, size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(std::streamoff(offset));
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), std::streamsize(count));
+    return bytes;
+}
+
+void writeBytes(const std::string& path, uint64_t offset, const std::string& bytes) {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(std::streamoff(offset));
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// The record as it lies on disk (the update sequence still in place).
+std::string recordBytes(const std::string& image, unsigned record) {
+    return readBytes(image, recordByte(image, record, 0), 512) + readBytes(image, recordByte(image, record, 512), 512);
+}
+
+uint32_t get16(const std::string& b, size_t at) { return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8; }
+uint32_t get32(const std::string& b, size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
+
+// Offsets within the record of its attributes of `type`.
+std::vector<unsigned> attributesOf(const std::string& record, uint32_t type) {
+    std::vector<unsigned> found;
+    for (unsigned at = get16(record, 0x14); at + 8 <= record.size();) {
+        uint32_t t = get32(record, at), length = get32(record, at + 4);
+        if (t == 0xFFFFFFFF || length == 0) break;
+        if (t == type) found.push_back(at);
+        at += length;
+    }
+    return found;
+}
+
+enum class RecordDamage { fixupOfSector0, fixupOfSector1, signature, runList };
+
+void damageRecord(const std::string& image, unsigned record, RecordDamage damage) {
+    std::string bytes = recordBytes(image, record);
+    switch (damage) {
+    case RecordDamage::fixupOfSector0:
+    case RecordDamage::fixupOfSector1: {
+        // The last word of the sector no longer holds the update sequence
+        // number.
+        unsigned at = damage == RecordDamage::fixupOfSector0 ? 510 : 1022;
+        writeBytes(image, recordByte(image, record, at), std::string(1, char(bytes[at] ^ 0x5A)));
+        break;
+    }
+    case RecordDamage::signature:
+        writeBytes(image, recordByte(image, record, 0), "BAAD");
+        break;
+    case RecordDamage::runList: {
+        // The first run of the unnamed non-resident $DATA claims a length
+        // field of 5 bytes.
+        for (unsigned at : attributesOf(bytes, 0x80)) {
+            if (bytes[at + 8] == 0 || bytes[at + 9] != 0) continue;
+            unsigned runs = at + get16(bytes, at + 0x20);
+            ASSERT_NE(runs % 512, 510u);
+            ASSERT_NE(runs % 512, 511u);
+            writeBytes(image, recordByte(image, record, runs), "\x55");
+            return;
+        }
+        FAIL() << "record " << record << " has no non-resident data";
+    }
+    }
+}
+
+// The parent reference of the record's `which`-th $FILE_NAME (from 0).
+void setParent(const std::string& image, unsigned record, size_t which, uint64_t parent) {
+    std::string bytes = recordBytes(image, record);
+    std::vector<unsigned> names = attributesOf(bytes, 0x30);
+    ASSERT_LT(which, names.size());
+    unsigned value = names[which] + get16(bytes, names[which] + 0x14);
+    std::string reference(8, '\0');
+    for (int k = 0; k < 6; ++k) reference[k] = char(parent >> (8 * k));
+    reference[6] = bytes[value + 6];  // the sequence number stays
+    reference[7] = bytes[value + 7];
+    writeBytes(image, recordByte(image, record, value), reference);
+}
+
+// A host file holds the volume file's bytes, or (`partial`) a beginning
+// of them.
+void expectCopied(const std::string& hostPath, const std::string& image, const std::string& volumePath,
+                  bool partial = false) {
+    ASSERT_TRUE(stdfs::is_regular_file(hostPath)) << hostPath;
+    std::string copied = readFile(hostPath);
+    std::string original = icatOf(image, recordOf(image, volumePath));
+    if (partial) {
+        EXPECT_LT(copied.size(), original.size()) << hostPath;
+        EXPECT_TRUE(original.compare(0, copied.size(), copied) == 0) << hostPath << " differs from icat";
+    } else {
+        EXPECT_TRUE(copied == original) << hostPath << " differs from icat";
+    }
+}
+
+}  // namespace
+
+// Partition tables that cannot be read, chains that loop or leave the
+// disk, entries past its end: the tree shows what can be trusted and the
+// selection still moves through it.
+TEST_F(DamagedDisk, PartitionTables) {
+    const std::string mk = "disk 32M name=";
+    const std::string primary = "primary start=2048 size=16384 fs=fat12\n";
+    // An extended partition at 18432 whose first EBR holds a logical drive
+    // and a link: back to itself through a second EBR, or far outside.
+    const std::string extended =
+        "entry sector=0 slot=1 type=05 start=18432 size=40000\n"
+        "entry sector=18432 slot=0 type=06 start=63 size=1000\n"
+        "poke sector=18432 at=510 hex=55AA\n";
+    std::string looping = fixtures::buildDisk(mk + "ebr-loop\n" + primary + extended +
+                                              "entry sector=18432 slot=1 type=05 start=2000 size=2000\n"
+                                              "entry sector=20432 slot=0 type=06 start=63 size=1000\n"
+                                              "entry sector=20432 slot=1 type=05 start=0 size=2000\n"
+                                              "poke sector=20432 at=510 hex=55AA\n");
+    std::string outside = fixtures::buildDisk(mk + "ebr-outside\n" + primary + extended +
+                                              "entry sector=18432 slot=1 type=05 start=3000000000 size=2000\n");
+    // Entries that start past the end of the 65536 sectors, and one that
+    // starts inside and runs far past it.
+    std::string pastEnd = fixtures::buildDisk(mk + "entries-past-end\n" + primary +
+                                              "entry sector=0 slot=1 type=07 start=100000 size=1000\n"
+                                              "entry sector=0 slot=2 type=06 start=40000 size=100000\n"
+                                              "entry sector=0 slot=3 type=0C start=4000000000 size=4000000000\n");
+    const std::string disk = " HDD 80h               ", gap = "    └─► Unallocated    ",
+                      innerGap = "       └─► Unallocated ", none(23, ' ');
+    struct Case {
+        const char* name;
+        std::string image;
+        std::vector<std::string> extra;
+        std::vector<std::string> tree;
+        int row;                // where a further key takes the selection
+        const char* title;      // the panel there
+        const char* firstSector;
+        const char* sectors;
+    };
+    const Case cases[] = {
+        {"unreadable MBR", sound(), {"--bad-sectors", "80h=0"}, {disk, gap, none}, 1, " Unallocated area ", "63", "65473"},
+        {"MBR read on a retry", sound(), {"--bad-sectors", "80h=0,fail=100"}, {disk, gap, "    └─► Logical C:     ", none},
+         2, " Logical drive C: ", "2048", "63488"},
+        {"EBR chain that loops", looping, {},
+         {disk, gap, "    └─► Logical C:     ", "    └─► Extended       ", innerGap, "       └─► Logical D:  ", innerGap,
+          "       └─► Logical E:  ", innerGap, gap, none},
+         7, " Logical drive E: ", "20495", "1000"},
+        {"EBR link outside the disk", outside, {},
+         {disk, gap, "    └─► Logical C:     ", "    └─► Extended       ", innerGap, "       └─► Logical D:  ", innerGap,
+          gap, none},
+         5, " Logical drive D: ", "18495", "1000"},
+        {"entries past the end", pastEnd, {},
+         {disk, gap, "    └─► Logical C:     ", gap, "    └─► Logical E:     ", none}, 4, " Logical drive E: ", "40000",
+         "100000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s = run(c.image, "", c.extra);
+        EXPECT_EQ(treeRows(s, c.tree.size()), c.tree);
+        EXPECT_EQ(s.cells(0, 27, 52).find("Physical drive 80h") != std::string::npos, true) << s.all();
+        Screen moved = run(c.image, down(c.row), c.extra);
+        EXPECT_NE(moved.cells(0, 27, 52).find(c.title), std::string::npos) << moved.all();
+        EXPECT_EQ(panelValue(moved, 2), c.firstSector);
+        EXPECT_EQ(panelValue(moved, 3), c.sectors);
+        EXPECT_EQ(moved.attribute(1 + c.row, 2), "F1");
+    }
+}
+
+// NTFS volumes whose boot sector or first MFT record fails: the red box on
+// the panel; Enter and Ctrl+F open nothing; the tree goes on.
+TEST_F(DamagedDisk, NtfsVolumesThatDoNotOpen) {
+    std::string badMedia = fixtures::buildDisk(std::string(damageDisk) + "poke offset=" +
+                                               std::to_string(volumeStart * 512 + 0x15) + " hex=F0\n");
+    std::string fixup = copyOfSound("fixup0");
+    damageRecord(fixup, 0, RecordDamage::fixupOfSector1);
+    std::string signature = copyOfSound("signature0");
+    damageRecord(signature, 0, RecordDamage::signature);
+    const std::string firstRecord = "80h=" + std::to_string(volumeStart + dataSectorsOf(sound(), 0)[0]);
+    struct Case {
+        const char* name;
+        std::string image;
+        std::vector<std::string> extra;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"media descriptor F0h", badMedia, {}, false},
+        {"first MFT record unreadable", sound(), {"--bad-sectors", firstRecord}, false},
+        {"first MFT record read on a retry", sound(), {"--bad-sectors", firstRecord + ",fail=100"}, true},
+        {"first MFT record with a broken fix-up", fixup, {}, false},
+        {"first MFT record without FILE", signature, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen panel = run(c.image, onC, c.extra);
+        EXPECT_EQ(redBox(panel), !c.opens) << panel.all();
+        EXPECT_EQ(panelValue(panel, 7) == "NTFS", c.opens);
+        Screen entered = run(c.image, onC + "{Enter}", c.extra);
+        EXPECT_EQ(browserPath(entered) == "C:\\", c.opens) << entered.all();
+        if (c.opens) continue;
+        EXPECT_TRUE(redBox(entered));
+        // The search asks for its mask but finds nothing on a volume that
+        // did not open.
+        Screen search = run(c.image, onC + "{Ctrl+F}*{Enter}", c.extra);
+        EXPECT_FALSE(shows(search, "Search Results")) << search.all();
+        EXPECT_TRUE(redBox(search));
+        Screen further = run(c.image, onC + "{Enter}{Ctrl+F}*{Enter}{Up}", c.extra);
+        EXPECT_NE(further.cells(0, 27, 52).find(" Unallocated area "), std::string::npos) << further.all();
+    }
+}
+
+// A damaged record in the middle of a folder: the folder lists and copies
+// without it, the records after it included.
+TEST_F(DamagedDisk, DamagedRecordInTheMiddleOfAFolder) {
+    const unsigned b = recordOf(sound(), "/DOCS/B.TXT");
+    std::vector<std::string> soundRows = listRows(run(sound(), openDocs));
+    ASSERT_NE(soundRows[3].find("B        TXT"), std::string::npos) << soundRows[3];
+    std::vector<std::string> withoutB = soundRows;
+    withoutB.erase(withoutB.begin() + 3);
+    withoutB.push_back(soundRows.back());
+
+    std::vector<std::string> unreadable;
+    for (unsigned at : {0u, 512u})
+        unreadable.insert(unreadable.end(), {"--bad-sectors", "80h=" + std::to_string(recordByte(sound(), b, at) / 512)});
+    struct Case {
+        const char* name;
+        std::optional<RecordDamage> damage;
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {
+        {"fix-up of sector 0", RecordDamage::fixupOfSector0, {}},
+        {"fix-up of sector 1", RecordDamage::fixupOfSector1, {}},
+        {"no FILE signature", RecordDamage::signature, {}},
+        {"unreadable record", std::nullopt, unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string image = sound();
+        if (c.damage) {
+            image = copyOfSound("damaged");
+            damageRecord(image, b, *c.damage);
+        }
+        Screen listed = run(image, openDocs, c.extra);
+        EXPECT_EQ(listRows(listed), withoutB);
+        EXPECT_FALSE(shows(listed, "Error"));
+        emptyDrive();
+        Screen copied = run(image, copyDocs, c.extra);
+        EXPECT_TRUE(shows(copied, "Copied/restored 4 of 4.")) << copied.all();
+        for (const char* name : {"FRAG.DAT", "A.TXT", "C.TXT", "D.TXT"})
+            expectCopied(host(std::string("DOCS/") + name), sound(), std::string("/DOCS/") + name);
+        EXPECT_FALSE(stdfs::exists(host("DOCS/B.TXT")));
+        // The browser goes on after the summary.
+        emptyDrive();
+        Screen after = run(image, copyDocs + "x{Down}", c.extra);
+        EXPECT_EQ(selectedRow(after), 1);
+    }
+}
