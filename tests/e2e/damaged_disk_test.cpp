@@ -505,3 +505,99 @@ TEST_F(DamagedDisk, CopyOfAFolderWhoseParentChainLoops) {
                         "folder-end call, so the copy puts the entries after it inside it";
     expectCopied(host("LOOPFO~1/INNER/X.TXT"), image, "/Loop Folder/INNER/X.TXT");
 }
+
+// Data sectors that cannot be read: the viewer reports each and shows
+// zeros; a single copy stops with the message and keeps what it wrote; a
+// folder copy asks whether to go on. A sector that reads on a retry is no
+// fault at all.
+TEST_F(DamagedDisk, UnreadableDataSectors) {
+    const std::vector<uint64_t> big = dataSectorsOf(sound(), recordOf(sound(), "/BIG.BIN"));
+    const std::vector<uint64_t> b = dataSectorsOf(sound(), recordOf(sound(), "/DOCS/B.TXT"));
+    ASSERT_EQ(big.size(), 2048u);
+    ASSERT_EQ(b.size(), 10u);
+    auto bad = [](uint64_t sector, const std::string& more = "") {
+        return std::vector<std::string>{"--bad-sectors", "80h=" + std::to_string(volumeStart + sector) + more};
+    };
+    const std::string header100 = " Sector: 100     Logical number: " + std::to_string(big[100]);
+
+    // The viewer.
+    Screen box = run(sound(), onBig + "{Enter}" + goToSector(100), bad(big[100]));
+    EXPECT_EQ(box.all().find("Error reading file."), box.all().rfind("Error reading file.")) << "one box";
+    EXPECT_TRUE(shows(box, "Error reading file.")) << box.all();
+    for (const char* close : {"x", "{Esc}"}) {
+        Screen zeros = run(sound(), onBig + "{Enter}" + goToSector(100) + close, bad(big[100]));
+        EXPECT_EQ(viewerHeader(zeros), " Sector: 100") << close;
+        for (const HexRow& row : hexRows(zeros)) EXPECT_EQ(row.bytes, std::string(16, '\0'));
+        Screen moved = run(sound(), onBig + "{Enter}" + goToSector(100) + close + "{PgDn}", bad(big[100]));
+        EXPECT_EQ(viewerHeader(moved), " Sector: 101     Logical number: " + std::to_string(big[101])) << close;
+    }
+    Screen retried = run(sound(), onBig + "{Enter}" + goToSector(100), bad(big[100], ",fail=100"));
+    EXPECT_EQ(viewerHeader(retried), header100);
+    EXPECT_FALSE(shows(retried, "Error"));
+
+    // A single copy.
+    Screen single = run(sound(), onBig + copyHere, bad(big[100]));
+    EXPECT_TRUE(shows(single, "Error reading file.")) << single.all();
+    EXPECT_FALSE(shows(single, "Continue process ?"));
+    ASSERT_TRUE(stdfs::exists(host("BIG.BIN")));
+    EXPECT_EQ(stdfs::file_size(host("BIG.BIN")), 100u * 512) << "the sectors before the bad one stay";
+    expectCopied(host("BIG.BIN"), sound(), "/BIG.BIN", true);
+    emptyDrive();
+    EXPECT_EQ(selectedRow(run(sound(), onBig + copyHere + "{Esc}{Up}", bad(big[100]))), 1);
+    emptyDrive();
+    run(sound(), onBig + copyHere, bad(big[100], ",fail=100"));
+    expectCopied(host("BIG.BIN"), sound(), "/BIG.BIN");
+
+    // A folder copy: B.TXT, the third file of the walk, fails in its third
+    // sector.
+    struct Case {
+        const char* answer;
+        const char* summary;
+        std::vector<const char*> complete;
+    } cases[] = {{"y", "Copied/restored 4 of 5.", {"FRAG.DAT", "A.TXT", "C.TXT", "D.TXT"}},
+                 {"n", "Copied/restored 2 of 3.", {"FRAG.DAT", "A.TXT"}},
+                 {"{Esc}", "Copied/restored 2 of 3.", {"FRAG.DAT", "A.TXT"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        emptyDrive();
+        Screen asked = run(sound(), copyDocs, bad(b[2]));
+        EXPECT_TRUE(shows(asked, "Error reading file. Continue process ? [Y/N]")) << asked.all();
+        emptyDrive();
+        Screen answered = run(sound(), copyDocs + c.answer, bad(b[2]));
+        EXPECT_TRUE(shows(answered, c.summary)) << answered.all();
+        for (const char* name : c.complete)
+            expectCopied(host(std::string("DOCS/") + name), sound(), std::string("/DOCS/") + name);
+        expectCopied(host("DOCS/B.TXT"), sound(), "/DOCS/B.TXT", true);
+        EXPECT_EQ(stdfs::file_size(host("DOCS/B.TXT")), 2u * 512);
+        emptyDrive();
+        EXPECT_EQ(selectedRow(run(sound(), copyDocs + c.answer + "x{Down}", bad(b[2]))), 1);
+    }
+}
+
+// A destination that fills up, or loses its media, in the middle of a
+// folder copy: the question, and the files written before it intact.
+TEST_F(DamagedDisk, DestinationFailsDuringAFolderCopy) {
+    // FRAG.DAT and A.TXT fit; B.TXT does not.
+    const uint64_t room = 409600 + 3000 + 1000;
+    for (const std::string& option : {",size=" + std::to_string(room), ",notready=" + std::to_string(room)}) {
+        SCOPED_TRACE(option);
+        emptyDrive();
+        Screen asked = run(sound(), copyDocs, {}, option);
+        EXPECT_TRUE(shows(asked, "Error writing file. Continue process ? [Y/N]")) << asked.all();
+        for (const char* stop : {"n", "{Esc}"}) {
+            emptyDrive();
+            Screen stopped = run(sound(), copyDocs + stop, {}, option);
+            EXPECT_TRUE(shows(stopped, "Copied/restored 2 of 3.")) << stopped.all();
+            expectCopied(host("DOCS/FRAG.DAT"), sound(), "/DOCS/FRAG.DAT");
+            expectCopied(host("DOCS/A.TXT"), sound(), "/DOCS/A.TXT");
+            if (stdfs::exists(host("DOCS/B.TXT"))) expectCopied(host("DOCS/B.TXT"), sound(), "/DOCS/B.TXT", true);
+            emptyDrive();
+            EXPECT_EQ(selectedRow(run(sound(), copyDocs + stop + "x{Down}", {}, option)), 1);
+        }
+        // Going on: every later file fails the same way and asks again.
+        emptyDrive();
+        Screen goneOn = run(sound(), copyDocs + "yyy", {}, option);
+        EXPECT_TRUE(shows(goneOn, "Copied/restored 2 of 5.")) << goneOn.all();
+        expectCopied(host("DOCS/A.TXT"), sound(), "/DOCS/A.TXT");
+    }
+}
