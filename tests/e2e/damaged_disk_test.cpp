@@ -601,3 +601,48 @@ TEST_F(DamagedDisk, DestinationFailsDuringAFolderCopy) {
         expectCopied(host("DOCS/A.TXT"), sound(), "/DOCS/A.TXT");
     }
 }
+
+// Esc at every wait a damaged disk brings: each box or question closes,
+// the work in hand stops, and the browser takes the next key.
+TEST_F(DamagedDisk, EscAtEveryWait) {
+    const std::vector<uint64_t> big = dataSectorsOf(sound(), recordOf(sound(), "/BIG.BIN"));
+    const std::vector<uint64_t> b = dataSectorsOf(sound(), recordOf(sound(), "/DOCS/B.TXT"));
+    const std::vector<std::string> badBig = {"--bad-sectors", "80h=" + std::to_string(volumeStart + big[100])};
+    const std::vector<std::string> badB = {"--bad-sectors", "80h=" + std::to_string(volumeStart + b[2])};
+    std::string runs = copyOfSound("runs");
+    damageRecord(runs, recordOf(sound(), "/DOCS/FRAG.DAT") + 1, RecordDamage::runList);
+    struct Case {
+        const char* wait;
+        std::string image;
+        std::string keys;  // up to the Esc; then {Up} must move the selection
+        std::vector<std::string> extra;
+        std::string driveOptions;
+        const char* left;  // a text the screen shows after the Esc, if any
+        int selected;      // the row {Up} selects
+    };
+    const Case cases[] = {
+        {"the folder listing", sound(), std::string(openC) + "{Enter}{!Esc}", {}, "", nullptr, 0},
+        {"the viewer's error box", sound(), onBig + "{Enter}" + goToSector(100) + "{Esc}{Esc}", badBig, "", nullptr, 1},
+        {"the preview's error box", runs, onFrag + "{Enter}{Esc}", {}, "", nullptr, 5},
+        {"the damaged-file box", runs, onFrag + "{Ctrl+C}{Esc}", {}, "", nullptr, 5},
+        {"the single copy's error box", sound(), onBig + copyHere + "{Esc}", badBig, "", nullptr, 1},
+        {"a single copy under way", sound(), onBig + copyHere + "{!Esc}", badBig, "", nullptr, 1},
+        {"the damaged-file question", runs, copyDocs + "{Esc}", {}, "", "Copied/restored 0 of 1.", -1},
+        {"the reading question", sound(), copyDocs + "{Esc}", badB, "", "Copied/restored 2 of 3.", -1},
+        {"the writing question", sound(), copyDocs + "{Esc}", {}, ",size=200000", "Copied/restored 0 of 1.", -1},
+        {"a folder copy under way", sound(), copyDocs + "{!Esc}", badB, "", "Copied/restored 0 of 1.", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        emptyDrive();
+        Screen s = run(c.image, c.keys, c.extra, c.driveOptions);
+        if (c.left) EXPECT_TRUE(shows(s, c.left)) << s.all();
+        EXPECT_FALSE(shows(s, "Continue process ?")) << s.all();
+        emptyDrive();
+        // The summary, if any, takes a key of its own.
+        Screen further = run(c.image, c.keys + (c.left ? "x" : "") + "{Down}{Up}", c.extra, c.driveOptions);
+        EXPECT_EQ(browserPath(further).rfind("C:\\", 0), 0u) << further.all();
+        if (c.selected >= 0) EXPECT_EQ(selectedRow(further), c.selected) << further.all();
+        EXPECT_FALSE(shows(further, "Error")) << further.all();
+    }
+}
