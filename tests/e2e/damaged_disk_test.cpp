@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,7 +139,10 @@ protected:
 // Where MFT record `record` lies in the image: the byte of its offset
 // `at`, through the $MFT's own sectors as The Sleuth Kit lists them.
 uint64_t recordByte(const std::string& image, unsigned record, unsigned at) {
-    static const std::vector<uint64_t> mft = dataSectorsOf(image, 0);
+    static std::map<std::string, std::vector<uint64_t>> layouts;
+    auto known = layouts.find(image);
+    if (known == layouts.end()) known = layouts.emplace(image, dataSectorsOf(image, 0)).first;
+    const std::vector<uint64_t>& mft = known->second;
     size_t sector = size_t(record) * 2 + at / 512;
     EXPECT_LT(sector, mft.size());
     if (sector >= mft.size()) return 0;
@@ -636,13 +640,17 @@ TEST_F(DamagedDisk, EscAtEveryWait) {
         SCOPED_TRACE(c.wait);
         emptyDrive();
         Screen s = run(c.image, c.keys, c.extra, c.driveOptions);
-        if (c.left) EXPECT_TRUE(shows(s, c.left)) << s.all();
+        if (c.left) {
+            EXPECT_TRUE(shows(s, c.left)) << s.all();
+        }
         EXPECT_FALSE(shows(s, "Continue process ?")) << s.all();
         emptyDrive();
         // The summary, if any, takes a key of its own.
         Screen further = run(c.image, c.keys + (c.left ? "x" : "") + "{Down}{Up}", c.extra, c.driveOptions);
         EXPECT_EQ(browserPath(further).rfind("C:\\", 0), 0u) << further.all();
-        if (c.selected >= 0) EXPECT_EQ(selectedRow(further), c.selected) << further.all();
+        if (c.selected >= 0) {
+            EXPECT_EQ(selectedRow(further), c.selected) << further.all();
+        }
         EXPECT_FALSE(shows(further, "Error")) << further.all();
     }
 }
