@@ -32,15 +32,14 @@ constexpr uint16_t writeBlockBytes = 32768;
 constexpr uint16_t sectorsPerBlock = writeBlockBytes / sectorSize;
 
 // The walk enters at most this many levels, the start folder being the
-// first; a folder met at the last one is reported but not entered, and no
-// folder-end call follows for it.
+// first; a folder met at the last one is reported and ended at once.
 constexpr uint16_t walkLevels = 255;
 
 // What a folder entry of the walk did, undone by its folder-end call.
 constexpr uint8_t addedComponent = 1;
 constexpr uint8_t startedSkipping = 2;
 
-uint8_t levelUndo[walkLevels + 1];
+uint8_t levelUndo[walkLevels + 2];
 uint16_t levelDepth;
 
 void zeroBlock(uint8_t* block, uint32_t bytes) {
@@ -386,9 +385,6 @@ uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint32_t size, uint16_t
         return 1;
     }
     if (folder) {
-        // Whether the walk goes into this folder: below its last level it
-        // does not, and no folder-end call will come.
-        bool entered = levelDepth < walkLevels;
         uint8_t undo = 0;
         if (deleted) {
             if (!session.skipping) {
@@ -410,12 +406,9 @@ uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint32_t size, uint16_t
                 undo |= startedSkipping;
             }
         }
-        if (entered) {
-            levelUndo[++levelDepth] = undo;
-        } else {
-            if (undo & addedComponent) dropLastComponent(session.destinationFolder);
-            if (undo & startedSkipping) session.skipping = 0;
-        }
+        // Every folder entry is ended by a folder-end call, whether the
+        // walk went into it or not.
+        if (levelDepth <= walkLevels) levelUndo[++levelDepth] = undo;
         return 1;
     }
     if (deleted) return 1;

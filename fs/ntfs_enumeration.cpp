@@ -204,8 +204,13 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
                 // damaged volume; it is reported but not entered again.
                 bool onStack = false;
                 for (uint16_t k = 0; k < depth; ++k) onStack = onStack || stack[k].folder == entry.record;
-                if (isFolder && enter && depth < maxLevels && !onStack)
+                if (isFolder && enter && depth < maxLevels && !onStack) {
                     stack[depth++] = {entry.record, firstUserRecord - 1};
+                } else if (isFolder && !visitor(1, 0, 0, 0, 0, String())) {
+                    // A folder that is not entered ends at once: a visitor
+                    // that went into it on its entry comes out again.
+                    break;
+                }
             }
         }
         ++stack[depth - 1].position;

@@ -216,17 +216,34 @@ void damageRecord(const std::string& image, unsigned record, RecordDamage damage
     }
 }
 
-// The parent reference of the record's `which`-th $FILE_NAME (from 0).
-void setParent(const std::string& image, unsigned record, size_t which, uint64_t parent) {
+constexpr uint8_t dosNames = 2;
+
+// Makes the record's last $FILE_NAME, the one that gives its parent, name
+// `parent`; answers that name's name space. Which of a record's names
+// comes last is the builder's choice, not ours.
+uint8_t setParent(const std::string& image, unsigned record, uint64_t parent) {
     std::string bytes = recordBytes(image, record);
     std::vector<unsigned> names = attributesOf(bytes, 0x30);
-    ASSERT_LT(which, names.size());
-    unsigned value = names[which] + get16(bytes, names[which] + 0x14);
+    EXPECT_FALSE(names.empty()) << "record " << record << " has no name";
+    if (names.empty()) return 0;
+    unsigned value = names.back() + get16(bytes, names.back() + 0x14);
     std::string reference(8, '\0');
     for (int k = 0; k < 6; ++k) reference[k] = char(parent >> (8 * k));
     reference[6] = bytes[value + 6];  // the sequence number stays
     reference[7] = bytes[value + 7];
     writeBytes(image, recordByte(image, record, value), reference);
+    return uint8_t(bytes[value + 0x41]);
+}
+
+// The 8.3 names "Loop Folder" shows in the root and in INNER once its last
+// name is made to name INNER: the DOS name where it stays, the name made
+// up for its long name where that one goes.
+struct LoopNames {
+    std::string inRoot, inInner;
+};
+LoopNames loopNames(uint8_t movedNameSpace) {
+    if (movedNameSpace == dosNames) return {"LOOPF~71", "LOOPFO~1"};
+    return {"LOOPFO~1", "LOOPF~71"};
 }
 
 // A host file holds the volume file's bytes, or (`partial`) a beginning
@@ -475,17 +492,17 @@ TEST_F(DamagedDisk, AttributeListPointingAtADamagedRecord) {
 TEST_F(DamagedDisk, FolderWhoseParentChainLoops) {
     std::string image = copyOfSound("loop");
     const unsigned loop = recordOf(sound(), "/Loop Folder"), inner = recordOf(sound(), "/Loop Folder/INNER");
-    setParent(image, loop, 1, inner);
+    const LoopNames names = loopNames(setParent(image, loop, inner));
     const std::string onLoop = std::string(openC) + "{Down}";
     const std::string intoInner = onLoop + "{Enter}{Down}{Down}{Enter}";
     Screen innerRows = run(image, intoInner);
-    EXPECT_EQ(browserPath(innerRows), "C:\\LOOPFO~1\\INNER\\");
-    EXPECT_NE(listRows(innerRows)[2].find("LOOPF~71"), std::string::npos) << innerRows.all();
+    EXPECT_EQ(browserPath(innerRows), "C:\\" + names.inRoot + "\\INNER\\");
+    EXPECT_NE(listRows(innerRows)[2].find(names.inInner), std::string::npos) << innerRows.all();
     EXPECT_NE(listRows(innerRows)[3].find("X        TXT"), std::string::npos);
     std::string round = intoInner;
     for (int i = 0; i < 4; ++i) round += "{Down}{Down}{Enter}{Down}{Down}{Enter}";
     Screen deep = run(image, round);
-    EXPECT_EQ(browserPath(deep), "C:...\\LOOPF~71\\INNER\\LOOPF~71\\INNER\\");
+    EXPECT_EQ(browserPath(deep), "C:...\\" + names.inInner + "\\INNER\\" + names.inInner + "\\INNER\\");
     EXPECT_EQ(browserPath(run(image, round + "{Home}{Enter}")), "C:\\");
 
     Screen untraced = run(image, onC + "{Ctrl+F}X.TXT{Enter}");
@@ -500,14 +517,14 @@ TEST_F(DamagedDisk, FolderWhoseParentChainLoops) {
 // INNER.
 TEST_F(DamagedDisk, CopyOfAFolderWhoseParentChainLoops) {
     std::string image = copyOfSound("loop");
-    setParent(image, recordOf(sound(), "/Loop Folder"), 1, recordOf(sound(), "/Loop Folder/INNER"));
+    const LoopNames names =
+        loopNames(setParent(image, recordOf(sound(), "/Loop Folder"), recordOf(sound(), "/Loop Folder/INNER")));
     Screen s = run(image, std::string(openC) + "{Down}" + copyHere);
     EXPECT_TRUE(shows(s, "Copied/restored 1 of 1.")) << s.all();
-    EXPECT_TRUE(stdfs::is_directory(host("LOOPFO~1/INNER/LOOPF~71")));
-    if (stdfs::exists(host("LOOPFO~1/INNER/LOOPF~71/X.TXT")))
-        GTEST_SKIP() << "walkTree reports a folder it does not enter (one already being walked) without the "
-                        "folder-end call, so the copy puts the entries after it inside it";
-    expectCopied(host("LOOPFO~1/INNER/X.TXT"), image, "/Loop Folder/INNER/X.TXT");
+    const std::string inner = names.inRoot + "/INNER/";
+    EXPECT_TRUE(stdfs::is_directory(host(inner + names.inInner)));
+    EXPECT_FALSE(stdfs::exists(host(inner + names.inInner + "/X.TXT"))) << "an entry after the folder went into it";
+    expectCopied(host(inner + "X.TXT"), image, "/Loop Folder/INNER/X.TXT");
 }
 
 // Data sectors that cannot be read: the viewer reports each and shows

@@ -715,6 +715,12 @@ TEST(DamagedFolders, FolderWithNamesInSeveralFoldersIsEnteredOnce) {
         if (v.record == 0) ++folderEnds;
         else ++reported[v.record];
     }
-    for (uint32_t k = 0; k < chain; ++k) EXPECT_EQ(reported[16 + k], int(k < 2 ? k + 1 : 3)) << 16 + k;
-    EXPECT_EQ(folderEnds, int(chain + 1));
+    int reportedFolders = 0;
+    for (uint32_t k = 0; k < chain; ++k) {
+        EXPECT_EQ(reported[16 + k], int(k < 2 ? k + 1 : 3)) << 16 + k;
+        reportedFolders += reported[16 + k];
+    }
+    // Every folder reported is ended, entered or not, and the start folder
+    // too: a visitor that went into a folder on its entry always comes out.
+    EXPECT_EQ(folderEnds, reportedFolders + 1);
 }

@@ -8,18 +8,32 @@ namespace {
 
 int budget = 0;
 // The walk stops after a few visits, which would hide a walk that enters
-// one folder again and again; each folder it enters ends once, so more
-// folder ends than folders met (and the start) is a fault.
-uint32_t foldersMet[32];
-int folderCount = 0;
-int folderEnds = 0;
-uint16_t visit(uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, String) {
-    if (folder && record == 0) {
-        ++folderEnds;
-    } else if (folder) {
-        bool known = false;
-        for (int k = 0; k < folderCount && !known; ++k) known = foldersMet[k] == record;
-        if (!known && folderCount < 32) foldersMet[folderCount++] = record;
+// one folder again and again. Its visits nest: every folder entry is ended
+// by a folder-end call, entered or not, and the start folder ends last; a
+// folder whose entries show up under two of its entries was entered twice.
+constexpr int deepest = 300;
+uint32_t walkStack[deepest];
+bool walkEntered[deepest];
+int walkDepth = 0;
+uint32_t foldersEntered[32];
+int enteredCount = 0;
+uint16_t visit(uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, String name) {
+    if (folder && record == 0 && name.length() == 0) {
+        if (walkDepth == 0) __builtin_trap();  // an end with nothing open
+        --walkDepth;
+        return --budget > 0;
+    }
+    if (walkDepth == 0) __builtin_trap();  // a visit after the start folder ended
+    if (!walkEntered[walkDepth - 1]) {
+        walkEntered[walkDepth - 1] = true;
+        for (int k = 0; k < enteredCount; ++k)
+            if (foldersEntered[k] == walkStack[walkDepth - 1]) __builtin_trap();
+        if (enteredCount < 32) foldersEntered[enteredCount++] = walkStack[walkDepth - 1];
+    }
+    if (folder) {
+        if (walkDepth == deepest) __builtin_trap();
+        walkStack[walkDepth] = record;
+        walkEntered[walkDepth++] = false;
     }
     return --budget > 0;
 }
@@ -79,9 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     volume.listDeletedFolder(16, 0);
     budget = 20;
-    folderCount = folderEnds = 0;
+    walkStack[0] = 5;
+    walkEntered[0] = false;
+    walkDepth = 1;
+    enteredCount = 0;
     volume.walkTree(5, visit);
-    if (folderEnds > folderCount + 1) __builtin_trap();
     budget = 200;
     volume.scanVolume(hit);
     for (uint32_t record = 0; record < 32 && record < volume.recordCount; ++record)
