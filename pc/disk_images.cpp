@@ -30,6 +30,7 @@ constexpr uint32_t sectorBytes = 512;
 // BIOS status bytes (AH).
 constexpr uint8_t statusInvalidFunction = 0x01;
 constexpr uint8_t statusSectorNotFound = 0x04;
+constexpr uint8_t statusBoundary = 0x09;
 constexpr uint8_t statusBadCrc = 0x10;
 constexpr uint8_t statusTimeout = 0x80;
 
@@ -207,6 +208,16 @@ void fail(Regs& regs, uint8_t status) {
     regs.carry = true;
 }
 
+// A BIOS moves a transfer through one segment: sectors that would run past
+// offset FFFFh wrap onto the segment's start on a real machine, over
+// whatever the program keeps there, so the transfer is refused before a
+// byte is moved. Inside one segment the transfer also stays inside the
+// machine's memory, whatever the segment.
+static_assert(memorySize >= 0xFFFF0 + 0x10000, "the last segment lies wholly inside memory");
+bool fitsSegment(uint16_t offset, uint32_t count) {
+    return uint32_t(offset) + count * sectorBytes <= 0x10000;
+}
+
 void readChs(Disk& disk, Regs& regs) {
     const DiskImageInfo& info = disk.info;
     uint32_t count = regs.al();
@@ -217,6 +228,11 @@ void readChs(Disk& disk, Regs& regs) {
     if (count == 0 || sector == 0 || sector > info.sectorsPerTrack || head >= info.heads) {
         regs.setAl(0);
         return fail(regs, statusSectorNotFound);
+    }
+    // A buffer the caller passed as a host pointer is its own to size.
+    if (!regs.esPtr && !fitsSegment(regs.bx, count)) {
+        regs.setAl(0);
+        return fail(regs, statusBoundary);
     }
     uint64_t lba = (uint64_t(cylinder) * info.heads + head) * info.sectorsPerTrack + (sector - 1);
     for (uint32_t i = 0; i < count; ++i) {
@@ -238,6 +254,11 @@ void readExtended(Disk& disk, Regs& regs) {
     uint16_t segment = uint16_t(packet[6] | (packet[7] << 8));
     uint64_t lba = 0;
     for (int i = 7; i >= 0; --i) lba = (lba << 8) | packet[8 + i];
+    if (!fitsSegment(offset, count)) {
+        packet[2] = 0;
+        packet[3] = 0;
+        return fail(regs, statusBoundary);
+    }
     uint8_t* buffer = farPointer(segment, offset);
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t status = readImageSector(disk, lba + i, buffer + uint32_t(i) * sectorBytes);
