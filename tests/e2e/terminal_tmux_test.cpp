@@ -334,3 +334,24 @@ TEST(TerminalTmux, QuarrikMainScreenGoesOnAfterAltX) {
     ASSERT_TRUE(pane.waitForText("END"));
     EXPECT_NE(pane.capture().find("exit 0"), std::string::npos) << pane.capture();
 }
+
+// Keys typed while the terminal is too small act on nothing anybody sees:
+// they wait until it has grown, then act in the order they were typed. The
+// resize to a size still too small shows the program took the Esc and
+// kept running.
+TEST(TerminalTmux, KeysTypedWhileTheTerminalIsTooSmallWaitUntilItGrows) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_small_keys", "list 3 10", 60, 20);
+    ASSERT_TRUE(pane.waitForText("has 60 x 20"));
+    pane.keys("Down");
+    pane.keys("Down");
+    pane.keys("Escape");
+    pane.tmux("resize-window -t demo -x 70 -y 22");
+    ASSERT_TRUE(pane.waitForText("has 70 x 22. Please make it larger."));
+    EXPECT_EQ(pane.capture().find("END"), std::string::npos) << pane.capture();
+    EXPECT_EQ(pane.capture().find("larger.it"), std::string::npos) << "drawn over the message at the old size";
+    pane.tmux("resize-window -t demo -x 100 -y 30");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("selected 1 top 0\nselected 2 top 0\nexit 0\n"), std::string::npos)
+        << pane.capture();
+}
