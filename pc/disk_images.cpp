@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/services.h"
+#include "pc/video.h"
 
 namespace pc {
 
@@ -65,6 +67,7 @@ struct Disk {
 Disk disks[6];
 bool noExtensions[6];
 uint64_t sectorReads = 0;
+bool hardDiskAskedFor = false;  // a call for drive 80h-83h
 
 int slotOf(uint8_t drive) {
     switch (drive) {
@@ -415,8 +418,17 @@ int attachedDiskOf(const struct stat& st) {
 
 uint64_t biosSectorReads() { return sectorReads; }
 
+void noteMissingHardDisks() {
+    // Only a program that looked for hard disks and put its screen up
+    // (where it says it found none) needs to hear why.
+    if (!hardDiskAskedFor || drivesOfKind(false) > 0 || !videoState().modeSet) return;
+    std::fprintf(stderr, "%s: no hard disk was given; start it with --disk 80h=PATH (a disk image or block device)\n",
+                 program_invocation_short_name);
+}
+
 void diskService(Regs& regs) {
     uint8_t drive = regs.dl();
+    if (drive >= 0x80) hardDiskAskedFor = true;
     int slot = slotOf(drive);
     Disk* disk = slot >= 0 && disks[slot].fd >= 0 ? &disks[slot] : nullptr;
     regs.carry = false;
