@@ -221,7 +221,7 @@ TEST(TerminalTmux, QuarrikShowsTheDemoDiskTree) {
     ASSERT_EQ(made.exitCode, 0) << made.err;
     writeFile(dir + "/Unicode.dat", readFile(std::string(QUARRIK_BINARY_DIR) + "/Unicode.dat"));
     TmuxPane pane("terminal_quarrik", "--disk 80h=" + ::quoted(dir + "/demo-disk.img") + " --drive A=" + ::quoted(dir) +
-                                          " --drive C=" + ::quoted(dir + "/copies"),
+                                          " --drive G=" + ::quoted(dir + "/copies"),
                   80, 25, "screen", "quarrik");
     ASSERT_TRUE(pane.waitForText("Logical F:"));
     std::string screen = pane.capture();
