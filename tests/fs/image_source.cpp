@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "fixtures/tool_runner.h"
+
 namespace fs_testing {
 
 std::string commandOutput(const std::string& command, int* status) {
@@ -17,9 +19,7 @@ std::string commandOutput(const std::string& command, int* status) {
 }
 
 bool toolExists(const std::string& tool) {
-    int status = -1;
-    commandOutput("command -v " + tool + " >/dev/null 2>&1 || test -x /usr/sbin/" + tool, &status);
-    return status == 0;
+    return !fixtures::findTool(tool).empty();
 }
 
 }  // namespace fs_testing

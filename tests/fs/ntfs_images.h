@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "test_data.h"
+
 namespace fs_testing {
 
 // The unpacked image, or "" when the shared test data is not there.
