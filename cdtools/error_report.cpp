@@ -3,10 +3,27 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace {
+
+bool lineOpen = false;
+
+}  // namespace
+
+void consoleLineLeftOpen() { lineOpen = true; }
+
 void reportError(const char* text) {
+    int number = errno;
+    if (lineOpen) {
+        std::printf("\n");
+        lineOpen = false;
+    }
     std::fflush(stdout);
-    // The DOS C library names error number 0 "Error 0"; glibc says
-    // "Success", which would read oddly under a failure.
-    if (errno == 0) std::fprintf(stderr, "%s: Error 0\n", text);
-    else std::perror(text);
+    // Error number 0 means nothing failed in the library: a ": " and the
+    // library's name for it ("Error 0", "Success") would only puzzle.
+    if (number == 0) {
+        std::fprintf(stderr, "%s\n", text);
+    } else {
+        errno = number;
+        std::perror(text);
+    }
 }

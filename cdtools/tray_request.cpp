@@ -67,6 +67,7 @@ int chooseTrayDrive(const char* banner, uint16_t& drive) {
         std::printf("Input your desired close drive : ");
         int key = std::toupper(getch());
         putch(key);
+        consoleLineLeftOpen();
         // A letter that names no CD-ROM drive would reach no driver, and
         // the program would go on to say it had done its work.
         int number = key - 'A';

@@ -14,7 +14,8 @@ void consoleWrite(const char* bytes, size_t count);
 
 // DOS function 08h: one character from the console without echo; on a
 // terminal a raw key press, otherwise the next byte of standard input.
-// At the end of standard input it gives 1Ah (Ctrl+Z), as DOS does.
+// At the end of standard input it gives 1Ah (Ctrl+Z), as DOS does. With a
+// key script (--keys) the keys come from the script.
 // (pc/console_input.cpp)
 uint8_t consoleReadChar();
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/services.h"
+#include "pc/video.h"
 
 namespace pc {
 
@@ -30,6 +32,7 @@ constexpr uint32_t sectorBytes = 512;
 // BIOS status bytes (AH).
 constexpr uint8_t statusInvalidFunction = 0x01;
 constexpr uint8_t statusSectorNotFound = 0x04;
+constexpr uint8_t statusBoundary = 0x09;
 constexpr uint8_t statusBadCrc = 0x10;
 constexpr uint8_t statusTimeout = 0x80;
 
@@ -64,6 +67,7 @@ struct Disk {
 Disk disks[6];
 bool noExtensions[6];
 uint64_t sectorReads = 0;
+bool hardDiskAskedFor = false;  // a call for drive 80h-83h
 
 int slotOf(uint8_t drive) {
     switch (drive) {
@@ -207,6 +211,16 @@ void fail(Regs& regs, uint8_t status) {
     regs.carry = true;
 }
 
+// A BIOS moves a transfer through one segment: sectors that would run past
+// offset FFFFh wrap onto the segment's start on a real machine, over
+// whatever the program keeps there, so the transfer is refused before a
+// byte is moved. Inside one segment the transfer also stays inside the
+// machine's memory, whatever the segment.
+static_assert(memorySize >= 0xFFFF0 + 0x10000, "the last segment lies wholly inside memory");
+bool fitsSegment(uint16_t offset, uint32_t count) {
+    return uint32_t(offset) + count * sectorBytes <= 0x10000;
+}
+
 void readChs(Disk& disk, Regs& regs) {
     const DiskImageInfo& info = disk.info;
     uint32_t count = regs.al();
@@ -217,6 +231,11 @@ void readChs(Disk& disk, Regs& regs) {
     if (count == 0 || sector == 0 || sector > info.sectorsPerTrack || head >= info.heads) {
         regs.setAl(0);
         return fail(regs, statusSectorNotFound);
+    }
+    // A buffer the caller passed as a host pointer is its own to size.
+    if (!regs.esPtr && !fitsSegment(regs.bx, count)) {
+        regs.setAl(0);
+        return fail(regs, statusBoundary);
     }
     uint64_t lba = (uint64_t(cylinder) * info.heads + head) * info.sectorsPerTrack + (sector - 1);
     for (uint32_t i = 0; i < count; ++i) {
@@ -238,6 +257,11 @@ void readExtended(Disk& disk, Regs& regs) {
     uint16_t segment = uint16_t(packet[6] | (packet[7] << 8));
     uint64_t lba = 0;
     for (int i = 7; i >= 0; --i) lba = (lba << 8) | packet[8 + i];
+    if (!fitsSegment(offset, count)) {
+        packet[2] = 0;
+        packet[3] = 0;
+        return fail(regs, statusBoundary);
+    }
     uint8_t* buffer = farPointer(segment, offset);
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t status = readImageSector(disk, lba + i, buffer + uint32_t(i) * sectorBytes);
@@ -394,8 +418,17 @@ int attachedDiskOf(const struct stat& st) {
 
 uint64_t biosSectorReads() { return sectorReads; }
 
+void noteMissingHardDisks() {
+    // Only a program that looked for hard disks and put its screen up
+    // (where it says it found none) needs to hear why.
+    if (!hardDiskAskedFor || drivesOfKind(false) > 0 || !videoState().modeSet) return;
+    std::fprintf(stderr, "%s: no hard disk was given; start it with --disk 80h=PATH (a disk image or block device)\n",
+                 program_invocation_short_name);
+}
+
 void diskService(Regs& regs) {
     uint8_t drive = regs.dl();
+    if (drive >= 0x80) hardDiskAskedFor = true;
     int slot = slotOf(drive);
     Disk* disk = slot >= 0 && disks[slot].fd >= 0 ? &disks[slot] : nullptr;
     regs.carry = false;

@@ -32,6 +32,11 @@ DiskImageInfo diskImageInfo(uint8_t drive);
 // machine never writes to a disk it serves.
 int attachedDiskOf(const struct stat& st);
 
+// Run at the end of the run: a program that looked for hard disks and
+// found none, because none was given, gets one line on standard error
+// that says how to give one.
+void noteMissingHardDisks();
+
 // Sector reads the BIOS has served since the start, for tests and benchmarks.
 uint64_t biosSectorReads();
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/disk_images.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/program.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     case pc::HostParse::run:
         break;
     }
+    // Registered first, so that it runs last: after the terminal is given
+    // back, where the line stays readable.
+    pc::atExit(pc::noteMissingHardDisks);
     int dosArgc = int(dosArgs.size());
     dosArgs.push_back(nullptr);
     pc::exitProgram(dosMain(dosArgc, dosArgs.data()));

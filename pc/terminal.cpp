@@ -147,7 +147,8 @@ void drawCell(const Terminal& t, int row, int column, uint8_t character, uint8_t
 }
 
 void showTooSmall(Terminal& t, int rows, int columns) {
-    if (!t.tooSmall) erase();
+    // Drawn afresh at every size: the message wraps differently at each.
+    erase();
     t.tooSmall = true;
     t.shownValid = false;
     char message[200];
@@ -283,11 +284,25 @@ bool readCursesKey(Terminal& t, int timeoutMs, uint16_t& code) {
         if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
             t.shownValid = false;
             showTextPage();
-            continue;
+            // Keys held while the page could not be seen may act now.
+            return false;
         }
         code = kind == OK && key == 27 ? escOrAltKey() : biosCodeOfCursesKey(int(key), kind == KEY_CODE_YES);
         if (code) return true;
     }
+}
+
+// The page needs the whole 80 x 25; a smaller terminal shows a message
+// instead, and nothing typed then may act on a screen nobody sees.
+bool pageFits() {
+    int rows = 0, columns = 0;
+    getmaxyx(stdscr, rows, columns);
+    return rows >= screenRows && columns >= screenColumns;
+}
+
+// The BIOS buffer holds 15 keys; one more is lost, as on a PC.
+void bufferKey(Terminal& t, uint16_t code) {
+    if (t.buffer.size() < 15) t.buffer.push_back(code);
 }
 
 }  // namespace
@@ -449,11 +464,11 @@ void showTextPage() {
 uint16_t waitTerminalKey() {
     Terminal& t = terminal();
     showTextPage();
-    if (t.buffer.empty()) {
+    // While the terminal is too small, keys wait in the buffer until it
+    // has grown and the page they act on can be seen.
+    while (t.buffer.empty() || !pageFits()) {
         uint16_t code = 0;
-        while (!readCursesKey(t, -1, code)) {
-        }
-        return code;
+        if (readCursesKey(t, -1, code)) bufferKey(t, code);
     }
     uint16_t code = t.buffer.front();
     t.buffer.pop_front();
@@ -462,11 +477,12 @@ uint16_t waitTerminalKey() {
 
 bool peekTerminalKey(uint16_t& code) {
     Terminal& t = terminal();
-    // The BIOS buffer holds 15 keys; what comes after waits in the terminal.
+    // What comes after a full buffer waits in the terminal; while the page
+    // cannot be seen, the terminal is still read, so that a resize is seen.
     uint16_t key = 0;
-    while (t.buffer.size() < 15 && readCursesKey(t, 0, key)) t.buffer.push_back(key);
+    while ((t.buffer.size() < 15 || !pageFits()) && readCursesKey(t, 0, key)) bufferKey(t, key);
     if (Clock::now() - t.lastShown >= pollShowInterval) showTextPage();
-    if (t.buffer.empty()) return false;
+    if (t.buffer.empty() || !pageFits()) return false;
     code = t.buffer.front();
     return true;
 }

@@ -24,6 +24,7 @@
 #include "support/host_commands.h"
 #include "support/run_program.h"
 #include "support/sleuth_kit.h"
+#include "support/test_data.h"
 #include "ui/key_feeder.h"
 #include "ui/screen_access.h"
 
@@ -291,7 +292,8 @@ class CopyVolumes : public CopyEngine, public ::testing::WithParamInterface<Copy
 TEST_P(CopyVolumes, TreeCopyGivesIcatsBytes) {
     if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
     const CopyVolume& v = GetParam();
-    std::string path = v.testdata ? fixtures::unpackXz(std::string(QUARRIK_TESTDATA_DIR) + "/" + v.testdata)
+    if (v.testdata) SKIP_WITHOUT_TEST_DATA();
+    std::string path = v.testdata ? fixtures::unpackXz(testing_support::testDataPath(v.testdata))
                                   : contentVolume();
     std::string before = checksum(path);
     open(path, v.start);

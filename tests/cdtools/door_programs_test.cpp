@@ -146,3 +146,42 @@ TEST(DoorPrograms, MoreDrivesThanTenAreCountedAndListed) {
     EXPECT_EQ(r.requests[1].letter, 'O');
     expectDoorRequests(r.requests, 11, 1);
 }
+
+// --keys types the answer as the terminal would: DOS reads its console
+// from the keyboard then. F1 has no character and gives two reads (0, then
+// its scan code), both wrong answers; a script used up ends the run.
+TEST(DoorPrograms, TheKeyScriptTypesTheAnswer) {
+    struct Case {
+        const char* program;
+        std::string keys;
+        int exitCode;
+        std::string outEnd;
+        char drive;  // 0: no request sent
+    } cases[] = {
+        {"cdlock", "e", 0, "e" + locked, 'E'},
+        {"cdunlock", "{Enter}", 0, "\r" + unlocked, 'D'},
+        {"cdeject", "e", 0, "E\n Ejected", 'E'},
+        {"cdclose", "e", 0, "E\n Closed", 'E'},
+        {"cdlock", "{F1}", 3,
+         std::string(1, '\0') + wrongAnswer + driveLine('2', 'D') + question + ";" + wrongAnswer + driveLine('2', 'D') +
+             question,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.keys);
+        std::string log = testing_support::freshWorkDir("door_keys") + "/requests.log";
+        testing_support::RunResult r = runProgram(
+            c.program, {"--cdrom", "D=sim,log=" + log, "--cdrom", "E=sim,log=" + log, "--keys", c.keys});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        std::string end = r.out.substr(r.out.size() < c.outEnd.size() ? 0 : r.out.size() - c.outEnd.size());
+        EXPECT_EQ(end, c.outEnd) << r.out;
+        std::vector<LoggedRequest> requests = readRequestLog(log);
+        if (c.drive) {
+            ASSERT_FALSE(requests.empty());
+            EXPECT_EQ(requests.back().letter, c.drive);
+        } else {
+            EXPECT_TRUE(requests.empty());
+            EXPECT_NE(r.err.find("the key script is used up"), std::string::npos) << r.err;
+        }
+    }
+}

@@ -73,7 +73,7 @@ TEST(Cdeject, GivesUpOnADriveThatKeepsFailing) {
     ProgramRun r = runWithDrives("cdeject", {"E=sim,locked,fail=1000"});
     EXPECT_EQ(r.result.exitCode, 1);
     EXPECT_EQ(r.result.out, ejectBanner);
-    EXPECT_EQ(r.result.err, "Door unlock failed!!!: Error 0\n");
+    EXPECT_EQ(r.result.err, "Door unlock failed!!!\n");
     ASSERT_EQ(r.requests.size(), 10u);
     for (const LoggedRequest& request : r.requests) {
         EXPECT_EQ(request.control, std::vector<uint8_t>({0x01, 0x00}));
@@ -103,7 +103,7 @@ TEST(Cdclose, ADriverErrorIsAFailureNotClosed) {
     ProgramRun r = runWithDrives("cdclose", {"E=sim,open,fail=1"});
     EXPECT_EQ(r.result.exitCode, 1);
     EXPECT_EQ(r.result.out, closeBanner);
-    EXPECT_EQ(r.result.err, "Close failed!!!: Error 0\n");
+    EXPECT_EQ(r.result.err, "Close failed!!!\n");
     ASSERT_EQ(r.requests.size(), 1u);
     EXPECT_EQ(r.requests[0].state, "tray open, door unlocked");
 }
@@ -120,8 +120,9 @@ TEST(TrayPrograms, ALetterThatIsNoCdromDriveIsRefused) {
             ProgramRun r = runWithDrives(program, {"E=sim", "F=sim"}, c.input);
             const std::string& banner = program == std::string("cdeject") ? ejectBanner : closeBanner;
             EXPECT_EQ(r.result.exitCode, 1);
-            EXPECT_EQ(r.result.out, banner + twoDrivesEF + c.echo);
-            EXPECT_EQ(r.result.err, "No such drive!!!: Error 0\n");
+            // The echoed letter's line is ended before the report.
+            EXPECT_EQ(r.result.out, banner + twoDrivesEF + c.echo + "\n");
+            EXPECT_EQ(r.result.err, "No such drive!!!\n");
             EXPECT_TRUE(r.requests.empty());
         }
     }
@@ -133,6 +134,28 @@ TEST(TrayPrograms, WithoutExtensionsTheDriveIsNotReady) {
         testing_support::RunResult r = runProgram(program, {});
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "Drive not ready!!!: Error 0\n");
+        EXPECT_EQ(r.err, "Drive not ready!!!\n");
+    }
+}
+
+// A failure after the question stands on a line of its own, below the
+// echoed letter; without a question nothing is left open to end.
+TEST(TrayPrograms, AFailureAfterTheTypedLetterStartsItsOwnLine) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> drives;
+        std::string input, out, err;
+    } cases[] = {
+        {"cdeject", {"E=sim", "F=sim,locked,fail=1000"}, "f", ejectBanner + twoDrivesEF + "F\n",
+         "Door unlock failed!!!\n"},
+        {"cdclose", {"E=sim,open,fail=1", "F=sim"}, "e", closeBanner + twoDrivesEF + "E\n", "Close failed!!!\n"},
+        {"cdclose", {"E=sim,open,fail=1"}, "", closeBanner, "Close failed!!!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " typed '" + c.input + "'");
+        ProgramRun r = runWithDrives(c.program, c.drives, c.input);
+        EXPECT_EQ(r.result.exitCode, 1);
+        EXPECT_EQ(r.result.out, c.out);
+        EXPECT_EQ(r.result.err, c.err);
     }
 }

@@ -13,6 +13,7 @@
 #include "fixtures/partition_table.h"
 #include "fixtures/tool_runner.h"
 #include "support/run_program.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -212,9 +213,10 @@ TEST(FixtureDiskBuilder, ReusesImagesAndBuildsSafelyInParallel) {
 }
 
 TEST(FixtureDiskBuilder, WrapsABareWindowsVolumeAtSector63) {
+    SKIP_WITHOUT_TEST_DATA();
     // Windows wrote this volume at sector 128; both boot sectors must learn
     // the new start.
-    std::string volume = fixtures::unpackXz(QUARRIK_TESTDATA_DIR "/dfir_ntfs/file_4k.bin.xz");
+    std::string volume = fixtures::unpackXz(testing_support::testDataPath("dfir_ntfs/file_4k.bin.xz"));
     std::string disk = fixtures::wrapVolume(volume);
     EXPECT_EQ(mmlsPartitions(disk), (std::vector<std::string>{"63+6144 07"}));
     std::string boot = fixtures::readBytes(volume, 0, 512);

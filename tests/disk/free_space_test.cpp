@@ -14,6 +14,7 @@
 #include "fixtures/disk_builder.h"
 #include "fixtures/tool_runner.h"
 #include "pc/disk_images.h"
+#include "support/test_data.h"
 
 namespace {
 
@@ -82,14 +83,11 @@ TEST_F(FreeSpace, AlignedDisksMatchMmls) {
         const char* what;
         std::string image;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         // Gaps before, between and after the primaries, at the start of the
         // extended partition (its first EBR), between the logical drives
         // (the second EBR in the middle of one) and across its end.
         {"demo disk", fixtures::buildDisk(fixtures::demoDiskDescription())},
-        // Windows on 64 KiB boundaries, each EBR 128 sectors before its
-        // drive.
-        {"Windows", fixtures::unpackXz(QUARRIK_TESTDATA_DIR "/dfir_ntfs/mbr-win-512.raw.xz")},
         {"sfdisk", fixtures::buildDisk("disk 96M name=free-sfdisk\n"
                                        "primary size=8M type=07\n"
                                        "primary start=20480 size=8M type=06\n"
@@ -101,6 +99,10 @@ TEST_F(FreeSpace, AlignedDisksMatchMmls) {
                                     "primary start=22528 size=16M type=basic\n"
                                     "primary size=8M type=linux\n")},
     };
+    // Windows on 64 KiB boundaries, each EBR 128 sectors before its drive;
+    // without the test data the other disks still count.
+    if (testing_support::testDataPresent())
+        cases.push_back({"Windows", fixtures::unpackXz(testing_support::testDataPath("dfir_ntfs/mbr-win-512.raw.xz"))});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
@@ -126,8 +128,9 @@ TEST_F(FreeSpace, TrackAlignedDisksKeepTheirRows) {
     // Windows XP: three drives in one extended partition, two of them in
     // its first EBR; mmls sees a free track before the second, the tree
     // does not.
+    SKIP_WITHOUT_TEST_DATA();
     reset();
-    scan(fixtures::unpackXz(QUARRIK_TESTDATA_DIR "/dftt/ext-part-test-2.dd.xz"));
+    scan(fixtures::unpackXz(testing_support::testDataPath("dftt/ext-part-test-2.dd.xz")));
     expected = {{63, 52353, false},     {52416, 52416, false},  {104832, 52416, false},
                 {157311, 52353, false}, {209727, 52353, false}, {262143, 50337, false}};
     EXPECT_EQ(treeAreas(), expected);

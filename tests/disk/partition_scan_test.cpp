@@ -15,7 +15,9 @@
 #include "pc/disk_images.h"
 #include "pc/machine.h"
 #include "pc/services.h"
+#include "fixtures/tool_runner.h"
 #include "run_program.h"
+#include "test_data.h"
 
 namespace {
 
@@ -58,7 +60,8 @@ private:
 std::string sfdiskImage(const std::string& name, uint64_t mib, const std::string& script) {
     std::string dir = testing_support::freshWorkDir("partition_scan_" + name);
     std::string path = dir + "/disk.img";
-    std::string cmd = "truncate -s " + std::to_string(mib) + "M " + path + " && sfdisk -q " + path +
+    // sfdisk lives in /usr/sbin, which a user's PATH may lack.
+    std::string cmd = "truncate -s " + std::to_string(mib) + "M " + path + " && " + fixtures::findTool("sfdisk") + " -q " + path +
                       " >/dev/null 2>&1 <<'EOF'\n" + script + "\nEOF";
     if (std::system(cmd.c_str()) != 0) return "";
     return path;
@@ -67,7 +70,7 @@ std::string sfdiskImage(const std::string& name, uint64_t mib, const std::string
 std::string unpackTestdata(const std::string& relative) {
     std::string dir = testing_support::freshWorkDir("testdata_" + std::to_string(std::hash<std::string>()(relative)));
     std::string out = dir + "/disk.img";
-    std::string cmd = "xz -dc " + std::string(QUARRIK_TESTDATA_DIR) + "/" + relative + " > " + out;
+    std::string cmd = "xz -dc " + testing_support::testDataPath(relative) + " > " + out;
     if (std::system(cmd.c_str()) != 0) return "";
     return out;
 }
@@ -388,6 +391,7 @@ TEST_F(PartitionScan, ModernAlignmentKeepsEveryPartition) {
 }
 
 TEST_F(PartitionScan, WindowsDisks) {
+    SKIP_WITHOUT_TEST_DATA();
     std::string chain = unpackTestdata("dfir_ntfs/mbr-win-512.raw.xz");
     attach(0x80, chain);
     ASSERT_EQ(buildDriveTable(0), 1);
@@ -403,8 +407,9 @@ TEST_F(PartitionScan, WindowsDisks) {
 }
 
 TEST_F(PartitionScan, WindowsTwoPrimariesOnMiBBoundaries) {
+    SKIP_WITHOUT_TEST_DATA();
     std::string dir = testing_support::freshWorkDir("testdata_vss3");
-    std::string cmd = "tar -xzf " + std::string(QUARRIK_TESTDATA_DIR) + "/dfir_ntfs/vss_3_volstor.tar.gz -C " + dir;
+    std::string cmd = "tar -xzf " + testing_support::testDataPath("dfir_ntfs/vss_3_volstor.tar.gz") + " -C " + dir;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     attach(0x80, dir + "/vss_3_volstor.raw");
     ASSERT_EQ(buildDriveTable(0), 1);

@@ -5,6 +5,7 @@
 #include "browser_driver.h"
 #include "fixtures/disk_builder.h"
 #include "fixtures/image_cache.h"
+#include "test_data.h"
 
 namespace {
 
@@ -309,8 +310,8 @@ using testing_support::Screen;
 // A disk Windows 10 wrote (no DOS names, its volume at sector 128): the
 // root in both views is what the NTFS core lists.
 TEST(BrowserOnAWindowsDisk, RootRowsAreTheCores) {
-    std::string xz = std::string(QUARRIK_TESTDATA_DIR) + "/ntfs-samples/ntfs-lastaccess.raw.xz";
-    if (!fixtures::fileExists(xz)) GTEST_SKIP() << "the shared test data is not there";
+    std::string xz = testing_support::testDataPath("ntfs-samples/ntfs-lastaccess.raw.xz");
+    SKIP_WITHOUT_TEST_DATA();
     std::string image = fixtures::unpackXz(xz);
     Screen tree = run(image, "");
     int row = 0;

@@ -10,6 +10,7 @@
 #include "fixtures/large_mft_disk.h"
 #include "run_program.h"
 #include "screen_reader.h"
+#include "test_data.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ TEST(SearchFromTheMainScreen, EnterOpensTheBrowserInTheHitsFolder) {
 // A Windows 7 volume: its recycle bin is found and opened; what lies below
 // $Extend is not found, though the volume holds it.
 TEST(SearchOnAWindowsVolume, RecycleBinFoundExtendNot) {
-    std::string volume = fixtures::unpackXz(QUARRIK_TESTDATA_DIR "/logfileparser/SampleTinyNtfsVolume-partition.dd.xz");
+    SKIP_WITHOUT_TEST_DATA();
+    std::string volume = fixtures::unpackXz(testing_support::testDataPath("logfileparser/SampleTinyNtfsVolume-partition.dd.xz"));
     std::string disk = fixtures::wrapVolume(volume);
     const std::string mainScreen = run(disk, "{Down}").all();
     Screen s = run(disk, "{Down}{Ctrl+F}desktop.ini{Enter}");

@@ -215,7 +215,7 @@ TEST(TerminalTmux, QuarrikShowsTheDemoDiskTree) {
     ASSERT_EQ(made.exitCode, 0) << made.err;
     writeFile(dir + "/Unicode.dat", readFile(std::string(QUARRIK_BINARY_DIR) + "/Unicode.dat"));
     TmuxPane pane("terminal_quarrik", "--disk 80h=" + ::quoted(dir + "/demo-disk.img") + " --drive A=" + ::quoted(dir) +
-                                          " --drive C=" + ::quoted(dir + "/copies"),
+                                          " --drive G=" + ::quoted(dir + "/copies"),
                   80, 25, "screen", "quarrik");
     ASSERT_TRUE(pane.waitForText("Logical F:"));
     std::string screen = pane.capture();
@@ -327,4 +327,25 @@ TEST(TerminalTmux, QuarrikMainScreenGoesOnAfterAltX) {
     pane.keys("Escape");
     ASSERT_TRUE(pane.waitForText("END"));
     EXPECT_NE(pane.capture().find("exit 0"), std::string::npos) << pane.capture();
+}
+
+// Keys typed while the terminal is too small act on nothing anybody sees:
+// they wait until it has grown, then act in the order they were typed. The
+// resize to a size still too small shows the program took the Esc and
+// kept running.
+TEST(TerminalTmux, KeysTypedWhileTheTerminalIsTooSmallWaitUntilItGrows) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane pane("terminal_small_keys", "list 3 10", 60, 20);
+    ASSERT_TRUE(pane.waitForText("has 60 x 20"));
+    pane.keys("Down");
+    pane.keys("Down");
+    pane.keys("Escape");
+    pane.tmux("resize-window -t demo -x 70 -y 22");
+    ASSERT_TRUE(pane.waitForText("has 70 x 22. Please make it larger."));
+    EXPECT_EQ(pane.capture().find("END"), std::string::npos) << pane.capture();
+    EXPECT_EQ(pane.capture().find("larger.it"), std::string::npos) << "drawn over the message at the old size";
+    pane.tmux("resize-window -t demo -x 100 -y 30");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("selected 1 top 0\nselected 2 top 0\nexit 0\n"), std::string::npos)
+        << pane.capture();
 }

@@ -278,7 +278,7 @@ TEST_P(CompressedFiles, DecodeUnitByUnitAsIcatReadsThem) {
     if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
     const CompressedVolume& v = GetParam();
     std::string image = imageOf(v);
-    if (image.empty()) GTEST_SKIP() << "no test data";
+    if (image.empty()) TEST_DATA_MISSING();
     FileSource source(image, v.start * 512);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
 // LZNT1 data, units 1 to 165 did not shrink and lie whole in one run.
 TEST(CompressedFiles, AFileOfPlainAndCompressedUnitsWindowsWrote) {
     std::string image = windowsImage("logfileparser/SampleTinyNtfsVolume-partition.dd.xz");
-    if (image.empty()) GTEST_SKIP() << "no test data";
+    if (image.empty()) TEST_DATA_MISSING();
     FileSource source(image);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);

@@ -12,6 +12,7 @@
 
 #include "fs/lznt1.h"
 #include "run_program.h"
+#include "test_data.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ Bytes fromHex(const std::string& hex) {
 Bytes fromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes testdata(const std::string& name) {
-    std::string bytes = testing_support::readFile(std::string(QUARRIK_TESTDATA_DIR) + "/lznt1/" + name);
+    std::string bytes = testing_support::readFile(testing_support::testDataPath("lznt1/" + name));
     return Bytes(bytes.begin(), bytes.end());
 }
 
@@ -181,8 +182,8 @@ TEST(Lznt1, HandMadeStreams) {
 // Each row of the table: what Windows answers for the stream, given an
 // output buffer larger than the result.
 TEST(Lznt1, VectorsAsWindowsAnswersThem) {
-    std::ifstream table(std::string(QUARRIK_TESTDATA_DIR) + "/lznt1/vectors.tsv");
-    if (!table) GTEST_SKIP() << "no test data";
+    std::ifstream table(testing_support::testDataPath("lznt1/vectors.tsv"));
+    if (!table) TEST_DATA_MISSING();
     bool any = false;
     for (std::string line; std::getline(table, line);) {
         if (line.empty() || line[0] == '#' || line.rfind("id\t", 0) == 0) continue;
@@ -254,7 +255,7 @@ class Lznt1Units : public ::testing::TestWithParam<UnitCase> {};
 TEST_P(Lznt1Units, DecodeToTheirPlainText) {
     const UnitCase& c = GetParam();
     Bytes input = testdata(c.input);
-    if (input.empty()) GTEST_SKIP() << "no test data";
+    if (input.empty()) TEST_DATA_MISSING();
     Bytes expected = padded(testdata(c.expected), c.wanted);
     Decoded d = decode(input, c.unitBytes, c.wanted);
     ASSERT_EQ(d.result, c.ok ? 1 : 0);
@@ -267,7 +268,7 @@ TEST_P(Lznt1Units, EveryTruncationFailsOrHoldsWholeChunks) {
     const UnitCase& c = GetParam();
     if (!c.ok) return;
     Bytes input = testdata(c.input);
-    if (input.empty()) GTEST_SKIP() << "no test data";
+    if (input.empty()) TEST_DATA_MISSING();
     Bytes expected = padded(testdata(c.expected), c.wanted);
     for (size_t length = 0; length < input.size(); ++length) {
         Decoded d = decode(Bytes(input.begin(), input.begin() + long(length)), c.wanted, c.wanted);
@@ -283,7 +284,7 @@ TEST_P(Lznt1Units, ASmallerBufferIsNeverWrittenPast) {
     const UnitCase& c = GetParam();
     if (!c.ok) return;
     Bytes input = testdata(c.input);
-    if (input.empty()) GTEST_SKIP() << "no test data";
+    if (input.empty()) TEST_DATA_MISSING();
     Bytes expected = padded(testdata(c.expected), c.wanted);
     for (uint32_t size : {1u, 4095u, 4096u, 4097u, 5000u}) {
         if (size >= c.wanted) continue;

@@ -52,7 +52,7 @@ void exercise(NtfsVolume& volume) {
 
 TEST(DamagedVolumes, RandomBytesInTheMft) {
     std::string image = windowsImage("rust-ntfs/testfs1.xz");
-    if (image.empty()) GTEST_SKIP() << "no test data";
+    if (image.empty()) TEST_DATA_MISSING();
     std::string bytes = testing_support::readFile(image);
     MemorySource pristine(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     NtfsVolume reference(&pristine, nullptr);

@@ -8,13 +8,14 @@
 
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
+#include "test_data.h"
 
 using namespace fs_testing;
 
 namespace {
 
 std::vector<uint8_t> unpacked(const std::string& relativeXz) {
-    std::string out = commandOutput("xz -dc '" + std::string(QUARRIK_TESTDATA_DIR) + "/" + relativeXz + "' 2>/dev/null");
+    std::string out = commandOutput("xz -dc '" + testing_support::testDataPath(relativeXz) + "' 2>/dev/null");
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
@@ -39,7 +40,7 @@ uint16_t scanHit(uint16_t, uint16_t, uint32_t parent, uint16_t, uint32_t, uint16
 
 TEST(MftDumps, HardLinksInTwoFoldersAndWofFiles) {
     MftDumpSource source(unpacked("libfsntfs/mft_metadata_file.1.xz"));
-    if (!source.ready()) GTEST_SKIP() << "no test data";
+    if (!source.ready()) TEST_DATA_MISSING();
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
 
@@ -85,7 +86,7 @@ TEST(MftDumps, HardLinksInTwoFoldersAndWofFiles) {
 
 TEST(MftDumps, ExtensionAndDamagedRecordsAreNoEntries) {
     MftDumpSource source(unpacked("ez-mft/xw.mft.xz"));
-    if (!source.ready()) GTEST_SKIP() << "no test data";
+    if (!source.ready()) TEST_DATA_MISSING();
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
     EXPECT_EQ(volume.readRecord(432, 0), 0) << "a piece of record 485";

@@ -59,7 +59,7 @@ class Testfs1 : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string image = windowsImage("rust-ntfs/testfs1.xz");
-        if (image.empty()) GTEST_SKIP() << "no test data";
+        if (image.empty()) TEST_DATA_MISSING();
         source = std::make_unique<MemorySource>(fileBytes(image));
     }
     std::unique_ptr<MemorySource> source;
@@ -199,7 +199,7 @@ TEST_F(Testfs1, BytesPastTheInitializedSizeAreZeros) {
 
 TEST(DeletedFolders, WalkAndScanFollowTheChain) {
     std::string image = windowsImage("dftt/7-ntfs-undel.dd.xz");
-    if (image.empty()) GTEST_SKIP() << "no test data";
+    if (image.empty()) TEST_DATA_MISSING();
     FileSource source(image);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
@@ -243,7 +243,7 @@ TEST(DeletedFolders, WalkAndScanFollowTheChain) {
 
 TEST(DosNames, AsTheVolumeHoldsThem) {
     std::string image = windowsImage("logfileparser/SampleTinyNtfsVolume-partition.dd.xz");
-    if (image.empty()) GTEST_SKIP() << "no test data";
+    if (image.empty()) TEST_DATA_MISSING();
     FileSource source(image);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
@@ -260,7 +260,7 @@ TEST(DosNames, AsTheVolumeHoldsThem) {
 
 TEST(LargeClusters, TwoMegabyteClustersWrittenAsAnExponent) {
     std::string image = windowsImage("ntfs-samples/ntfs-2m.raw.xz");
-    if (image.empty()) GTEST_SKIP() << "no test data";
+    if (image.empty()) TEST_DATA_MISSING();
     FileSource source(image, 128 * 512);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
@@ -481,7 +481,7 @@ TEST(DosNames, WindowsXpVolumesShowAndSortDosNamesInUpperCase) {
     };
     for (const Case& c : cases) {
         std::string image = windowsImage(c.image);
-        if (image.empty()) GTEST_SKIP() << "no test data";
+        if (image.empty()) TEST_DATA_MISSING();
         FileSource source(image);
         NtfsVolume volume(&source, nullptr);
         ASSERT_EQ(volume.isValid(), 1) << c.image;

@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
+
+#include "fixtures/tool_runner.h"
 #include "image_source.h"
 #include "support/run_program.h"
 
 namespace fs_testing {
 
 std::string windowsImage(const std::string& relativeXz) {
-    std::string source = std::string(QUARRIK_TESTDATA_DIR) + "/" + relativeXz;
+    std::string source = testing_support::testDataPath(relativeXz);
     struct stat st;
     if (stat(source.c_str(), &st) != 0) return "";
     std::string dir = std::string(QUARRIK_BINARY_DIR) + "/test-images";
@@ -41,7 +44,10 @@ std::string makeNtfsVolume(const std::string& dir, const std::string& name, int 
 
 bool copyIntoVolume(const std::string& image, const std::string& hostFile, const std::string& volumePath) {
     int status = -1;
-    commandOutput("ntfscp -f '" + image + "' '" + hostFile + "' '" + volumePath + "' >/dev/null 2>&1", &status);
+    // ntfscp lives in /usr/sbin, which a user's PATH may lack.
+    std::string ntfscp = fixtures::findTool("ntfscp");
+    if (ntfscp.empty()) return false;
+    commandOutput(ntfscp + " -f '" + image + "' '" + hostFile + "' '" + volumePath + "' >/dev/null 2>&1", &status);
     return status == 0;
 }
 

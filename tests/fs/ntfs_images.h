@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/sleuth_kit.h"
+#include "test_data.h"
 
 namespace fs_testing {
 

@@ -181,7 +181,7 @@ class WindowsVolumes : public ::testing::TestWithParam<OracleVolume> {};
 TEST_P(WindowsVolumes, EveryFolderListsWhatFlsFinds) {
     if (!toolExists("fls")) GTEST_SKIP() << "The Sleuth Kit is not installed";
     Opened v = prepare(GetParam());
-    if (v.image.empty()) GTEST_SKIP() << "no test data";
+    if (v.image.empty()) TEST_DATA_MISSING();
     std::string mft = fixtures::readMft(v.image, v.start);
     FileSource source(v.image, v.start * 512);
     NtfsVolume volume(&source, nullptr);
@@ -227,7 +227,7 @@ TEST_P(WindowsVolumes, EveryFolderListsWhatFlsFinds) {
 TEST_P(WindowsVolumes, FilesReadAsIcatGivesThem) {
     if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
     Opened v = prepare(GetParam());
-    if (v.image.empty()) GTEST_SKIP() << "no test data";
+    if (v.image.empty()) TEST_DATA_MISSING();
     FileSource source(v.image, v.start * 512);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);

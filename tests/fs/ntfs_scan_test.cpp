@@ -189,7 +189,7 @@ class ScannedVolumes : public ::testing::TestWithParam<ScanVolume> {
 protected:
     void SetUp() override {
         opened = prepare(GetParam());
-        if (opened.image.empty()) GTEST_SKIP() << "no test data";
+        if (opened.image.empty()) TEST_DATA_MISSING();
         source = std::make_unique<FileSource>(opened.image, opened.start * 512);
         volume = std::make_unique<NtfsVolume>(source.get(), nullptr);
         ASSERT_EQ(volume->isValid(), 1);
@@ -300,7 +300,7 @@ TEST(ScanBelowMetadata, EntriesUnderExtendAreNotReported) {
                            Image{"ntfs-samples/ntfs-lastaccess.raw.xz", 128}, Image{"dfir_ntfs/file_4k.bin.xz", 0}}) {
         SCOPED_TRACE(i.xz);
         std::string image = windowsImage(i.xz);
-        if (image.empty()) GTEST_SKIP() << "no test data";
+        if (image.empty()) TEST_DATA_MISSING();
         FlsView fls = flsView(image, i.start);
         bool repair = false;
         for (const std::string& p : fls.belowMetadata) repair = repair || p == "$Extend/$RmMetadata/$Repair";
@@ -319,7 +319,7 @@ TEST(ScanBelowMetadata, EntriesUnderExtendAreNotReported) {
 // below record 0, which a chain must not take for the root.
 TEST(ScanOfDamagedChains, LoopsAndMetadataParentsAreUntraceable) {
     std::string image = windowsImage("rust-ntfs/testfs1.xz");
-    if (image.empty()) GTEST_SKIP() << "no test data";
+    if (image.empty()) TEST_DATA_MISSING();
     std::string bytes = testing_support::readFile(image);
     MemorySource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     NtfsVolume volume(&source, nullptr);

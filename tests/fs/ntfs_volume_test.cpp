@@ -251,12 +251,12 @@ TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
 }
 
 TEST(MftRecords, TornWriteFromWindows) {
-    std::string path = std::string(QUARRIK_TESTDATA_DIR) + "/mft-rs/entry_102130_fixup_issue.bin";
+    std::string path = testing_support::testDataPath("mft-rs/entry_102130_fixup_issue.bin");
     std::string record = testing_support::readFile(path);
-    if (record.size() != 1024) GTEST_SKIP() << "no test data";
+    if (record.size() != 1024) TEST_DATA_MISSING();
     std::memcpy(recordBuffer, record.data(), 1024);
     EXPECT_EQ(ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)), Outcome::tornSector);
-    std::string good = testing_support::readFile(std::string(QUARRIK_TESTDATA_DIR) + "/mft-rs/entry_single_file.bin");
+    std::string good = testing_support::readFile(testing_support::testDataPath("mft-rs/entry_single_file.bin"));
     std::memcpy(recordBuffer, good.data(), 1024);
     EXPECT_EQ(ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)), Outcome::ok);
 }

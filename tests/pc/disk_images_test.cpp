@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -224,3 +225,78 @@ TEST(HostCommandLine, OptionsNeverReachDos) {
 }
 
 }  // namespace
+
+namespace {
+
+// A transfer at segment:offset, by function 02h (ES:BX) or 42h (the
+// packet's far pointer).
+struct TransferCase {
+    uint8_t function;
+    uint16_t segment, offset;
+    uint16_t count;
+    bool fits;
+};
+
+const TransferCase transferCases[] = {
+    {0x42, 0xA000, 0x0000, 128, true},   // a whole segment
+    {0x42, 0xA000, 0x0000, 129, false},  // one sector past it
+    {0x42, 0xA000, 0x0200, 128, false},
+    {0x42, 0xFFFF, 0xFE00, 1, true},     // the last sector of the last segment
+    {0x42, 0xFFFF, 0xFE01, 1, false},
+    {0x42, 0xFFFF, 0xFFFF, 1, false},    // would run past the end of memory
+    {0x42, 0xA000, 0x0000, 0xFFFF, false},
+    {0x02, 0xA000, 0x0000, 128, true},
+    {0x02, 0xA000, 0x0001, 128, false},
+    {0x02, 0xFFFF, 0xFFF0, 1, false},
+    {0x02, 0xA000, 0x0000, 255, false},
+};
+
+}  // namespace
+
+// A BIOS moves sectors through the one segment it was given: a transfer
+// that would wrap it (or run past the end of memory) fails with status
+// 09h before a byte moves; one that fits reads every sector.
+TEST_F(DiskImages, TransfersStayInsideTheSegmentTheyWereGiven) {
+    std::string path = dir + "/pattern.img";
+    std::string bytes(512 * 300, '\0');
+    for (size_t s = 0; s < 300; ++s) std::memset(&bytes[s * 512], int(1 + s % 250), 512);
+    testing_support::writeFile(path, bytes);
+    std::string error;
+    ASSERT_TRUE(pc::attachDisk(0x80, path, error)) << error;
+    for (const TransferCase& c : transferCases) {
+        SCOPED_TRACE(testing::Message() << "function " << std::hex << int(c.function) << " at " << c.segment << ":"
+                                        << c.offset << " count " << std::dec << c.count);
+        uint32_t start = (uint32_t(c.segment) << 4) + c.offset;
+        // The bytes the transfer would cover, as far as one segment and
+        // the memory reach.
+        uint32_t end = std::min({start + uint32_t(c.count) * 512, start + 0x10000, pc::memorySize});
+        std::memset(pc::memory() + start, 0, end - start);
+        pc::Regs r;
+        uint8_t packet[16] = {0x10, 0};
+        if (c.function == 0x42) {
+            r = call(0x4200, 0x80);
+            std::memcpy(packet + 2, &c.count, 2);
+            std::memcpy(packet + 4, &c.offset, 2);
+            std::memcpy(packet + 6, &c.segment, 2);
+            r.ptr = packet;
+        } else {
+            r = call(uint16_t(0x0200 | c.count), 0x80);
+            r.setCl(1);  // cylinder 0, head 0, sector 1: LBA 0
+            r.es = c.segment;
+            r.bx = c.offset;
+        }
+        pc::interrupt(0x13, r);
+        uint16_t moved = c.function == 0x42 ? uint16_t(packet[2] | (packet[3] << 8)) : r.al();
+        if (c.fits) {
+            EXPECT_FALSE(r.carry);
+            EXPECT_EQ(moved, c.count);
+            EXPECT_EQ(pc::memory()[start], 1);
+            EXPECT_EQ(pc::memory()[end - 1], 1 + (c.count - 1) % 250);
+        } else {
+            EXPECT_TRUE(r.carry);
+            EXPECT_EQ(r.ah(), 0x09);
+            EXPECT_EQ(moved, 0);
+            EXPECT_EQ(std::count(pc::memory() + start, pc::memory() + end, 0), long(end - start)) << "nothing moved";
+        }
+    }
+}

@@ -182,6 +182,31 @@ TEST(StartUp, TooManyPartitionsEndsTheRunWithItsMessage) {
     EXPECT_EQ(result.out.find("Too many"), std::string::npos);
 }
 
+// Started without a hard disk, the main screen says none was found; once
+// the terminal is given back, one line says how to give one. A run that
+// never shows the screen, or has a disk, says nothing of it.
+TEST(StartUp, ARunWithoutAHardDiskSaysHowToGiveOne) {
+    std::string dir = testing_support::freshWorkDir("startup_no_disk");
+    testing_support::writeFile(dir + "/disk.img", std::string(512 * 63 * 4, '\0'));
+    testing_support::writeFile(dir + "/floppy.img", std::string(1474560, '\0'));
+    const std::string note = "quarrik: no hard disk was given; start it with --disk 80h=PATH (a disk image or block device)\n";
+    struct Case {
+        std::vector<std::string> args;
+        bool noted;
+    } cases[] = {
+        {{"--keys", "{Esc}"}, true},
+        {{"--disk", "00h=" + dir + "/floppy.img", "--keys", "{Esc}"}, true},
+        {{"--disk", "80h=" + dir + "/disk.img", "--keys", "{Esc}"}, false},
+        {{"--disk", "81h=" + dir + "/disk.img", "--keys", "{Esc}"}, false},
+        {{"-?"}, false},
+    };
+    for (const Case& c : cases) {
+        auto result = testing_support::runProgram("quarrik", c.args);
+        EXPECT_EQ(result.exitCode, 0) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(result.err, c.noted ? note : "") << c.args[0] << " " << c.args[1];
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "fixtures/tool_runner.h"
+
 namespace testing_support {
 
 std::string commandOutput(const std::string& command, int* status) {
@@ -17,10 +19,6 @@ std::string commandOutput(const std::string& command, int* status) {
     return out;
 }
 
-bool toolExists(const std::string& tool) {
-    int status = -1;
-    commandOutput("command -v " + tool + " >/dev/null 2>&1 || test -x /usr/sbin/" + tool, &status);
-    return status == 0;
-}
+bool toolExists(const std::string& tool) { return !fixtures::findTool(tool).empty(); }
 
 }  // namespace testing_support

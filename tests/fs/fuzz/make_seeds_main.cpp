@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -398,11 +400,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string out = argv[1];
-    std::string testdata = argc == 3 ? argv[2] : QUARRIK_TESTDATA_DIR;
+    const char* givenTestdata = std::getenv("QUARRIK_TESTDATA_DIR");
+    std::string testdata = argc == 3 ? argv[2] : givenTestdata && *givenTestdata ? givenTestdata : QUARRIK_TESTDATA_DIR;
     try {
         fixtures::makeDirs(out + "/volume");
         fixtures::makeDirs(out + "/record");
-        fixtures::makeDirs(out + "/lznt1");
         int volumes = 0, records = 0, streams = 0;
         std::vector<std::string> compacted;
         auto addVolume = [&](const std::string& name, const std::string& path, uint64_t start) {
@@ -439,7 +441,15 @@ int main(int argc, char** argv) {
             addVolume(f.name, image, 0);
         }
         struct stat st;
-        if (stat(testdata.c_str(), &st) == 0) {
+        // The LZNT1 streams all come from the test data: without it there
+        // is no lznt1 folder, and its replay has nothing to run.
+        std::filesystem::remove_all(out + "/lznt1");
+        if (stat(testdata.c_str(), &st) != 0) {
+            std::cout << "fuzz-seeds: no test data at " << testdata
+                      << ": give it with cmake -DQUARRIK_TESTDATA_DIR=DIR or the environment variable "
+                         "QUARRIK_TESTDATA_DIR\n";
+        } else {
+            fixtures::makeDirs(out + "/lznt1");
             for (const Shared& s : sharedVolumes) {
                 std::string image = fixtures::unpackXz(testdata + "/" + s.path);
                 uint64_t start = 0;
