@@ -1,6 +1,9 @@
 // The whole input is an NTFS volume: it is opened, listed, walked,
-// scanned; what the root lists is opened (folders listed, files read),
-// and so are its first records.
+// scanned as the search scans it (every name the scan meets is matched
+// against a few masks, and the names themselves, taken from the disk,
+// serve as masks for the next); what the root lists is opened (folders
+// listed, files read), and so are its first records.
+#include "browser/search.h"
 #include "fs/ntfs_volume.h"
 #include "fuzz_volume.h"
 
@@ -37,7 +40,13 @@ uint16_t visit(uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, S
     }
     return --budget > 0;
 }
-uint16_t hit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) {
+String lastName;
+uint16_t hit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String) {
+    static const char* const masks[] = {"", "*", "*.*", "?", "*.TXT", "A*B?.C*", "????????.???", ".", "*."};
+    for (const char* mask : masks) maskMatches(name, String(mask));
+    maskMatches(name, lastName);
+    maskMatches(lastName, name);
+    lastName = name;
     return --budget > 0;
 }
 
@@ -99,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enteredCount = 0;
     volume.walkTree(5, visit);
     budget = 200;
+    lastName = String("");
     volume.scanVolume(hit);
+    lastName = String("");
     for (uint32_t record = 0; record < 32 && record < volume.recordCount; ++record)
         if (volume.openFile(record)) readSome(volume);
     return 0;

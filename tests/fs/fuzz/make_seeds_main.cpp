@@ -392,6 +392,59 @@ int addLznt1Seeds(const std::string& testdata, const std::string& out) {
     return seeds;
 }
 
+// A disk as the partition-scan target takes it: its size in sectors, a
+// flag byte, then the sectors that matter to the scan and the dump, each
+// behind its LBA: every sector that ends in 55h AAh (partition tables and
+// boot sectors), every GPT header with the sectors of entries after it,
+// and the first MFT records after each boot sector.
+Bytes diskSeed(const std::string& path) {
+    Bytes image = readAll(path);
+    uint64_t sectors = image.size() / 512;
+    Bytes seed(5, '\0');
+    put(seed, 0, sectors, 4);
+    uint32_t entriesLeft = 0, recordsLeft = 0;
+    for (uint64_t lba = 0; lba < sectors; ++lba) {
+        Bytes sector = image.substr(size_t(lba * 512), 512);
+        bool take = false;
+        if (sector.compare(0, 8, "EFI PART") == 0) {
+            take = true;
+            entriesLeft = 32;
+        } else if (entriesLeft) {
+            --entriesLeft;
+            take = sector != Bytes(512, '\0');
+        }
+        if (uint8_t(sector[510]) == 0x55 && uint8_t(sector[511]) == 0xAA) {
+            take = true;
+            recordsLeft = 16;
+        } else if (recordsLeft && sector.compare(0, 4, "FILE") == 0) {
+            --recordsLeft;
+            take = true;
+        }
+        if (!take) continue;
+        Bytes piece(4, '\0');
+        put(piece, 0, lba, 4);
+        seed += piece + sector;
+    }
+    return seed;
+}
+
+const char* const seedDisks[] = {
+    "disk 64M style=track name=fuzz-disk-chain\n"
+    "primary start=63 size=20097 fs=fat16 label=BOOT active\n"
+    "extended start=20160 size=80000\n"
+    "logical start=20223 size=30177 fs=ntfs label=LOGIC\n"
+    "logical start=50463 size=20000 type=0b\n",
+    "disk 32M style=track name=fuzz-disk-odd\n"
+    "primary start=63 size=10000 type=06\n"
+    "extended start=20160 size=40000\n"
+    "logical start=20223 size=5000 type=07\n"
+    "logical start=30303 size=5000 type=07\n"
+    "entry sector=30240 slot=1 type=05 start=0 size=5063 chs=20160\n",
+    "disk 64M table=gpt name=fuzz-disk-gpt\n"
+    "primary size=20M fs=ntfs label=G1\n"
+    "primary size=10M fs=fat16\n",
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -405,6 +458,16 @@ int main(int argc, char** argv) {
     try {
         fixtures::makeDirs(out + "/volume");
         fixtures::makeDirs(out + "/record");
+        fixtures::makeDirs(out + "/disk");
+        int disks = 0;
+        for (const char* description : seedDisks) {
+            std::string image = fixtures::buildDisk(description);
+            std::string name = description;
+            name = name.substr(name.find("name=") + 5);
+            name = name.substr(0, name.find('\n'));
+            writeSeed(out + "/disk/" + name, diskSeed(image));
+            ++disks;
+        }
         int volumes = 0, records = 0, streams = 0;
         std::vector<std::string> compacted;
         auto addVolume = [&](const std::string& name, const std::string& path, uint64_t start) {
@@ -484,7 +547,7 @@ int main(int argc, char** argv) {
             addRecords(name, seed.substr(size_t(le(seed, 0x30, 8)) * clusterBytes));
         }
         std::cout << "fuzz-seeds: " << volumes << " volumes, " << records << " records, " << streams
-                  << " LZNT1 streams in " << out << "\n";
+                  << " LZNT1 streams, " << disks << " disks in " << out << "\n";
     } catch (const std::exception& e) {
         std::cerr << "fuzz-seeds: " << e.what() << "\n";
         return 1;
