@@ -174,3 +174,12 @@ uint8_t readLetterSector(uint8_t letter, uint32_t lba) {
 }
 
 uint16_t LetterSource::readSector(uint32_t lba) { return readLetterSector(letter, lba); }
+
+uint16_t LetterSource::whereFrom(uint8_t& disk, uint32_t& start) const {
+    // The program only reads the BIOS disks.
+    if (letter >= letterCount || !letterTable[letter].valid) return 0;
+    const LetterEntry& e = letterTable[letter];
+    disk = e.disk;
+    start = e.ebrLba + e.relStart;
+    return 1;
+}

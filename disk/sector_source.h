@@ -9,12 +9,22 @@ public:
     // Reads sector `lba`, counted from the start of the source, into
     // sectorBuffer; 0 on success. The base reads nothing and fails.
     virtual uint16_t readSector(uint32_t lba) { (void)lba; return 0xFFFF; }
+    // 1 when the source reads a disk that nothing writes while the program
+    // runs, with the BIOS disk and the partition's first sector: what a
+    // volume learned of it then holds for every later volume of the same
+    // place. 0 when its bytes may change under a volume.
+    virtual uint16_t whereFrom(uint8_t& disk, uint32_t& start) const {
+        (void)disk;
+        (void)start;
+        return 0;
+    }
 };
 
 class LetterSource : public SectorSource {
 public:
     explicit LetterSource(uint8_t letterIndex) : letter(letterIndex) {}
     uint16_t readSector(uint32_t lba) override;
+    uint16_t whereFrom(uint8_t& disk, uint32_t& start) const override;
 
     uint8_t letter;
 };

@@ -1,6 +1,8 @@
 // Folders are found by reading every record from 12 up and keeping those
 // whose names point to the folder: that finds deleted entries too, which
-// no folder index still holds.
+// no folder index on the volume still holds. The first pass keeps where
+// each folder's records are (folder_index.cpp); later enumerations read
+// only those, as if the pass had run again.
 #include "fs/folder_path_memo.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
@@ -27,6 +29,13 @@ constexpr uint16_t maxLevels = 255;
 struct Level {
     uint32_t folder;
     uint32_t position;
+};
+
+// A level of an indexed walk: the folder's entries still to visit.
+struct IndexedLevel {
+    uint32_t folder;
+    uint32_t next;
+    uint32_t end;
 };
 
 
@@ -160,7 +169,43 @@ uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
         }
     }
     if (!gatherTakenNames(progress)) return listingDone;
+    if (folderIndexed) return listIndexedPage(folder, page, dotRows);
     return listPage(folder, page, dotRows);
+}
+
+uint8_t NtfsVolume::listIndexedPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
+    uint32_t skip = page ? uint32_t(page) * itemsPerPage - dotRows : 0;
+    uint32_t skipped = 0;
+    uint32_t next, end;
+    entriesOf(folder, next, end);
+    // Progress is reported for every record, as the pass over all of them
+    // did: each report may take a key, and Esc stops the listing at the
+    // same record.
+    for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
+        if (next < end && (folderEntries[next].record & folderEntryRecord) == j) {
+            FolderEntry& entry = folderEntries[next++];
+            bool known = (entry.record & folderEntryChecked) != 0;
+            bool shown = (entry.record & folderEntryShown) != 0;
+            bool onPage = skipped >= skip;
+            // Rows skipped over need not be made again once they are known.
+            if (!known || (shown && onPage)) {
+                if (shown && itemCount == itemsPerPage) return listingMore;
+                loadRecord(j, 0);
+                shown = recordHasParent(folder) && selectNames(folder) == Outcome::ok;
+                entry.record = j | folderEntryChecked | (shown ? folderEntryShown : 0);
+            }
+            if (shown) {
+                if (!onPage) {
+                    ++skipped;
+                } else {
+                    if (itemCount == itemsPerPage) return listingMore;
+                    items[itemCount++] = currentItem;
+                }
+            }
+        }
+        if (progress && !progress(percentOf(j))) return listingDone;
+    }
+    return listingDone;
 }
 
 uint8_t NtfsVolume::listDeletedFolder(uint32_t folder, uint16_t page) {
@@ -170,6 +215,7 @@ uint8_t NtfsVolume::listDeletedFolder(uint32_t folder, uint16_t page) {
         itemCount = 1;
     }
     if (!gatherTakenNames(progress)) return listingDone;
+    if (folderIndexed) return listIndexedPage(folder, page, 1);
     return listPage(folder, page, 1);
 }
 
@@ -179,6 +225,10 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
     // The first pass over the MFT shows its progress and can be stopped
     // like a listing.
     if (!gatherTakenNames(progress)) return;
+    if (folderIndexed) {
+        walkIndexedTree(folder, visitor);
+        return;
+    }
     Level* stack = newArray<Level>(maxLevels);
     checkAlloc(stack);
     uint16_t depth = 0;
@@ -219,6 +269,43 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
             --depth;
             if (depth) ++stack[depth - 1].position;
         }
+    }
+    deleteArray(stack);
+}
+
+void NtfsVolume::walkIndexedTree(uint32_t folder, TreeVisitor visitor) {
+    IndexedLevel* stack = newArray<IndexedLevel>(maxLevels);
+    checkAlloc(stack);
+    uint16_t depth = 0;
+    auto enterFolder = [&](uint32_t entered) {
+        IndexedLevel& level = stack[depth++];
+        level.folder = entered;
+        entriesOf(entered, level.next, level.end);
+    };
+    enterFolder(folder);
+    while (depth) {
+        IndexedLevel& top = stack[depth - 1];
+        if (top.next == top.end) {
+            if (!visitor(1, 0, 0, 0, 0, String())) break;
+            --depth;
+            continue;
+        }
+        uint32_t j = folderEntries[top.next++].record & folderEntryRecord;
+        uint32_t parent = top.folder;
+        loadRecord(j, 0);
+        // As walkTree: entered only from the folder its last name gives,
+        // and never while it is being walked further up.
+        bool enter = currentParent == parent;
+        if (!recordHasParent(parent) || selectNames(parent) != Outcome::ok) continue;
+        DirItem entry = currentItem;
+        uint16_t isFolder = entry.flags & itemFolder;
+        if (!visitor(isFolder, entry.record, entry.size, entry.flags & itemDeleted, entry.flags & itemCompressed,
+                     shortNameText(entry.shortName))) {
+            break;
+        }
+        bool onStack = false;
+        for (uint16_t k = 0; k < depth; ++k) onStack = onStack || stack[k].folder == entry.record;
+        if (isFolder && enter && depth < maxLevels && !onStack) enterFolder(entry.record);
     }
     deleteArray(stack);
 }

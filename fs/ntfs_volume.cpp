@@ -4,6 +4,7 @@
 
 #include "disk/bios_disk.h"
 #include "fs/attribute_list.h"
+#include "fs/mft_summary.h"
 #include "fs/ntfs_boot_sector.h"
 #include "fs/run_list.h"
 #include "ui/memory.h"
@@ -16,10 +17,12 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
     : Volume(sectorSource), openOutcome(Outcome::noBootSignature), sectorsPerRecord(0), recordCount(0),
       mftRuns(nullptr), progress(nullptr), clusterSectors(0), takenNames(nullptr), takenCount(0), takenGathered(0),
       plainNames(nullptr), plainCount(0), plainCapacity(0), dosNameHashes(nullptr), dosHashCount(0),
-      dosHashCapacity(0), plainUsable(0) {
+      dosHashCapacity(0), plainUsable(0), folderEntries(nullptr), folderEntryCount(0), folderEntryCapacity(0),
+      folderIndexed(0), summary(nullptr), serialNumber(0) {
     if (!source) return;
     const ByteView boot(sectorBuffer, bootSector::size);
     copyBootParams(boot, ntfsParams);
+    serialNumber = ntfsParams.serialNumber;
     clusterSectors = sectorsPerClusterOf(boot.u8(bootSector::sectorsPerCluster));
     // The volume's constructor leaves its boot note in itemCount.
     BootGeometry geometry{};
@@ -71,8 +74,16 @@ Outcome NtfsVolume::openMft(uint32_t mftSector) {
 
 NtfsVolume::~NtfsVolume() {
     if (mftRuns) deleteObject(mftRuns);
+    if (summary) {
+        // Its tables are the summary's.
+        releaseMftSummary(summary);
+        takenNames = nullptr;
+        plainNames = nullptr;
+        folderEntries = nullptr;
+    }
     if (takenNames) deleteArray(takenNames);
     dropPlainNames();
+    dropFolderIndex();
 }
 
 Outcome NtfsVolume::readFirstMftRecord(uint32_t sector) {

@@ -48,6 +48,27 @@ struct PlainShortName {
     uint8_t accepted;
 };
 
+// One name of a usable record in one folder, as the first pass over the
+// MFT found it: every later listing, walk level and path lookup finds the
+// folder's records here instead of reading the whole MFT again. Sorted by
+// folder, then record. Record numbers stay below 2^23 (the MFT's size is
+// 32-bit and a record at least a sector), so the top bits of `record`
+// remember what reading the record for a row gave.
+struct FolderEntry {
+    uint32_t parent;
+    uint32_t record;
+};
+constexpr uint32_t folderEntryRecord = 0x3FFFFFFFu;
+constexpr uint32_t folderEntryChecked = 0x80000000u;  // the row was made once
+constexpr uint32_t folderEntryShown = 0x40000000u;    // and the folder shows it
+
+// Most entries the folder index of one volume may hold (8 bytes each); a
+// volume with more names is enumerated the old way, a pass per folder.
+// Tests lower it to make a volume fall back.
+extern uint32_t folderIndexLimit;
+
+struct MftSummary;
+
 class NtfsVolume : public Volume {
 public:
     static constexpr uint32_t rootRecord = 5;
@@ -113,6 +134,18 @@ public:
     // 0 when memory ran short while gathering: then every entry without a
     // DOS name gets a made-up one, which needs no table.
     uint16_t plainUsable;
+    // Filled in the same pass: the folder index, when memory allowed it
+    // (folderIndexed set); otherwise every enumeration reads every record.
+    FolderEntry* folderEntries;
+    uint32_t folderEntryCount;
+    uint32_t folderEntryCapacity;
+    uint16_t folderIndexed;
+    // Non-null when those tables belong to the summary kept for the
+    // partition (mft_summary.h): taken over from an earlier volume object
+    // of it, or handed over at the end of this one's pass.
+    MftSummary* summary;
+    // The boot sector's, which tells this volume from one put in its place.
+    uint64_t serialNumber;
 
 private:
     ntfs::Outcome openMft(uint32_t mftSector);
@@ -134,4 +167,18 @@ private:
     void dropPlainNames();
     const uint8_t* plainNameOf(uint32_t record, uint32_t folder) const;
     void addTakenName(uint32_t parent, const uint8_t* name);
+    // The folder index: filled record by record, sorted at the end of the
+    // pass, and dropped when memory runs short (the old way serves then).
+    void noteFolderEntries(uint32_t record);
+    void settleFolderIndex();
+    void dropFolderIndex();
+    // Takes over what an earlier volume object of the partition learned;
+    // false when none is kept. shareSummary hands this one's over.
+    bool adoptSummary();
+    void shareSummary();
+    // The range of folderEntries that lists `folder`.
+    void entriesOf(uint32_t folder, uint32_t& first, uint32_t& end) const;
+    // The indexed forms of listPage and walkTree.
+    uint8_t listIndexedPage(uint32_t folder, uint16_t page, uint16_t dotRows);
+    void walkIndexedTree(uint32_t folder, TreeVisitor visitor);
 };

@@ -14,6 +14,7 @@
 // real DOS name is free again for it, as it is for Windows, and at most a
 // deleted row shares its name. The choice is the same in every listing,
 // path and search.
+#include "fs/heap_sort.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
 #include "ui/memory.h"
@@ -38,30 +39,6 @@ bool holdsHash(const uint32_t* hashes, uint32_t count, uint32_t hash) {
         else high = middle;
     }
     return low < count && hashes[low] == hash;
-}
-
-// In place, without recursion or extra memory: the tables can be long.
-template <class T, class Less>
-void heapSort(T* items, uint32_t count, Less less) {
-    auto siftDown = [&](uint32_t root, uint32_t end) {
-        for (;;) {
-            uint32_t child = 2 * root + 1;
-            if (child >= end) return;
-            if (child + 1 < end && less(items[child], items[child + 1])) ++child;
-            if (!less(items[root], items[child])) return;
-            T swapped = items[root];
-            items[root] = items[child];
-            items[child] = swapped;
-            root = child;
-        }
-    };
-    for (uint32_t start = count / 2; start-- > 0;) siftDown(start, count);
-    for (uint32_t end = count; end > 1; --end) {
-        T swapped = items[0];
-        items[0] = items[end - 1];
-        items[end - 1] = swapped;
-        siftDown(0, end - 1);
-    }
 }
 
 bool byFolderAndName(const PlainShortName& a, const PlainShortName& b) {
@@ -109,13 +86,23 @@ void NtfsVolume::addTakenName(uint32_t parent, const uint8_t* name) {
 
 uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
     if (takenGathered) return 1;
+    if (adoptSummary()) return 1;
     takenCount = 0;
     dropPlainNames();
     plainUsable = 1;
+    dropFolderIndex();
+    // What is kept holds only while the disk stays as it is.
+    uint8_t disk = 0;
+    uint32_t start = 0;
+    folderIndexed = source->whereFrom(disk, start);
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         // Stopped: the pass starts again with the next enumeration.
-        if (report && !report(percentOf(j))) return 0;
+        if (report && !report(percentOf(j))) {
+            dropFolderIndex();
+            return 0;
+        }
         loadRecord(j, 0);
+        noteFolderEntries(j);
         for (uint16_t k = 0; k < recordNameCount; ++k) {
             RecordName& name = recordNames[k];
             if (!isDosName(name)) continue;
@@ -126,7 +113,9 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
         notePlainNames(currentItem.record, currentItem.flags & itemDeleted);
     }
     settlePlainNames();
+    settleFolderIndex();
     takenGathered = 1;
+    shareSummary();
     return 1;
 }
 

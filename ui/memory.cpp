@@ -54,5 +54,11 @@ void checkAlloc(const void* pointer) {
     pc::interrupt(0x21, regs);
 }
 
-void* allocBytes(size_t bytes) { return pc::heapAllocate(bytes); }
+bool (*memoryShortHook)() = nullptr;
+
+void* allocBytes(size_t bytes) {
+    void* block = pc::heapAllocate(bytes);
+    while (!block && memoryShortHook && memoryShortHook()) block = pc::heapAllocate(bytes);
+    return block;
+}
 void freeBytes(void* block) { pc::heapFree(block); }

@@ -20,6 +20,11 @@ extern void (*exitHook)();
 // "Not enough memory. Program terminated." and ends the program (exit 0).
 void checkAlloc(const void* pointer);
 
+// Run by allocBytes when the heap cannot give a block: it gives up what
+// the program keeps only to save work, and answers true when it freed
+// something, so that the allocation is tried again.
+extern bool (*memoryShortHook)();
+
 // The DOS heap. Every allocation of the program goes through these and is
 // followed by checkAlloc; they return nullptr when memory is short.
 void* allocBytes(size_t bytes);
