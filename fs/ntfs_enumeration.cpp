@@ -305,7 +305,11 @@ void NtfsVolume::walkIndexedTree(uint32_t folder, TreeVisitor visitor) {
         }
         bool onStack = false;
         for (uint16_t k = 0; k < depth; ++k) onStack = onStack || stack[k].folder == entry.record;
-        if (isFolder && enter && depth < maxLevels && !onStack) enterFolder(entry.record);
+        if (isFolder && enter && depth < maxLevels && !onStack) {
+            enterFolder(entry.record);
+        } else if (isFolder && !visitor(1, 0, 0, 0, 0, String())) {
+            break;  // as walkTree: a folder not entered ends at once
+        }
     }
     deleteArray(stack);
 }
