@@ -1,8 +1,8 @@
 #include "browser/destination_dialog.h"
 
 #include "browser/dos_file_layer.h"
-#include "pc/machine.h"
 #include "shell/startup.h"
+#include "ui/dos_calls.h"
 #include "ui/input_field.h"
 #include "ui/keyboard.h"
 #include "ui/memory.h"
@@ -91,12 +91,7 @@ void drawFixedParts(Window& window, bool fileMode) {
     if (!fileMode) window.putText("          ", nameRow, 46, dialogColour);
 }
 
-uint8_t currentDosDrive() {
-    pc::Regs regs;
-    regs.ax = 0x1900;
-    pc::interrupt(0x21, regs);
-    return regs.al();  // 0 = A:
-}
+uint8_t currentDosDrive() { return dos::currentDrive(); }  // 0 = A:
 
 String joined(const String& path, const String& name) {
     String text(path);

@@ -1,6 +1,6 @@
 #include "browser/dos_file_layer.h"
 
-#include "pc/machine.h"
+#include "ui/dos_calls.h"
 #include "ui/memory.h"
 
 uint8_t findBuffer[findRecordBytes];
@@ -12,14 +12,6 @@ constexpr uint16_t nameOffset = 30;
 constexpr uint16_t attributeOffset = 21;
 constexpr uint16_t nameBytes = 13;
 
-pc::Regs dosCall(uint16_t ax, const String& path) {
-    pc::Regs regs;
-    regs.ax = ax;
-    regs.ptr = path.text();
-    pc::interrupt(0x21, regs);
-    return regs;
-}
-
 }  // namespace
 
 String currentFolder(uint8_t drive) {
@@ -28,33 +20,21 @@ String currentFolder(uint8_t drive) {
     char buffer[255];
     fillBytes(buffer, 0, sizeof buffer);
     buffer[0] = '\\';
-    pc::Regs regs;
-    regs.ax = 0x4700;
-    regs.setDl(drive);
-    regs.ptr = buffer + 1;
-    pc::interrupt(0x21, regs);
+    dos::currentFolder(drive, buffer + 1);
     buffer[sizeof buffer - 1] = 0;
     if (buffer[1] == 0) return String();
     return String(buffer);
 }
 
-uint8_t makeFolder(String path) { return dosCall(0x3900, path).carry ? 0 : 1; }
+uint8_t makeFolder(String path) { return dos::makeFolder(path.text()) ? 0 : 1; }
 
 uint8_t findFirst(String folder) {
     String pattern(folder);
     // "C:\" would become "C:\\*.*", which DOS refuses.
     if (pattern.length() == 3) pattern.resize(2);
     pattern.append("\\*.*");
-    pc::Regs area;
-    area.ax = 0x1A00;
-    area.ptr = findBuffer;
-    pc::interrupt(0x21, area);
-    pc::Regs find;
-    find.ax = 0x4E00;
-    find.cx = 0x00FF;
-    find.ptr = pattern.text();
-    pc::interrupt(0x21, find);
-    if (find.carry) {
+    dos::setTransferArea(findBuffer);
+    if (dos::findFirst(pattern.text(), 0x00FF)) {
         fillBytes(findBuffer, 0, findRecordBytes);
         return 0;
     }
@@ -67,10 +47,7 @@ String findNext(uint8_t& attribute) {
     name[nameBytes] = 0;
     attribute = findBuffer[attributeOffset];
     if (name[0] == 0) return String();
-    pc::Regs regs;
-    regs.ax = 0x4F00;
-    pc::interrupt(0x21, regs);
-    if (regs.carry) fillBytes(findBuffer, 0, findRecordBytes);
+    if (dos::findNext()) fillBytes(findBuffer, 0, findRecordBytes);
     return String(name);
 }
 
@@ -79,48 +56,38 @@ uint8_t folderExists(String path) {
     // folder is there and "path not found" when it is not.
     String probe(path);
     probe.append("\\\xA0");
-    pc::Regs regs = dosCall(0x3D00, probe);
-    if (!regs.carry) {
-        closeHandle(regs.ax);
+    uint16_t handle = 0;
+    uint16_t error = dos::open(probe.text(), 0, handle);
+    if (!error) {
+        closeHandle(handle);
         return 1;
     }
-    return regs.ax == errorPathNotFound ? 0 : 1;
+    return error == errorPathNotFound ? 0 : 1;
 }
 
 uint8_t fileExists(String path) {
-    pc::Regs regs = dosCall(0x3D00, path);
-    if (regs.carry) return 0;
-    closeHandle(regs.ax);
+    uint16_t handle = 0;
+    if (dos::open(path.text(), 0, handle)) return 0;
+    closeHandle(handle);
     return 1;
 }
 
 uint16_t createFile(String path) {
-    pc::Regs regs;
-    regs.ax = 0x3C00;
-    regs.cx = 0;
-    regs.ptr = path.text();
-    pc::interrupt(0x21, regs);
-    return regs.carry ? 0 : regs.ax;
+    uint16_t handle = 0;
+    dos::create(path.text(), 0, handle);
+    return handle;
 }
 
 uint8_t writeFile(uint16_t handle, const void* data, uint16_t count) {
-    pc::Regs regs;
-    regs.ax = 0x4000;
-    regs.bx = handle;
-    regs.cx = count;
-    regs.ptr = const_cast<void*>(data);
-    pc::interrupt(0x21, regs);
-    return !regs.carry && regs.ax == count ? 0 : 255;
+    uint16_t written = 0;
+    return dos::write(handle, data, count, written) == 0 && written == count ? 0 : 255;
 }
 
 void closeHandle(uint16_t handle) {
-    pc::Regs regs;
-    regs.ax = 0x3E00;
-    regs.bx = handle;
-    pc::interrupt(0x21, regs);
+    dos::close(handle);
 }
 
-uint8_t deleteFile(String path) { return dosCall(0x4100, path).carry ? 0 : 1; }
+uint8_t deleteFile(String path) { return dos::deleteFile(path.text()) ? 0 : 1; }
 
 uint8_t isPlainAscii(String text) {
     // The counter is as wide as the length: an 8-bit one would never reach

@@ -12,6 +12,7 @@ namespace {
 const pc::LowBlock bufferBlock = pc::allocateLow(sectorSize);
 
 bool detected = false;
+DiskOutcome detections[diskCount];
 
 #pragma pack(push, 1)
 struct DiskAddressPacket {
@@ -37,19 +38,26 @@ struct DriveParameters {
 #pragma pack(pop)
 static_assert(sizeof(DiskAddressPacket) == 16, "published format");
 static_assert(sizeof(DriveParameters) == 26, "published format");
+static_assert(offsetof(DiskAddressPacket, blocks) == 2 && offsetof(DiskAddressPacket, bufferOffset) == 4 &&
+                  offsetof(DiskAddressPacket, bufferSegment) == 6 && offsetof(DiskAddressPacket, lbaLow) == 8,
+              "published format");
+static_assert(offsetof(DriveParameters, cylinders) == 4 && offsetof(DriveParameters, heads) == 8 &&
+                  offsetof(DriveParameters, sectorsPerTrack) == 12 && offsetof(DriveParameters, totalLow) == 16 &&
+                  offsetof(DriveParameters, bytesPerSector) == 24,
+              "published format");
 
 DiskAddressPacket addressPacket;
 DriveParameters driveParameters;
 
 const uint8_t biosDrives[diskCount] = {0x00, 0x01, 0x80, 0x81, 0x82, 0x83};
 
-bool detectExtended(DiskRecord& record) {
+DiskOutcome detectExtended(DiskRecord& record) {
     pc::Regs regs;
     regs.ax = 0x4100;
     regs.bx = 0x55AA;
     regs.setDl(record.biosDrive);
     pc::interrupt(0x13, regs);
-    if (regs.carry || regs.bx != 0xAA55) return false;
+    if (regs.carry || regs.bx != 0xAA55) return DiskOutcome::noExtensions;
 
     fillBytes(&driveParameters, 0, sizeof driveParameters);
     driveParameters.size = sizeof driveParameters;
@@ -58,10 +66,10 @@ bool detectExtended(DiskRecord& record) {
     regs.setDl(record.biosDrive);
     regs.ptr = &driveParameters;
     pc::interrupt(0x13, regs);
-    if (regs.carry || regs.ah() != 0 || driveParameters.size != 26 ||
-        driveParameters.bytesPerSector != 512 || driveParameters.totalHigh != 0) {
-        return false;
-    }
+    if (regs.carry || regs.ah() != 0) return DiskOutcome::parametersRefused;
+    if (driveParameters.size != sizeof driveParameters) return DiskOutcome::parametersSize;
+    if (driveParameters.bytesPerSector != sectorSize) return DiskOutcome::sectorSizeUnusable;
+    if (driveParameters.totalHigh != 0) return DiskOutcome::diskPast32Bits;
     record.present = 1;
     record.useLba = 1;
     record.heads = driveParameters.heads;
@@ -69,23 +77,24 @@ bool detectExtended(DiskRecord& record) {
     record.sectorsPerTrack = driveParameters.sectorsPerTrack;
     record.totalSectors = driveParameters.totalLow;
     record.totalSectorsHigh = 0;
-    return true;
+    return DiskOutcome::ok;
 }
 
-void detectClassic(DiskRecord& record) {
+DiskOutcome detectClassic(DiskRecord& record) {
     pc::Regs regs;
     regs.ax = 0x0800;
     regs.cx = 0;
     regs.setDl(record.biosDrive);
     pc::interrupt(0x13, regs);
     uint32_t sectors = regs.cl() & 0x3F;
-    if (sectors == 0) return;
+    if (sectors == 0) return DiskOutcome::noGeometry;
     record.present = 1;
     record.heads = uint32_t(regs.dh()) + 1;
     record.cylinders = ((uint32_t(regs.cl() & 0xC0) << 2) | regs.ch()) + 1;
     record.sectorsPerTrack = sectors;
     record.totalSectors = record.heads * record.cylinders * record.sectorsPerTrack;
     record.totalSectorsHigh = 0;
+    return DiskOutcome::ok;
 }
 
 }  // namespace
@@ -97,7 +106,10 @@ void BiosDisk::detect() {
     fillBytes(diskTable, 0, sizeof diskTable);
     for (int i = 0; i < diskCount; ++i) diskTable[i].biosDrive = biosDrives[i];
     for (int i = 0; i < diskCount; ++i) {
-        if (!detectExtended(diskTable[i])) detectClassic(diskTable[i]);
+        detections[i] = detectExtended(diskTable[i]);
+        if (detections[i] != DiskOutcome::ok && detectClassic(diskTable[i]) != DiskOutcome::ok) {
+            detections[i] = DiskOutcome::noGeometry;
+        }
     }
     // A drive that answers with one head is no floppy drive Quarrik can use.
     for (int i = 0; i < 2; ++i) {
@@ -115,6 +127,8 @@ void BiosDisk::detect() {
 }
 
 void BiosDisk::forgetDetection() { detected = false; }
+
+DiskOutcome BiosDisk::detection(uint8_t disk) { return disk < diskCount ? detections[disk] : DiskOutcome::noGeometry; }
 
 uint8_t BiosDisk::readOnce(uint8_t disk, uint32_t lba) {
     if (disk >= diskCount) return 0xFF;

@@ -2,7 +2,10 @@
 // interrupt 13h, into the one shared sector buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "disk/disk_outcome.h"
 
 #pragma pack(push, 1)
 // Written as it lies in memory to the diagnostic dump: 25 bytes.
@@ -18,6 +21,10 @@ struct DiskRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(DiskRecord) == 25, "DiskRecord is a file format");
+static_assert(offsetof(DiskRecord, present) == 1 && offsetof(DiskRecord, useLba) == 3 && offsetof(DiskRecord, heads) == 5 &&
+                  offsetof(DiskRecord, cylinders) == 9 && offsetof(DiskRecord, sectorsPerTrack) == 13 &&
+                  offsetof(DiskRecord, totalSectors) == 17 && offsetof(DiskRecord, totalSectorsHigh) == 21,
+              "DiskRecord is a file format");
 
 // Disk index 0..5 = BIOS drives 00h, 01h, 80h, 81h, 82h, 83h.
 constexpr int diskCount = 6;
@@ -35,6 +42,11 @@ public:
     static uint8_t readOnce(uint8_t disk, uint32_t lba);
     // Up to 101 attempts.
     static uint8_t readSector(uint8_t disk, uint32_t lba);
+
+    // Why detection took disk `disk` as it did: ok when it uses the
+    // extensions, else the check that refused them (noExtensions ...
+    // diskPast32Bits), or noGeometry when function 08h found no drive either.
+    static DiskOutcome detection(uint8_t disk);
 
     // Only for tests that detect again against another BIOS.
     static void forgetDetection();

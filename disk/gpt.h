@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "disk/disk_outcome.h"
+#include "ui/byte_view.h"
+
 // What a partition's type GUID says it is.
 enum GptKind : uint8_t {
     gptUnknown = 0,
@@ -60,7 +63,8 @@ extern GptDisk gptDisks[6];
 // sector 1 when its signature, its CRC and its entry array's CRC hold,
 // else the backup header at the disk's last sector (or at the last sector
 // the EEh entry covers). Adds the partitions and returns 1; 0 when neither
-// header is sound, and nothing is added.
+// header is sound, and nothing is added. What each header tried gave is
+// in scanReports[disk].gpt (disk/partitions.h).
 int readGpt(uint8_t disk);
 void forgetGpt();
 
@@ -72,4 +76,6 @@ const char* gptTypeName(uint8_t kind);
 // The partition type byte of the file system whose boot sector `sector`
 // holds, for a partition whose table does not say: 07h for NTFS, 01h,
 // 0Eh or 0Ch for FAT12, FAT16 and FAT32; 0 for anything else.
-uint8_t bootSectorType(const uint8_t* sector);
+uint8_t bootSectorType(ByteView sector);
+// The same with the check that refused anything else; `type` is 0 then.
+DiskOutcome classifyBootSector(ByteView sector, uint8_t& type);

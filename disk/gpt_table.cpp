@@ -1,6 +1,8 @@
 #include "disk/bios_disk.h"
+#include "disk/boot_record.h"
 #include "disk/crc32.h"
 #include "disk/gpt.h"
+#include "disk/gpt_layout.h"
 #include "disk/partitions.h"
 #include "ui/memory.h"
 
@@ -10,16 +12,11 @@ GptDisk gptDisks[6];
 
 namespace {
 
-constexpr uint32_t headerMinSize = 92;
-constexpr uint32_t entryMinSize = 128;
 // An entry array larger than this is taken for damage: the usual one is
 // 16 KiB (128 entries of 128 bytes), and reading it costs one BIOS call a
 // sector.
 constexpr uint64_t maxArrayBytes = 1024 * 1024;
 constexpr uint64_t sectorLimit = 0x100000000ull;  // sector numbers are 32-bit
-
-uint32_t read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint64_t read64(const uint8_t* p) { return uint64_t(read32(p)) | uint64_t(read32(p + 4)) << 32; }
 
 struct Header {
     uint32_t entryLba;
@@ -30,44 +27,47 @@ struct Header {
 
 // The header at `lba`, when its signature and CRC hold, it says it lies
 // where it was read, and its entry array has a shape that can be read.
-bool readHeader(uint8_t disk, uint32_t lba, Header& header) {
-    if (BiosDisk::readSector(disk, lba) != 0) return false;
+DiskOutcome readHeader(uint8_t disk, uint32_t lba, Header& header) {
+    if (BiosDisk::readSector(disk, lba) != 0) return DiskOutcome::readFailed;
+    // A copy: the CRC is taken with its own field zeroed.
     uint8_t bytes[sectorSize];
     copyBytes(bytes, sectorBuffer, sectorSize);
-    if (compareBytes(bytes, "EFI PART", 8) != 0) return false;
-    uint32_t size = read32(bytes + 12);
-    if (size < headerMinSize || size > sectorSize) return false;
-    uint32_t stored = read32(bytes + 16);
-    fillBytes(bytes + 16, 0, 4);
-    if (crc32(0, bytes, size) != stored) return false;
-    if (read64(bytes + 24) != lba) return false;
-    uint64_t entryLba = read64(bytes + 72);
-    uint32_t count = read32(bytes + 80);
-    uint32_t entrySize = read32(bytes + 84);
+    ByteView view(bytes, sectorSize);
+    if (compareBytes(bytes + gptHeader::signature, "EFI PART", 8) != 0) return DiskOutcome::noGptSignature;
+    uint32_t size = view.le32(gptHeader::headerSize);
+    if (size < gptHeader::minSize || size > sectorSize) return DiskOutcome::headerSizeUnusable;
+    uint32_t stored = view.le32(gptHeader::headerCrc);
+    fillBytes(bytes + gptHeader::headerCrc, 0, 4);
+    if (crc32(0, bytes, size) != stored) return DiskOutcome::headerCrcMismatch;
+    if (view.le64(gptHeader::myLba) != lba) return DiskOutcome::headerElsewhere;
+    uint64_t entryLba = view.le64(gptHeader::entryLba);
+    uint32_t count = view.le32(gptHeader::entryCount);
+    uint32_t entrySize = view.le32(gptHeader::entrySize);
     // 128 bytes times a power of two: an entry's first 128 bytes, all that
     // is read of it, then never cross a sector boundary.
-    if (entrySize < entryMinSize || entrySize % entryMinSize != 0 || (entrySize & (entrySize - 1)) != 0) return false;
+    if (entrySize < gptEntry::minSize || entrySize % gptEntry::minSize != 0 || (entrySize & (entrySize - 1)) != 0)
+        return DiskOutcome::entrySizeUnusable;
     uint64_t arrayBytes = uint64_t(count) * entrySize;
-    if (arrayBytes > maxArrayBytes) return false;
+    if (arrayBytes > maxArrayBytes) return DiskOutcome::entryArrayTooLarge;
     uint64_t arraySectors = (arrayBytes + sectorSize - 1) / sectorSize;
-    if (entryLba == 0 || entryLba + arraySectors > sectorLimit) return false;
+    if (entryLba == 0 || entryLba + arraySectors > sectorLimit) return DiskOutcome::entryArrayOutOfReach;
     header.entryLba = uint32_t(entryLba);
     header.entryCount = count;
     header.entrySize = entrySize;
-    header.arrayCrc = read32(bytes + 88);
-    return true;
+    header.arrayCrc = view.le32(gptHeader::entryArrayCrc);
+    return DiskOutcome::ok;
 }
 
-bool unused(const uint8_t* typeGuid) {
-    for (int i = 0; i < 16; ++i) {
-        if (typeGuid[i] != 0) return false;
+bool unused(ByteView entry) {
+    for (size_t i = 0; i < 16; ++i) {
+        if (entry.u8(gptEntry::typeGuid + i) != 0) return false;
     }
     return true;
 }
 
 // Reads the entry array once, checking its CRC and keeping the partitions
 // it names; on a CRC that does not hold they are dropped again.
-bool readEntries(uint8_t disk, const Header& header) {
+DiskOutcome readEntries(uint8_t disk, const Header& header) {
     uint8_t start = gptPartitionCount;
     uint64_t arrayBytes = uint64_t(header.entryCount) * header.entrySize;
     uint32_t sectors = uint32_t((arrayBytes + sectorSize - 1) / sectorSize);
@@ -76,7 +76,7 @@ bool readEntries(uint8_t disk, const Header& header) {
     for (uint32_t s = 0; s < sectors; ++s) {
         if (BiosDisk::readSector(disk, header.entryLba + s) != 0) {
             gptPartitionCount = start;
-            return false;
+            return DiskOutcome::readFailed;
         }
         uint32_t take = arrayBytes - done < sectorSize ? uint32_t(arrayBytes - done) : sectorSize;
         crc = crc32(crc, sectorBuffer, take);
@@ -84,32 +84,35 @@ bool readEntries(uint8_t disk, const Header& header) {
         for (uint32_t offset = 0; offset < take; offset += header.entrySize < sectorSize ? header.entrySize : sectorSize) {
             uint64_t at = done + offset;
             if (at % header.entrySize != 0) continue;
-            const uint8_t* entry = sectorBuffer + offset;
-            uint64_t first = read64(entry + 32);
-            uint64_t last = read64(entry + 40);
+            // An entry's first 128 bytes lie inside this sector (the
+            // header's entry size saw to that).
+            ByteView entry = ByteView(sectorBuffer, sectorSize).sub(offset, gptEntry::minSize);
+            uint64_t first = entry.le64(gptEntry::firstLba);
+            uint64_t last = entry.le64(gptEntry::lastLba);
             // A last sector before the first holds no area.
             if (unused(entry) || last < first || gptPartitionCount == maxGptPartitions) continue;
             GptPartition& p = gptPartitions[gptPartitionCount++];
             fillBytes(&p, 0, sizeof p);
             p.disk = disk;
-            p.kind = gptKindOf(entry);
+            p.kind = gptKindOf(entry.data() + gptEntry::typeGuid);
             p.first = first;
             p.last = last;
             p.reachable = first < sectorLimit && last < sectorLimit ? 1 : 0;
-            copyBytes(p.name, entry + 56, sizeof p.name);
+            for (uint8_t u = 0; u < gptNameUnits; ++u) p.name[u] = entry.le16(gptEntry::name + 2 * size_t(u));
         }
         done += take;
     }
     if (crc != header.arrayCrc) {
         gptPartitionCount = start;
-        return false;
+        return DiskOutcome::entryArrayCrcMismatch;
     }
-    return true;
+    return DiskOutcome::ok;
 }
 
-bool readTableAt(uint8_t disk, uint32_t lba) {
+DiskOutcome readTableAt(uint8_t disk, uint32_t lba) {
     Header header;
-    return readHeader(disk, lba, header) && readEntries(disk, header);
+    DiskOutcome outcome = readHeader(disk, lba, header);
+    return outcome == DiskOutcome::ok ? readEntries(disk, header) : outcome;
 }
 
 }  // namespace
@@ -132,13 +135,15 @@ int readGpt(uint8_t disk) {
     uint32_t total = diskTable[disk].totalSectors;
     if (total > 2) candidates[count++] = total - 1;
     for (const PartitionEntry& e : primaryTables[disk]) {
-        if (e.type != 0xEE || e.sectors == 0) continue;
+        if (e.type != protectiveType || e.sectors == 0) continue;
         uint64_t end = uint64_t(e.relativeStart) + e.sectors - 1;
         if (end > 2 && end < sectorLimit && end != candidates[count - 1] && count < 3) candidates[count++] = uint32_t(end);
         break;
     }
     for (int i = 0; i < count; ++i) {
-        if (readTableAt(disk, candidates[i])) {
+        DiskOutcome& outcome = scanReports[disk].gpt[i];
+        outcome = readTableAt(disk, candidates[i]);
+        if (outcome == DiskOutcome::ok) {
             info.used = 1;
             info.count = uint8_t(gptPartitionCount - info.first);
             return 1;

@@ -1,4 +1,5 @@
 #include "disk/bios_disk.h"
+#include "disk/boot_record.h"
 #include "disk/gpt.h"
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
@@ -6,6 +7,7 @@
 
 PartitionEntry primaryTables[6][4];
 LetterEntry letterTable[letterCount];
+ScanReport scanReports[6];
 
 namespace {
 
@@ -14,13 +16,7 @@ bool lettersBuilt = false;
 // An extended chain that links back, or never ends, stops here.
 constexpr int maxChainRecords = 255;
 
-bool hasSignature() { return sectorBuffer[510] == 0x55 && sectorBuffer[511] == 0xAA; }
-
-PartitionEntry entryAt(const uint8_t* table, int i) {
-    PartitionEntry entry;
-    copyBytes(&entry, table + 16 * i, sizeof entry);
-    return entry;
-}
+ByteView sectorView() { return ByteView(sectorBuffer, sectorSize); }
 
 struct LetterAssigner {
     int next = 2;  // C:, whether or not floppy drives exist
@@ -41,7 +37,7 @@ struct LetterAssigner {
 
 bool hasProtectiveEntry(uint8_t disk) {
     for (const PartitionEntry& entry : primaryTables[disk]) {
-        if (entry.type == 0xEE) return true;
+        if (entry.type == protectiveType) return true;
     }
     return false;
 }
@@ -55,7 +51,7 @@ void assignGptLetters(uint8_t disk, LetterAssigner& letters) {
         GptPartition& p = gptPartitions[i];
         if (!p.reachable) continue;
         if (BiosDisk::readSector(disk, uint32_t(p.first)) != 0) continue;
-        uint8_t type = bootSectorType(sectorBuffer);
+        uint8_t type = bootSectorType(sectorView());
         if (fsCode(type) < fsFat12) continue;
         uint64_t sectors = p.last - p.first + 1;
         int letter = letters.assign(disk, type, 0, uint32_t(p.first), uint32_t(sectors));
@@ -65,24 +61,28 @@ void assignGptLetters(uint8_t disk, LetterAssigner& letters) {
     }
 }
 
-void walkExtendedChain(uint8_t disk, uint32_t extendedStart, LetterAssigner& letters) {
+// Every logical drive of the chain from the extended partition at
+// `extendedStart`; how the chain ended.
+DiskOutcome walkExtendedChain(uint8_t disk, uint32_t extendedStart, LetterAssigner& letters) {
     static uint32_t visited[maxChainRecords];
     int records = 0;
     uint32_t offset = 0;
     for (;;) {
         uint32_t sector = extendedStart + offset;
         for (int i = 0; i < records; ++i) {
-            if (visited[i] == sector) return;
+            if (visited[i] == sector) return DiskOutcome::chainLoops;
         }
-        if (records == maxChainRecords) return;
+        if (records == maxChainRecords) return DiskOutcome::chainTooLong;
         visited[records++] = sector;
-        if (BiosDisk::readSector(disk, sector) != 0 || !hasSignature()) return;
-        uint8_t table[64];
-        copyBytes(table, sectorBuffer + 446, sizeof table);
+        DiskOutcome read = readBootRecord(disk, sector);
+        if (read != DiskOutcome::ok) return read;
+        // Taken whole before letters are assigned: nothing below reads a
+        // sector, but the table must not depend on that.
+        PartitionEntry table[bootRecord::entries];
+        for (int i = 0; i < bootRecord::entries; ++i) table[i] = partitionEntryAt(sectorView(), i);
         bool linked = false;
         uint32_t nextOffset = 0;
-        for (int i = 0; i < 4; ++i) {
-            PartitionEntry entry = entryAt(table, i);
+        for (const PartitionEntry& entry : table) {
             uint8_t code = fsCode(entry.type);
             if (code == fsNone) continue;
             if (code == fsExtended) {
@@ -92,7 +92,7 @@ void walkExtendedChain(uint8_t disk, uint32_t extendedStart, LetterAssigner& let
             }
             letters.assign(disk, entry.type, sector, entry.relativeStart, entry.sectors);
         }
-        if (!linked) return;
+        if (!linked) return DiskOutcome::ok;
         offset = nextOffset;
     }
 }
@@ -105,6 +105,11 @@ void buildLetterTable() {
     if (lettersBuilt) return;
     fillBytes(primaryTables, 0, sizeof primaryTables);
     fillBytes(letterTable, 0, sizeof letterTable);
+    for (ScanReport& report : scanReports) {
+        report.masterRecord = DiskOutcome::notRead;
+        report.extendedChain = DiskOutcome::ok;
+        for (DiskOutcome& gpt : report.gpt) gpt = DiskOutcome::notRead;
+    }
     forgetGpt();
     BiosDisk::detect();
 
@@ -119,9 +124,9 @@ void buildLetterTable() {
 
     for (uint8_t d = 2; d < diskCount; ++d) {
         if (!diskTable[d].present) continue;
-        if (BiosDisk::readSector(d, 0) == 0 && hasSignature()) {
-            copyBytes(primaryTables[d], sectorBuffer + 446, sizeof primaryTables[d]);
-        }
+        scanReports[d].masterRecord = readBootRecord(d, 0);
+        if (scanReports[d].masterRecord != DiskOutcome::ok) continue;
+        for (int i = 0; i < bootRecord::entries; ++i) primaryTables[d][i] = partitionEntryAt(sectorView(), i);
     }
 
     // A protective entry with a sound GPT behind it: the GPT's partitions
@@ -158,7 +163,7 @@ void buildLetterTable() {
     for (uint8_t d = 2; d < diskCount; ++d) {
         if (gptDisks[d].used) continue;
         for (const PartitionEntry& entry : primaryTables[d]) {
-            if (fsCode(entry.type) == fsExtended) walkExtendedChain(d, entry.relativeStart, letters);
+            if (fsCode(entry.type) == fsExtended) scanReports[d].extendedChain = walkExtendedChain(d, entry.relativeStart, letters);
         }
     }
     lettersBuilt = true;

@@ -3,7 +3,10 @@
 // knows, and the rows of the drive tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "disk/disk_outcome.h"
 
 #pragma pack(push, 1)
 struct PartitionEntry {
@@ -29,8 +32,16 @@ struct LetterEntry {
     uint32_t sectors;
 };
 #pragma pack(pop)
-static_assert(sizeof(PartitionEntry) == 16, "on-disk format");
+// Both are written to the diagnostic dump as they lie in memory; the
+// entries are read off the disk field by field (disk/boot_record.h).
+static_assert(sizeof(PartitionEntry) == 16, "file format");
+static_assert(offsetof(PartitionEntry, type) == 4 && offsetof(PartitionEntry, relativeStart) == 8 &&
+                  offsetof(PartitionEntry, sectors) == 12,
+              "file format");
 static_assert(sizeof(LetterEntry) == 16, "file format");
+static_assert(offsetof(LetterEntry, disk) == 2 && offsetof(LetterEntry, type) == 3 && offsetof(LetterEntry, ebrLba) == 4 &&
+                  offsetof(LetterEntry, relStart) == 8 && offsetof(LetterEntry, sectors) == 12,
+              "file format");
 
 constexpr int letterCount = 26;
 
@@ -78,6 +89,20 @@ void buildLetterTable();
 int buildDriveTable(uint16_t includeFloppies);
 // 0 success; FFh for a letter that is not assigned; else the BIOS status.
 uint8_t readLetterSector(uint8_t letter, uint32_t lba);
+
+// How the last scan read each disk's tables: the answers the scan maps to
+// an empty table or a missing partition, kept so that tests can see which
+// check fired.
+struct ScanReport {
+    DiskOutcome masterRecord;
+    // How the last extended chain walked ended: ok at a record without a
+    // link (and when there was no chain).
+    DiskOutcome extendedChain;
+    // The GPT headers in the order tried: sector 1, the disk's last sector,
+    // the end of the protective entry; notRead for one not needed.
+    DiskOutcome gpt[3];
+};
+extern ScanReport scanReports[6];
 
 // Only for tests that scan again after changing the disks.
 void forgetPartitionTables();

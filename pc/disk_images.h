@@ -18,7 +18,7 @@ struct DiskImageInfo {
     uint32_t cylinders = 0;   // of the whole disk, before function 08h caps it
 };
 
-// "80h", "80", "0h" ...: one of the six BIOS drives, in hex.
+// "80h", "80", "0h" ...: one of the six BIOS drives, in hex (pc/disk_options.cpp).
 bool parseBiosDrive(const std::string& text, uint8_t& drive);
 
 // `drive` is a BIOS drive number (00h, 01h, 80h-83h).

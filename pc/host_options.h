@@ -23,9 +23,9 @@ HostParse parseHostCommandLine(int argc, char** argv, std::vector<char*>& dosArg
 std::string hostHelp(const char* programName);
 
 // Option handlers of the machine's parts, each beside the part it sets up.
-bool applyDiskOption(const char* value, std::string& error);      // pc/disk_images.cpp
-bool applyNoExtOption(const char* value, std::string& error);     // pc/disk_images.cpp
-bool applyGeometryOption(const char* value, std::string& error);  // pc/disk_images.cpp
+bool applyDiskOption(const char* value, std::string& error);      // pc/disk_options.cpp
+bool applyNoExtOption(const char* value, std::string& error);     // pc/disk_options.cpp
+bool applyGeometryOption(const char* value, std::string& error);  // pc/disk_options.cpp
 bool applyDriveOption(const char* value, std::string& error);     // pc/dos_drives.cpp
 bool applyKeysOption(const char* value, std::string& error);      // pc/key_script.cpp
 bool applyScreenOption(const char* value, std::string& error);    // pc/screen_file.cpp

@@ -7,7 +7,7 @@
 namespace pc {
 
 void videoService(Regs& regs);      // int 10h, pc/video.cpp
-void diskService(Regs& regs);       // int 13h, pc/disk_images.cpp
+void diskService(Regs& regs);       // int 13h, pc/disk_service.cpp
 void keyboardService(Regs& regs);   // int 16h, pc/keyboard.cpp
 void dosService(Regs& regs);        // int 21h, pc/dos.cpp
 void multiplexService(Regs& regs);  // int 2Fh, pc/cdrom.cpp

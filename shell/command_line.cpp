@@ -1,7 +1,7 @@
-#include "pc/machine.h"
 #include "disk/bios_disk.h"
 #include "shell/startup.h"
 #include "shell/test_dump.h"
+#include "ui/dos_calls.h"
 #include "ui/string.h"
 
 namespace {
@@ -31,12 +31,7 @@ int lbaDiskIndex(const String& argument) {
 
 }  // namespace
 
-void printDos(const char* text) {
-    pc::Regs regs;
-    regs.ax = 0x0900;
-    regs.ptr = const_cast<char*>(text);
-    pc::interrupt(0x21, regs);
-}
+void printDos(const char* text) { dos::print(text); }
 
 int parseCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

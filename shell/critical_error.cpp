@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 #include "shell/startup.h"
+#include "ui/dos_calls.h"
 
 uint32_t oldCriticalHandler = 0;
 
@@ -9,23 +10,16 @@ namespace {
 // returns an error instead of asking the user to abort, retry or fail.
 void criticalHandler(pc::Regs& regs) { regs.setAl(3); }
 
-void setCriticalVector(uint32_t vector) {
-    pc::Regs regs;
-    regs.ax = 0x2524;
-    regs.ds = uint16_t(vector >> 16);
-    regs.dx = uint16_t(vector);
-    pc::interrupt(0x21, regs);
-}
+constexpr uint8_t criticalErrorVector = 0x24;
+
+void setCriticalVector(uint32_t vector) { dos::setVector(criticalErrorVector, vector); }
 
 bool hooked = false;
 
 }  // namespace
 
 void hookCriticalError() {
-    pc::Regs regs;
-    regs.ax = 0x3524;
-    pc::interrupt(0x21, regs);
-    oldCriticalHandler = pc::makeFar(regs.es, regs.bx);
+    oldCriticalHandler = dos::getVector(criticalErrorVector);
     hooked = true;
     setCriticalVector(pc::farEntry(criticalHandler));
 }

@@ -6,6 +6,7 @@
 #include "pc/machine.h"
 #include "shell/help.h"
 #include "shell/main_screen.h"
+#include "ui/dos_calls.h"
 #include "ui/memory.h"
 
 uint32_t dosDriveMask = 0;
@@ -38,11 +39,7 @@ void setUpScreen() {
 
 void openUnicodeTable() {
     static char name[] = "Unicode.dat";
-    pc::Regs regs;
-    regs.ax = 0x3D00;
-    regs.ptr = name;
-    pc::interrupt(0x21, regs);
-    unicodeHandle = regs.carry ? 0 : regs.ax;
+    dos::open(name, 0, unicodeHandle);
 }
 
 void buildDosDriveMask() {
@@ -53,22 +50,14 @@ void buildDosDriveMask() {
     if (diskTable[1].present) dosDriveMask |= 1u << 1;
     static char scratch[64];
     for (uint8_t drive = 3; drive <= 26; ++drive) {
-        pc::Regs regs;
-        regs.ax = 0x4700;
-        regs.setDl(drive);
-        regs.ptr = scratch;
-        pc::interrupt(0x21, regs);
-        if (!regs.carry) dosDriveMask |= 1u << (drive - 1);
+        if (dos::currentFolder(drive, scratch) == 0) dosDriveMask |= 1u << (drive - 1);
     }
     dosMaskBuilt = true;
 }
 
 void shutdown() {
     if (unicodeHandle != 0) {
-        pc::Regs regs;
-        regs.ax = 0x3E00;
-        regs.bx = unicodeHandle;
-        pc::interrupt(0x21, regs);
+        dos::close(unicodeHandle);
         unicodeHandle = 0;
     }
     setCursor(24, 0);

@@ -3,7 +3,9 @@
 #include "browser/dos_file_layer.h"
 #include "disk/bios_disk.h"
 #include "disk/partitions.h"
+#include "fs/ntfs_boot_sector.h"
 #include "shell/startup.h"
+#include "ui/byte_view.h"
 #include "ui/memory.h"
 #include "ui/string.h"
 
@@ -14,9 +16,10 @@ const char doneText[] =
     "\n\r\n\rA:\\TEST_HDD.DAT containing HDD configuration was created successfully.\n\r"
     "Please send us this file. It will help us discover the problem.\n\r$";
 
-uint32_t le32(const uint8_t* at) {
-    return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
-}
+// Fields of the NTFS boot sector in the buffer. Of the 64-bit cluster
+// numbers only the low 32 bits count: sector numbers are 32-bit.
+uint32_t bootCluster(size_t field) { return ByteView(sectorBuffer, sectorSize).le32(field); }
+uint8_t bootClusterSectors() { return ByteView(sectorBuffer, sectorSize).u8(ntfs::bootSector::sectorsPerCluster); }
 
 class Dump {
 public:
@@ -62,7 +65,7 @@ bool writeBlocks(Dump& dump) {
         if (!letterTable[l].valid) continue;
         if (!dump.writeSector(readLetterSector(l, 0))) return false;
         if (fsCode(letterTable[l].type) == fsNtfs &&
-            !dump.writeMftSectors(l, le32(sectorBuffer + 0x30), sectorBuffer[0x0D])) {
+            !dump.writeMftSectors(l, bootCluster(ntfs::bootSector::mftCluster), bootClusterSectors())) {
             return false;
         }
     }
@@ -84,7 +87,7 @@ bool writeBlocks(Dump& dump) {
         }
         uint8_t status = s == 0 ? 0xFF : readLetterSector(l, s);
         if (!dump.writeSector(status)) return false;
-        if (code == fsNtfs && !dump.writeMftSectors(l, le32(sectorBuffer + 0x38), sectorBuffer[0x0D])) {
+        if (code == fsNtfs && !dump.writeMftSectors(l, bootCluster(ntfs::bootSector::mftMirrCluster), bootClusterSectors())) {
             return false;
         }
     }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "pc/heap.h"
-#include "pc/machine.h"
+#include "ui/dos_calls.h"
 
 void (*exitHook)() = nullptr;
 
@@ -45,13 +45,8 @@ void checkAlloc(const void* pointer) {
     if (pointer) return;
     if (exitHook) exitHook();
     static char message[] = "\n\r\n\rNot enough memory. Program terminated.\n\r$";
-    pc::Regs regs;
-    regs.ax = 0x0900;
-    regs.ptr = message;
-    pc::interrupt(0x21, regs);
-    regs = pc::Regs();
-    regs.ax = 0x4C00;
-    pc::interrupt(0x21, regs);
+    dos::print(message);
+    dos::exit(0);
 }
 
 bool (*memoryShortHook)() = nullptr;

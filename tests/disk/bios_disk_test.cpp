@@ -142,12 +142,12 @@ TEST(BiosDiskDetect, ExtensionsAndClassicAnswers) {
 }
 
 TEST(BiosDiskDetect, UnacceptableExtendedAnswersFallBackToChs) {
-    struct Case { const char* what; uint16_t size; uint16_t bytes; uint64_t total; };
+    struct Case { const char* what; uint16_t size; uint16_t bytes; uint64_t total; DiskOutcome refused; };
     const Case cases[] = {
-        {"1024-byte sectors", 26, 1024, 100800},
-        {"4096-byte sectors", 26, 4096, 100800},
-        {"2^32 sectors", 26, 512, 1ull << 32},
-        {"size word 30", 30, 512, 100800},
+        {"1024-byte sectors", 26, 1024, 100800, DiskOutcome::sectorSizeUnusable},
+        {"4096-byte sectors", 26, 4096, 100800, DiskOutcome::sectorSizeUnusable},
+        {"2^32 sectors", 26, 512, 1ull << 32, DiskOutcome::diskPast32Bits},
+        {"size word 30", 30, 512, 100800, DiskOutcome::parametersSize},
     };
     for (const Case& c : cases) {
         ScriptedBios bios;
@@ -161,6 +161,7 @@ TEST(BiosDiskDetect, UnacceptableExtendedAnswersFallBackToChs) {
         EXPECT_EQ(+diskTable[2].present, 1) << c.what;
         EXPECT_EQ(+diskTable[2].useLba, 0) << c.what;
         EXPECT_EQ(+diskTable[2].totalSectors, 16u * 100 * 63) << c.what;
+        EXPECT_EQ(BiosDisk::detection(2), c.refused) << c.what;
     }
 }
 

@@ -3,6 +3,8 @@
 // the letters and what the rows carry of their table entries.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,17 +118,18 @@ TEST_F(GptScan, PartitionsFromTheTableOrItsBackup) {
     struct Case {
         const char* what;
         std::string damage;
+        DiskOutcome primary;  // the table at sector 1; the backup is read when it is not ok
     };
     // Each damage leaves one sound table: the rows and letters stay those
     // of the undamaged disk.
     const Case cases[] = {
-        {"sound", ""},
-        {"primary signature", primaryHeaderGone},
-        {"primary header CRC", "poke sector=1 at=40 hex=FF\n"},
+        {"sound", "", DiskOutcome::ok},
+        {"primary signature", primaryHeaderGone, DiskOutcome::noGptSignature},
+        {"primary header CRC", "poke sector=1 at=40 hex=FF\n", DiskOutcome::headerCrcMismatch},
         // The ESP's name in the primary array: "XFI system partition".
-        {"primary entry array", "poke sector=2 at=56 hex=58\n"},
-        {"backup signature", backupHeaderGone},
-        {"hybrid", hybridEntries},
+        {"primary entry array", "poke sector=2 at=56 hex=58\n", DiskOutcome::entryArrayCrcMismatch},
+        {"backup signature", backupHeaderGone, DiskOutcome::ok},
+        {"hybrid", hybridEntries, DiskOutcome::ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,6 +143,8 @@ TEST_F(GptScan, PartitionsFromTheTableOrItsBackup) {
         EXPECT_EQ(esp.name[19], 'n');
         EXPECT_EQ(esp.name[20], 0);
         EXPECT_EQ(esp.last, 83967u);
+        EXPECT_EQ(scanReports[2].gpt[0], c.primary);
+        EXPECT_EQ(scanReports[2].gpt[1], c.primary == DiskOutcome::ok ? DiskOutcome::notRead : DiskOutcome::ok);
     }
 }
 
@@ -149,14 +154,17 @@ TEST_F(GptScan, WithBothTablesDamagedTheMasterBootRecordCounts) {
         std::string damage;
         std::vector<Row> rows;
         std::vector<Letter> letters;
+        DiskOutcome primary, backup;
     };
     // The protective entry starts inside the first track, where no entry
     // is listed: the disk shows as free, as it always has. A hybrid table's
     // own entries are then the partitions, letters in table order.
     const Case cases[] = {
-        {"both headers", primaryHeaderGone + backupHeaderGone, {diskRow, {kindFree, 1, 2, 0, 63, total - 63, -1}}, {}},
+        {"both headers", primaryHeaderGone + backupHeaderGone, {diskRow, {kindFree, 1, 2, 0, 63, total - 63, -1}}, {},
+         DiskOutcome::noGptSignature, DiskOutcome::noGptSignature},
         {"primary header and backup entries", primaryHeaderGone + "poke sector=393183 at=56 hex=58\n",
-         {diskRow, {kindFree, 1, 2, 0, 63, total - 63, -1}}, {}},
+         {diskRow, {kindFree, 1, 2, 0, 63, total - 63, -1}}, {}, DiskOutcome::noGptSignature,
+         DiskOutcome::entryArrayCrcMismatch},
         {"hybrid, both headers", hybridEntries + primaryHeaderGone + backupHeaderGone,
          {diskRow,
           {kindFree, 1, 2, 0, 0, 2048, -1},
@@ -164,7 +172,8 @@ TEST_F(GptScan, WithBothTablesDamagedTheMasterBootRecordCounts) {
           {kindFree, 1, 2, 0, 83968, 32768, -1},
           {kindPrimary, 1, 2, 0x07, 116736, 131072, -1},
           {kindFree, 1, 2, 0, 247808, total - 247808, -1}},
-         {{2, 0x07, 116736, 131072}, {3, 0x0C, 2048, 81920}}},
+         {{2, 0x07, 116736, 131072}, {3, 0x0C, 2048, 81920}},
+         DiskOutcome::noGptSignature, DiskOutcome::noGptSignature},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,6 +182,8 @@ TEST_F(GptScan, WithBothTablesDamagedTheMasterBootRecordCounts) {
         EXPECT_EQ(+gptDisks[2].used, 0);
         EXPECT_EQ(rows(), c.rows);
         expectLetters(c.letters);
+        EXPECT_EQ(scanReports[2].gpt[0], c.primary);
+        EXPECT_EQ(scanReports[2].gpt[1], c.backup);
     }
 }
 
@@ -258,3 +269,51 @@ TEST(GptTypes, NamesOfTypeGuids) {
 }
 
 }  // namespace
+
+TEST(BootSectorType, EachRefusalNamesItsCheck) {
+    // A FAT16 parameter block of 20,000 sectors: 1 reserved, 2 FATs of 20,
+    // 512 root entries, 4 sectors a cluster.
+    auto fat16 = [] {
+        std::vector<uint8_t> s(512, 0);
+        s[0x00] = 0xEB;
+        s[0x0B] = 0x00, s[0x0C] = 0x02;
+        s[0x0D] = 4;
+        s[0x0E] = 1;
+        s[0x10] = 2;
+        s[0x11] = 0x00, s[0x12] = 0x02;
+        s[0x13] = uint8_t(20000 & 0xFF), s[0x14] = uint8_t(20000 >> 8);
+        s[0x15] = 0xF8;
+        s[0x16] = 20;
+        s[510] = 0x55, s[511] = 0xAA;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        DiskOutcome outcome;
+        uint8_t type;
+    };
+    const Case cases[] = {
+        {"sound FAT16", [](std::vector<uint8_t>&) {}, DiskOutcome::ok, 0x0E},
+        {"few clusters: FAT12", [](std::vector<uint8_t>& s) { s[0x13] = 0x00, s[0x14] = 0x20; }, DiskOutcome::ok, 0x01},
+        {"NTFS", [](std::vector<uint8_t>& s) { std::memcpy(&s[3], "NTFS    ", 8); }, DiskOutcome::ok, 0x07},
+        {"no signature", [](std::vector<uint8_t>& s) { s[511] = 0; }, DiskOutcome::noBootSignature, 0},
+        {"no jump", [](std::vector<uint8_t>& s) { s[0] = 0; }, DiskOutcome::notFatParameters, 0},
+        {"cluster of 3 sectors", [](std::vector<uint8_t>& s) { s[0x0D] = 3; }, DiskOutcome::notFatParameters, 0},
+        {"media byte", [](std::vector<uint8_t>& s) { s[0x15] = 0x12; }, DiskOutcome::notFatParameters, 0},
+        {"FATs fill the volume", [](std::vector<uint8_t>& s) { s[0x13] = 40, s[0x14] = 0; }, DiskOutcome::fatLayoutUnusable, 0},
+        {"FAT32 without a FAT size", [](std::vector<uint8_t>& s) { s[0x16] = 0; }, DiskOutcome::fatLayoutUnusable, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> sector = fat16();
+        c.damage(sector);
+        uint8_t type = 0xFF;
+        EXPECT_EQ(classifyBootSector(ByteView(sector.data(), sector.size()), type), c.outcome);
+        EXPECT_EQ(+type, c.type);
+        EXPECT_EQ(+bootSectorType(ByteView(sector.data(), sector.size())), c.type);
+    }
+    uint8_t type = 0xFF;
+    std::vector<uint8_t> cut = fat16();
+    EXPECT_EQ(classifyBootSector(ByteView(cut.data(), 511), type), DiskOutcome::noBootSignature);
+}

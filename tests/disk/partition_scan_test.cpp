@@ -250,6 +250,9 @@ TEST_F(PartitionScan, DamagedTablesEndQuietly) {
     Row free81 = {kindFree, 3, 0, 63, 63 * 399};
     EXPECT_EQ(r[r.size() - 2], disk81);
     EXPECT_EQ(r.back(), free81);
+    EXPECT_EQ(scanReports[2].masterRecord, DiskOutcome::ok);
+    EXPECT_EQ(scanReports[2].extendedChain, DiskOutcome::chainLoops);
+    EXPECT_EQ(scanReports[3].masterRecord, DiskOutcome::noTableSignature);
 }
 
 TEST_F(PartitionScan, EqualStartsListTheFirstEntryOnly) {
@@ -347,6 +350,7 @@ TEST_F(PartitionScan, ExtendedChainEndsAfter255Records) {
     EXPECT_EQ(+letterTable[2].type, 0x06);
     EXPECT_EQ(+letterTable[2].ebrLba, E + 254);
     EXPECT_EQ(+letterTable[3].valid, 0);
+    EXPECT_EQ(scanReports[2].extendedChain, DiskOutcome::chainTooLong);
 }
 
 TEST_F(PartitionScan, NoSectorsPerTrackShowsNoPartitions) {

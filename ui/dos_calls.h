@@ -1,0 +1,160 @@
+// The DOS calls (interrupt 21h) the programs make, one typed function each,
+// so that no caller fills registers by hand. Every call that can fail
+// answers DOS's error code, 0 for success, and hands its result back through
+// a reference. The functions are inline and need nothing but pc/, so that
+// the CD-ROM programs, which link no more than pc/, use them too.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/machine.h"
+
+namespace dos {
+
+// The error code of a call that failed (carry set, AX the code), 0 when it
+// succeeded.
+inline uint16_t errorOf(const pc::Regs& regs) { return regs.carry ? (regs.ax ? regs.ax : 0xFFFF) : 0; }
+
+inline pc::Regs call(uint16_t ax) {
+    pc::Regs regs;
+    regs.ax = ax;
+    pc::interrupt(0x21, regs);
+    return regs;
+}
+
+inline pc::Regs pathCall(uint16_t ax, const char* path, uint16_t cx = 0) {
+    pc::Regs regs;
+    regs.ax = ax;
+    regs.cx = cx;
+    regs.ptr = const_cast<char*>(path);
+    pc::interrupt(0x21, regs);
+    return regs;
+}
+
+// Function 09h: `text` up to its '$'.
+inline void print(const char* text) {
+    pc::Regs regs;
+    regs.ax = 0x0900;
+    regs.ptr = const_cast<char*>(text);
+    pc::interrupt(0x21, regs);
+}
+
+// Function 02h.
+inline void putChar(char character) {
+    pc::Regs regs;
+    regs.ax = 0x0200;
+    regs.setDl(uint8_t(character));
+    pc::interrupt(0x21, regs);
+}
+
+// Function 08h: one key, no echo.
+inline uint8_t readKey() { return call(0x0800).al(); }
+// Function 01h: one key, echoed.
+inline uint8_t readKeyEcho() { return call(0x0100).al(); }
+
+// Function 4Ch. DOS does not come back from it; should a hooked DOS do
+// so, the program ends anyway.
+[[noreturn]] inline void exit(uint8_t code) {
+    call(uint16_t(0x4C00 | code));
+    pc::exitProgram(code);
+}
+
+// Function 19h: 0 = A:.
+inline uint8_t currentDrive() { return call(0x1900).al(); }
+
+// Function 47h: the current folder of `drive` (0 = default, 1 = A:) into
+// `folder`, 64 bytes, without the drive and the first backslash.
+inline uint16_t currentFolder(uint8_t drive, char* folder) {
+    pc::Regs regs;
+    regs.ax = 0x4700;
+    regs.setDl(drive);
+    regs.ptr = folder;
+    pc::interrupt(0x21, regs);
+    return errorOf(regs);
+}
+
+// Functions 39h and 41h.
+inline uint16_t makeFolder(const char* path) { return errorOf(pathCall(0x3900, path)); }
+inline uint16_t deleteFile(const char* path) { return errorOf(pathCall(0x4100, path)); }
+
+// Function 3Dh with access mode `mode` (0 read, 1 write, 2 both).
+inline uint16_t open(const char* path, uint8_t mode, uint16_t& handle) {
+    pc::Regs regs = pathCall(uint16_t(0x3D00 | mode), path);
+    handle = regs.carry ? 0 : regs.ax;
+    return errorOf(regs);
+}
+
+// Function 3Ch with attributes `attributes` (0 for a normal file).
+inline uint16_t create(const char* path, uint16_t attributes, uint16_t& handle) {
+    pc::Regs regs = pathCall(0x3C00, path, attributes);
+    handle = regs.carry ? 0 : regs.ax;
+    return errorOf(regs);
+}
+
+inline pc::Regs handleCall(uint16_t ax, uint16_t handle, void* buffer, uint16_t count) {
+    pc::Regs regs;
+    regs.ax = ax;
+    regs.bx = handle;
+    regs.cx = count;
+    regs.ptr = buffer;
+    pc::interrupt(0x21, regs);
+    return regs;
+}
+
+// Functions 3Fh and 40h: `done` is the number of bytes moved, which may be
+// fewer than `count` (the file's end, a full disk).
+inline uint16_t read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+    pc::Regs regs = handleCall(0x3F00, handle, buffer, count);
+    done = regs.carry ? 0 : regs.ax;
+    return errorOf(regs);
+}
+inline uint16_t write(uint16_t handle, const void* data, uint16_t count, uint16_t& done) {
+    pc::Regs regs = handleCall(0x4000, handle, const_cast<void*>(data), count);
+    done = regs.carry ? 0 : regs.ax;
+    return errorOf(regs);
+}
+
+// Function 42h from the file's start.
+inline uint16_t seek(uint16_t handle, uint32_t offset) {
+    pc::Regs regs;
+    regs.ax = 0x4200;
+    regs.bx = handle;
+    regs.cx = uint16_t(offset >> 16);
+    regs.dx = uint16_t(offset);
+    pc::interrupt(0x21, regs);
+    return errorOf(regs);
+}
+
+// Function 3Eh.
+inline uint16_t close(uint16_t handle) { return errorOf(handleCall(0x3E00, handle, nullptr, 0)); }
+
+// Function 1Ah: where find first and find next put what they find.
+inline void setTransferArea(void* area) {
+    pc::Regs regs;
+    regs.ax = 0x1A00;
+    regs.ptr = area;
+    pc::interrupt(0x21, regs);
+}
+
+// Functions 4Eh and 4Fh: the entries matching `pattern` with attributes
+// among `attributes`, into the transfer area.
+inline uint16_t findFirst(const char* pattern, uint16_t attributes) {
+    return errorOf(pathCall(0x4E00, pattern, attributes));
+}
+inline uint16_t findNext() { return errorOf(call(0x4F00)); }
+
+// Functions 35h and 25h: interrupt vector `number` as a far address
+// (segment in the high word).
+inline uint32_t getVector(uint8_t number) {
+    pc::Regs regs = call(uint16_t(0x3500 | number));
+    return pc::makeFar(regs.es, regs.bx);
+}
+inline void setVector(uint8_t number, uint32_t vector) {
+    pc::Regs regs;
+    regs.ax = uint16_t(0x2500 | number);
+    regs.ds = uint16_t(vector >> 16);
+    regs.dx = uint16_t(vector);
+    pc::interrupt(0x21, regs);
+}
+
+}  // namespace dos
