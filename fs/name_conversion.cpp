@@ -1,26 +1,16 @@
 #include "fs/name_conversion.h"
 
-#include "pc/machine.h"
+#include "ui/dos_calls.h"
 #include "ui/memory.h"
 
 uint16_t unicodeHandle = 0;
 
 uint8_t tableCharacter(uint16_t unit) {
-    pc::Regs regs;
-    regs.ax = 0x4200;
-    regs.bx = unicodeHandle;
-    regs.cx = 0;
-    regs.dx = unit;
-    pc::interrupt(0x21, regs);
     uint8_t character = 0;
-    regs = pc::Regs();
-    regs.ax = 0x3F00;
-    regs.bx = unicodeHandle;
-    regs.cx = 1;
-    regs.ptr = &character;
-    pc::interrupt(0x21, regs);
+    uint16_t done = 0;
     // A table shorter than the code unit gives nothing to read.
-    if (regs.carry || regs.ax != 1) return uint8_t(unit);
+    dos::seek(unicodeHandle, unit);
+    if (dos::read(unicodeHandle, &character, 1, done) != 0 || done != 1) return uint8_t(unit);
     return character;
 }
 
