@@ -12,6 +12,7 @@
 #include "pc/host_options.h"
 #include "pc/machine.h"
 #include "run_program.h"
+#include "tools/disk_machine.h"
 
 namespace {
 
@@ -262,13 +263,9 @@ protected:
         std::string bytes(512 * 20160, '\0');  // 20 cylinders of 16 x 63
         for (uint32_t s = 0; s < 20160; ++s) std::memcpy(&bytes[s * 512], &s, 4);
         testing_support::writeFile(path, bytes);
-        pc::detachAllDisks();
-        BiosDisk::forgetDetection();
+        machine::closeDisks();
     }
-    void TearDown() override {
-        pc::detachAllDisks();
-        BiosDisk::forgetDetection();
-    }
+    void TearDown() override { machine::closeDisks(); }
     static uint32_t sectorNumber() {
         uint32_t n;
         std::memcpy(&n, sectorBuffer, 4);
@@ -326,9 +323,7 @@ TEST_F(ImageDisk, BadSectorsSeenThroughRetriesAndTheMediaChangedRepeat) {
         {"80h=70,status=6", 0x06, 0x06},
     };
     auto attach = [this](const char* option) {
-        pc::detachAllDisks();
-        BiosDisk::forgetDetection();
-        forgetPartitionTables();
+        machine::closeDisks();
         std::string error;
         ASSERT_TRUE(pc::attachDisk(0x80, path, error)) << error;
         ASSERT_TRUE(pc::applyBadSectorsOption(option, error)) << error;

@@ -180,12 +180,12 @@ TEST(FixtureDiskBuilder, RejectsMalformedDescriptions) {
 }
 
 TEST(FixtureDiskBuilder, DescriptionSurvivesItsCanonicalText) {
-    auto spec = fixtures::parseDiskSpec(
+    auto layout = fixtures::parseDiskLayout(
         "disk 1G geometry=16/63 style=track\nprimary start=63 size=1M fs=ntfs label=\"A B\" active\n"
         "  file /X size=3\nextended\nlogical ebr=4000 start=4063 type=0e\npoke sector=2 at=1 hex=aa55\n");
-    EXPECT_EQ(fixtures::describe(fixtures::parseDiskSpec(fixtures::describe(spec))), fixtures::describe(spec));
-    EXPECT_EQ(spec.edits.at(0).offset, 1025u);
-    EXPECT_EQ(spec.partitions.at(0).ntfsContent, "file /X size=3\n");
+    EXPECT_EQ(fixtures::describe(fixtures::parseDiskLayout(fixtures::describe(layout))), fixtures::describe(layout));
+    EXPECT_EQ(layout.edits.at(0).offset, 1025u);
+    EXPECT_EQ(layout.partitions.at(0).ntfsContent, "file /X size=3\n");
 }
 
 TEST(FixtureDiskBuilder, ReusesImagesAndBuildsSafelyInParallel) {

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "disk/bios_disk.h"
 #include "disk/partitions.h"
 #include "fixtures/demo_disk.h"
 #include "fixtures/disk_builder.h"
 #include "fixtures/tool_runner.h"
-#include "pc/disk_images.h"
 #include "support/test_data.h"
+#include "tools/disk_machine.h"
 
 namespace {
 
@@ -66,15 +65,10 @@ class FreeSpace : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
-    static void reset() {
-        pc::detachAllDisks();
-        BiosDisk::forgetDetection();
-        forgetPartitionTables();
-    }
+    static void reset() { machine::closeDisks(); }
     static void scan(const std::string& path) {
         std::string error;
-        ASSERT_TRUE(pc::attachDisk(0x80, path, error)) << error;
-        ASSERT_EQ(buildDriveTable(0), 1);
+        ASSERT_TRUE(machine::openDiskImage(path, error)) << error;
     }
 };
 

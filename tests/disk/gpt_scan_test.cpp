@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "disk/bios_disk.h"
 #include "disk/gpt.h"
 #include "disk/partitions.h"
 #include "fixtures/disk_builder.h"
-#include "pc/disk_images.h"
+#include "tools/disk_machine.h"
 
 namespace {
 
@@ -74,16 +73,10 @@ class GptScan : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
-    static void reset() {
-        pc::detachAllDisks();
-        BiosDisk::forgetDetection();
-        forgetPartitionTables();
-    }
+    static void reset() { machine::closeDisks(); }
     static void scan(const std::string& description) {
-        std::string path = fixtures::buildDisk(description);
         std::string error;
-        ASSERT_TRUE(pc::attachDisk(0x80, path, error)) << error;
-        ASSERT_EQ(buildDriveTable(0), 1);
+        ASSERT_TRUE(machine::openDiskImage(fixtures::buildDisk(description), error)) << error;
     }
     static void expectLetters(const std::vector<Letter>& letters) {
         int next = 2;

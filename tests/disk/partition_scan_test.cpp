@@ -18,6 +18,7 @@
 #include "fixtures/tool_runner.h"
 #include "run_program.h"
 #include "test_data.h"
+#include "tools/disk_machine.h"
 
 namespace {
 
@@ -93,9 +94,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
-        pc::detachAllDisks();
-        BiosDisk::forgetDetection();
-        forgetPartitionTables();
+        machine::closeDisks();
         limitDriveRows(255);
     }
     static void attach(uint8_t drive, const std::string& path) {
