@@ -12,7 +12,7 @@
 #include <exception>
 
 #include "disk/bios_disk.h"
-#include "pc/host_options.h"
+#include "tools/disk_machine.h"
 
 extern char** environ;
 
@@ -67,27 +67,13 @@ std::string builtImage(const std::function<std::string()>& build) {
     }
 }
 
-const DriveEntry* startMachine(const char* program, const std::string& image, char drive, const std::string& folder) {
-    std::string diskOption = "--disk=80h=" + image;
-    std::string driveOption = std::string("--drive=") + drive + "=" + folder;
-    std::string programName = program;
-    std::vector<char*> hostArgs = {programName.data(), diskOption.data(), driveOption.data()};
-    std::vector<char*> dosArgs;
+const DriveEntry* startMachine(const std::string& image, char drive, const std::string& folder) {
     std::string error;
-    if (pc::parseHostCommandLine(int(hostArgs.size()), hostArgs.data(), dosArgs, error) != pc::HostParse::run) {
+    if (!machine::mapDosDrive(drive, folder, error) || !machine::openDiskImage(image, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return nullptr;
     }
-    BiosDisk::detect();
-    buildLetterTable();
-    if (!buildDriveTable(0)) {
-        std::fprintf(stderr, "too many partitions\n");
-        return nullptr;
-    }
-    for (uint8_t i = 0; i < driveCount; ++i) {
-        const DriveEntry& e = DriveTable[i];
-        if (e.kind == kindPrimary && e.hasLetter && fsCode(e.type) == fsNtfs) return &e;
-    }
+    if (const DriveEntry* e = machine::firstNtfsPartition()) return e;
     std::fprintf(stderr, "%s: no NTFS primary partition\n", image.c_str());
     return nullptr;
 }

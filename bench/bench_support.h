@@ -39,7 +39,7 @@ std::string builtImage(const std::function<std::string()>& build);
 // disks found and the letter and drive tables built as at start-up. The
 // drive-table row of the first NTFS primary partition that has a letter,
 // or nullptr after saying why there is none.
-const DriveEntry* startMachine(const char* program, const std::string& image, char drive, const std::string& folder);
+const DriveEntry* startMachine(const std::string& image, char drive, const std::string& folder);
 
 // The volume the main screen opens for a drive-tree row: the partition's
 // letter source and the NTFS volume over it.

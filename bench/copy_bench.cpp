@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(target);
     std::filesystem::create_directories(target);
 
-    const DriveEntry* row = startMachine(argv[0], image, 'C', target);
+    const DriveEntry* row = startMachine(image, 'C', target);
     if (!row) return 2;
     // No key is ever waiting: the copy's Esc check finds none.
     pc::setKeyScript({});

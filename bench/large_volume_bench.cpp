@@ -59,10 +59,10 @@ uint16_t noMatch(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uin
 }
 
 // The figures of one size, as "name seconds" lines.
-int measure(const char* program, uint32_t files, int runs) {
+int measure(uint32_t files, int runs) {
     std::string image = builtImage([&] { return fixtures::buildLargeMftDisk(files); });
     if (image.empty()) return 2;
-    const DriveEntry* row = startMachine(program, image, 'A', QUARRIK_BINARY_DIR);
+    const DriveEntry* row = startMachine(image, 'A', QUARRIK_BINARY_DIR);
     if (!row) return 2;
     const uint8_t letter = row->index;
     const uint32_t start = row->start;
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     if (!readOptions(argc, argv,
                      {pathOption("--files", sizes), countOption("--runs", runs), flagOption("--one", one)}))
         return 2;
-    if (one) return measure(argv[0], uint32_t(std::stoul(sizes)), runs);
+    if (one) return measure(uint32_t(std::stoul(sizes)), runs);
 
     std::vector<uint32_t> counts;
     std::vector<std::map<std::string, double>> results;

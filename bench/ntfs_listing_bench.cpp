@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     if (image.empty()) return 2;
 
     // The machine as `quarrik --disk 80h=IMAGE --drive A=BUILD` has it.
-    const DriveEntry* row = startMachine(argv[0], image, 'A', QUARRIK_BINARY_DIR);
+    const DriveEntry* row = startMachine(image, 'A', QUARRIK_BINARY_DIR);
     if (!row) return 2;
     const uint8_t letter = row->index;
     const uint32_t start = row->start;

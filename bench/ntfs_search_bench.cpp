@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         return 2;
     if (image.empty()) image = builtImage([&] { return fixtures::buildLargeMftDisk(files); });
     if (image.empty()) return 2;
-    const DriveEntry* row = startMachine(argv[0], image, 'A', QUARRIK_BINARY_DIR);
+    const DriveEntry* row = startMachine(image, 'A', QUARRIK_BINARY_DIR);
     if (!row) return 2;
     const uint8_t letter = row->index;
     openUnicodeTable();
