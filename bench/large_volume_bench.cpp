@@ -6,21 +6,33 @@
 //                   opened and its root listed page by page;   fls -o START
 //   further listing /BULK/D0000 listed again in the same browse;  ntfsls
 //                   -a -F of that folder on the partition alone
+//   tree copy       copyFolder of the root onto DOS drive G:, a host
+//                   folder, in the same browse;                 tsk_recover -a
 //   tree walk       walkTree of the root with a visitor that copies
-//                   nothing, in the same browse;                tsk_recover -a
+//                   nothing (the walk alone, no peer)
 //   search          scanVolume with a mask that matches nothing, on a new
 //                   volume object of the browsed partition;     fls -r -p
+//   peak memory     build/quarrik run as a child on a key script that opens
+//                   the volume, enters folders, copies one onto a host
+//                   folder, searches for a name that matches nothing and
+//                   leaves: the child's peak resident set;      fls -r -p
+//
+// Both copies' folders are emptied before each run, outside the times.
 //
 // With several --files sizes the benchmark runs itself once per size and
 // prints each figure beside its peer, and the growth from one size to the
 // next.
 //
 //   large_volume_bench [--files N[,N...]] [--runs N]
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -28,11 +40,15 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "browser/copy_engine.h"
 #include "fixtures/large_mft_disk.h"
+#include "fs/current_volume.h"
 #include "fs/mft_summary.h"
 #include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
+#include "pc/key_script.h"
 #include "shell/startup.h"
+#include "tools/disk_machine.h"
 
 using namespace bench;
 
@@ -58,6 +74,50 @@ uint16_t noMatch(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uin
     return name.equals("no such file.none") ? 0 : 1;
 }
 
+// The keys of a session on the large volume: the volume opened from the
+// drive tree, /BULK/D0000 entered (its more-than-256-items warning passed)
+// and its next block shown, the browser left and opened again, /BULK/D0001
+// copied onto the dialog's drive and the summary passed, a search from the
+// drive tree for a name no entry has, and Esc to leave.
+const char sessionKeys[] =
+    "{Down}{Down}{Enter}{Enter}{Down}{Down}{Enter}{Enter}{Ctrl+PgDn}{Esc}"
+    "{Enter}{Enter}{Down}{Down}{Down}{Ctrl+C}{Enter}{Enter}{Esc}"
+    "{Ctrl+F}nothing.none{Enter}{Esc}";
+
+// The peak resident set of `args` run as a child, in KiB, its standard
+// output and errors thrown away; -1 when it does not exit with status 0.
+long peakKilobytes(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    if (wait4(pid, &status, 0, &usage) != pid) return -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+// The least peak of `runs` runs: the set a run needs, without the noise.
+long leastPeak(int runs, const std::function<void()>& reset, const std::vector<std::string>& args) {
+    long least = -1;
+    for (int i = 0; i < runs; ++i) {
+        reset();
+        long peak = peakKilobytes(args);
+        if (peak < 0) return -1;
+        if (least < 0 || peak < least) least = peak;
+    }
+    return least;
+}
+
 // The figures of one size, as "name seconds" lines.
 int measure(uint32_t files, int runs) {
     std::string image = builtImage([&] { return fixtures::buildLargeMftDisk(files); });
@@ -75,7 +135,19 @@ int measure(uint32_t files, int runs) {
                               " status=none";
         if (std::system(command.c_str()) != 0) return 2;
     }
-    std::string recovered = image + ".recovered";
+    namespace stdfs = std::filesystem;
+    const std::string work = std::string(QUARRIK_BINARY_DIR) + "/bench-large";
+    const std::string recovered = work + "/recovered";
+    const std::string copies = work + "/copies";
+    const std::string session = work + "/session";
+    stdfs::remove_all(work);
+    stdfs::create_directories(copies);
+    stdfs::create_directories(session);
+    std::string error;
+    if (!machine::mapDosDrive('G', copies, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
 
     bool failed = false;
     double first = bestOf(
@@ -100,8 +172,36 @@ int measure(uint32_t files, int runs) {
     std::printf("ntfsls %.6f\n",
                 bestOf(runs, [&] { failed |= !runTool({"ntfsls", "-a", "-F", "-p", "/BULK/D0000", partition}); }));
     std::printf("walk %.6f\n", bestOf(runs, [&] { browse.volume.walkTree(0, noCopy); }));
+
+    // The root as a row of the listing, so that copyFolder takes the whole
+    // volume; the one key is for the summary box.
+    currentVolume = &browse.volume;
+    currentSource = &browse.source;
+    std::vector<pc::ScriptedKey> summaryKey;
+    pc::parseKeyScript("{Enter}", summaryKey, error);
+    uint32_t copied = 0, total = 0;
+    std::printf("copy %.6f\n", bestOf(
+                                   runs,
+                                   [&] {
+                                       stdfs::remove_all(copies + "/VOLUME");
+                                       browse.volume.listFolder(NtfsVolume::rootRecord, 0);
+                                       DirItem& rootRow = browse.volume.items[0];
+                                       std::memset(&rootRow, 0x20, sizeof rootRow);
+                                       rootRow.flags = itemFolder;
+                                       rootRow.record = NtfsVolume::rootRecord;
+                                       pc::setKeyScript(summaryKey);
+                                   },
+                                   [&] {
+                                       copyFolder(0, String("G:\\VOLUME"));
+                                       copied = copySession.copiedCount;
+                                       total = copySession.totalCount;
+                                   }));
+    failed |= copied != total || total < files;
+    currentVolume = nullptr;
+    currentSource = nullptr;
+    stdfs::remove_all(copies + "/VOLUME");
     std::printf("tsk_recover %.6f\n", bestOf(
-                                          runs, [&] { std::system(("rm -rf '" + recovered + "'").c_str()); },
+                                          runs, [&] { stdfs::remove_all(recovered); },
                                           [&] {
                                               failed |= !runTool({"tsk_recover", "-a", "-o", std::to_string(start),
                                                                   image, recovered});
@@ -111,7 +211,19 @@ int measure(uint32_t files, int runs) {
                     again.volume.scanVolume(noMatch);
                 }));
     std::printf("fls-r-p %.6f\n", bestOf(runs, [&] { failed |= !runTool(flsCommand(image, start, {"-r", "-p"})); }));
-    std::system(("rm -rf '" + recovered + "'").c_str());
+    stdfs::remove_all(recovered);
+
+    const std::string keys = work + "/session.keys";
+    std::ofstream(keys) << sessionKeys;
+    long ours = leastPeak(
+        runs, [&] { stdfs::remove_all(session + "/D0001"); },
+        {std::string(QUARRIK_BINARY_DIR) + "/quarrik", "--disk", "80h=" + image, "--drive", "G=" + session, "--keys",
+         "@" + keys});
+    failed |= !stdfs::is_directory(session + "/D0001");
+    long theirs = leastPeak(runs, [] {}, flsCommand(image, start, {"-r", "-p"}));
+    failed |= ours < 0 || theirs < 0;
+    std::printf("rss-session %ld\nrss-fls-r-p %ld\n", ours, theirs);
+    stdfs::remove_all(work);
     if (failed) std::printf("failed 1\n");
     return 0;
 }
@@ -159,9 +271,9 @@ int main(int argc, char** argv) {
         double goal;  // ours / peer at most
     } rows[] = {{"first", "fls", "first listing of the root   / fls", 0.5},
                 {"further", "ntfsls", "further listing of a folder / ntfsls", 1.0},
-                {"walk", "tsk_recover", "walk of every folder        / tsk_recover -a", 1.0},
+                {"copy", "tsk_recover", "copy of every folder        / tsk_recover -a", 1.0},
                 {"search", "fls-r-p", "search matching nothing     / fls -r -p", 0.5}};
-    std::printf("best of %d runs, milliseconds\n", runs);
+    std::printf("best of %d runs: milliseconds, peak memory the least of the runs\n", runs);
     bool met = true;
     for (size_t s = 0; s < results.size(); ++s) {
         auto& r = results[s];
@@ -172,6 +284,11 @@ int main(int argc, char** argv) {
             std::printf("  %-46s %9.1f %9.1f   %.2f (goal %.1f)\n", row.label, r[row.ours] * 1e3, r[row.peer] * 1e3,
                         ratio, row.goal);
         }
+        std::printf("  %-46s %9.1f   (the walk alone)\n", "walk of every folder, nothing copied", r["walk"] * 1e3);
+        double ratio = r["rss-session"] / r["rss-fls-r-p"];
+        met = met && r["rss-session"] > 0 && ratio <= 1.0;
+        std::printf("  %-46s %7.1f MiB %5.1f MiB   %.2f (goal 1.0)\n", "peak memory of a session    / fls -r -p",
+                    r["rss-session"] / 1024, r["rss-fls-r-p"] / 1024, ratio);
     }
     for (size_t s = 1; s < results.size(); ++s) {
         std::printf("\nfrom %u to %u files (records x%.2f):\n", counts[s - 1], counts[s],
@@ -179,6 +296,8 @@ int main(int argc, char** argv) {
         for (const auto& row : rows)
             std::printf("  %-10s x%.2f   %-12s x%.2f\n", row.ours, results[s][row.ours] / results[s - 1][row.ours],
                         row.peer, results[s][row.peer] / results[s - 1][row.peer]);
+        std::printf("  %-10s x%.2f   %-12s x%.2f\n", "session", results[s]["rss-session"] / results[s - 1]["rss-session"],
+                    "fls -r -p", results[s]["rss-fls-r-p"] / results[s - 1]["rss-fls-r-p"]);
     }
     std::printf("\n%s\n", met ? "every goal met" : "a goal NOT met");
     return met ? 0 : 1;
