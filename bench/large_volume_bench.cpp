@@ -8,6 +8,8 @@
 //                   -a -F of that folder on the partition alone
 //   tree copy       copyFolder of the root onto DOS drive G:, a host
 //                   folder, in the same browse;                 tsk_recover -a
+//                   into another folder (it writes only files that hold
+//                   data, so the files each wrote are printed too)
 //   tree walk       walkTree of the root with a visitor that copies
 //                   nothing (the walk alone, no peer)
 //   search          scanVolume with a mask that matches nothing, on a new
@@ -74,15 +76,18 @@ uint16_t noMatch(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uin
     return name.equals("no such file.none") ? 0 : 1;
 }
 
-// The keys of a session on the large volume: the volume opened from the
-// drive tree, /BULK/D0000 entered (its more-than-256-items warning passed)
-// and its next block shown, the browser left and opened again, /BULK/D0001
-// copied onto the dialog's drive and the summary passed, a search from the
-// drive tree for a name no entry has, and Esc to leave.
-const char sessionKeys[] =
-    "{Down}{Down}{Enter}{Enter}{Down}{Down}{Enter}{Enter}{Ctrl+PgDn}{Esc}"
-    "{Enter}{Enter}{Down}{Down}{Down}{Ctrl+C}{Enter}{Enter}{Esc}"
-    "{Ctrl+F}nothing.none{Enter}{Esc}";
+// The keys of a session on the large volume of `files` files: the volume
+// opened from the drive tree, /BULK/D0000 entered (its more-than-256-items
+// warning passed) and its next block shown, the browser left and opened
+// again, /BULK/D0001 copied onto the dialog's drive and the summary passed,
+// a search from the drive tree for a name no entry has, and Esc to leave.
+// /BULK itself warns too once it holds more than 256 folders.
+std::string sessionKeys(uint32_t files) {
+    const std::string bulk = (files + 999) / 1000 > 256 ? "{Enter}{Enter}" : "{Enter}";
+    return "{Down}{Down}{Enter}" + bulk + "{Down}{Down}{Enter}{Enter}{Ctrl+PgDn}{Esc}" +
+           "{Enter}" + bulk + "{Down}{Down}{Down}{Ctrl+C}{Enter}{Enter}{Esc}" +
+           "{Ctrl+F}nothing.none{Enter}{Esc}";
+}
 
 // The peak resident set of `args` run as a child, in KiB, its standard
 // output and errors thrown away; -1 when it does not exit with status 0.
@@ -211,10 +216,17 @@ int measure(uint32_t files, int runs) {
                     again.volume.scanVolume(noMatch);
                 }));
     std::printf("fls-r-p %.6f\n", bestOf(runs, [&] { failed |= !runTool(flsCommand(image, start, {"-r", "-p"})); }));
+    // tsk_recover writes only files that hold data: what each side wrote
+    // tells whether the two times are of the same work.
+    uint32_t recoveredFiles = 0;
+    if (stdfs::is_directory(recovered))
+        for (const auto& entry : stdfs::recursive_directory_iterator(recovered))
+            recoveredFiles += entry.is_regular_file() ? 1 : 0;
+    std::printf("copied-files %u\nrecovered-files %u\n", copied, recoveredFiles);
     stdfs::remove_all(recovered);
 
     const std::string keys = work + "/session.keys";
-    std::ofstream(keys) << sessionKeys;
+    std::ofstream(keys) << sessionKeys(files);
     long ours = leastPeak(
         runs, [&] { stdfs::remove_all(session + "/D0001"); },
         {std::string(QUARRIK_BINARY_DIR) + "/quarrik", "--disk", "80h=" + image, "--drive", "G=" + session, "--keys",
@@ -284,6 +296,8 @@ int main(int argc, char** argv) {
             std::printf("  %-46s %9.1f %9.1f   %.2f (goal %.1f)\n", row.label, r[row.ours] * 1e3, r[row.peer] * 1e3,
                         ratio, row.goal);
         }
+        std::printf("  %-46s %9.0f %9.0f\n", "files written by the copy / tsk_recover -a", r["copied-files"],
+                    r["recovered-files"]);
         std::printf("  %-46s %9.1f   (the walk alone)\n", "walk of every folder, nothing copied", r["walk"] * 1e3);
         double ratio = r["rss-session"] / r["rss-fls-r-p"];
         met = met && r["rss-session"] > 0 && ratio <= 1.0;
