@@ -129,13 +129,6 @@ String lastComponent(const String& path) {
     return name;
 }
 
-void dropLastComponent(String& path) {
-    uint16_t length = path.length();
-    while (length && path.charAt(uint16_t(length - 1)) != '\\') --length;
-    if (length) --length;
-    path.resize(length);
-}
-
 // The report of a failed copy: a question inside a folder copy (1 goes
 // on), a message outside one.
 uint16_t reportFailure(const char* text) {

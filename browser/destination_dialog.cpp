@@ -115,14 +115,6 @@ void readFolders(FolderList& folders, const String& path) {
     }
 }
 
-// `path` one level up: the last backslash and what follows it go. A path
-// without a backslash is a root already and stays.
-void dropLastFolder(String& path) {
-    uint16_t keep = path.length();
-    while (keep > 0 && path.charAt(uint16_t(keep - 1)) != '\\') --keep;
-    if (keep > 0) path.resize(uint16_t(keep - 1));
-}
-
 // Keeps the cursor's row among the `rows` shown.
 void scroll(uint8_t cursor, uint8_t& top, uint8_t rows) {
     if (cursor < top) top = cursor;
@@ -324,7 +316,7 @@ String chooseDestination(const String& name, uint16_t mode) {
                 if (chosen.equals(".")) {
                     if (path.length() > 2) path.resize(2);
                 } else if (chosen.equals("..")) {
-                    dropLastFolder(path);
+                    dropLastComponent(path);
                 } else if (isPlainAscii(chosen)) {
                     path = joined(path, chosen);
                 }

@@ -86,10 +86,7 @@ void addTextLines(TextPane& pane, const SectorPage& page) {
 void fillPane(TextPane& pane, const SectorPage& page, uint8_t hexMode) {
     pane.clear();
     pane.addLine(page.header);
-    String rule;
-    rule.resize(lineWidth);
-    fillBytes(rule.text(), 0xC4, lineWidth);
-    pane.addLine(rule);
+    pane.addLine(String::repeated('\xC4', lineWidth));
     if (hexMode) addHexLines(pane, page);
     else addTextLines(pane, page);
 }

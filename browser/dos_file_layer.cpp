@@ -113,3 +113,9 @@ String shortenPath(String path, uint16_t width) {
     result.append(tail);
     return result;
 }
+
+void dropLastComponent(String& path) {
+    uint16_t keep = path.length();
+    while (keep > 0 && path.charAt(uint16_t(keep - 1)) != '\\') --keep;
+    if (keep > 0) path.resize(uint16_t(keep - 1));
+}

@@ -43,3 +43,7 @@ uint8_t isPlainAscii(String text);  // 1 when no byte is above 7Fh
 // `path` when it fits `width`; else its drive letter and colon, "..." and
 // its last width - 5 characters, `width` in all.
 String shortenPath(String path, uint16_t width);
+
+// `path` one level up: the last backslash and what follows it go. A path
+// without a backslash is a root already and stays.
+void dropLastComponent(String& path);

@@ -33,19 +33,13 @@ constexpr uint16_t keyHelpLength = 56;
 // first report of a listing.
 int16_t drawnPercent = -1;
 
-String repeated(char c, uint16_t count) {
-    String text;
-    text.resize(count);
-    fillBytes(text.text(), uint8_t(c), count);
-    return text;
-}
 
 // One line of the browser's frame: its two edges, the fill between them
 // and the crossing at each column separator of the view.
 String frameRow(uint8_t dosView, char left, char fill, char cross, char right) {
     static const uint8_t dosSeparators[] = {15, 26, 33, 44};
     static const uint8_t longSeparators[] = {39};
-    String row = repeated(fill, 52);
+    String row = String::repeated(fill, 52);
     char* text = row.text();
     text[0] = left;
     text[51] = right;
@@ -105,7 +99,7 @@ FolderBrowser::FolderBrowser(char letter, uint32_t folder, const String& startPa
     window_ = newObject<Window>(27, 1, 52, 22, frameColour, uint8_t(0), String());
     checkAlloc(window_);
     String edge("\xBA");
-    edge.append(repeated(' ', 50));
+    edge.append(String::repeated(' ', 50));
     edge.append("\xBA");
     window_->putText(edge, 0, 0, frameColour);
     window_->paint(0, 2, 48, titleColour);
@@ -131,7 +125,7 @@ void FolderBrowser::list() {
 }
 
 void FolderBrowser::drawPath() {
-    window_->putChars(repeated(' ', 36), 0, 2);
+    window_->putChars(String::repeated(' ', 36), 0, 2);
     window_->putChars(shortenPath(path_, 36), 0, 2);
 }
 
@@ -186,7 +180,7 @@ void FolderBrowser::drawPageIndicator() {
         indicator.append(" ");
         window_->putText(indicator, 0, 40, titleColour);
     } else {
-        window_->putText(repeated(' ', 11), 0, 40, titleColour);
+        window_->putText(String::repeated(' ', 11), 0, 40, titleColour);
     }
 }
 
@@ -359,7 +353,7 @@ uint16_t scanProgress(uint8_t percent) {
         drawnPercent = percent;
         waitWindow->putText(String("Scanning folder. Please wait ..."), 1, 4, waitColour);
         uint16_t filled = uint16_t(percent / 3 < 32 ? percent / 3 : 32);
-        String bar = repeated('\xB0', 32);
+        String bar = String::repeated('\xB0', 32);
         fillBytes(bar.text(), 0xB2, filled);
         waitWindow->putText(bar, 2, 4, waitBarColour);
         waitWindow->putText(String("(Press [ESC] to stop process)"), 3, 7, waitColour);

@@ -29,12 +29,6 @@ uint16_t foundFlag = 0;
 uint32_t foundLocation = 0;
 String foundPath;
 
-String repeatedCharacter(char c, uint16_t count) {
-    String text;
-    text.resize(count);
-    fillBytes(text.text(), uint8_t(c), count);
-    return text;
-}
 
 // The keyboard is looked at once a step: Esc stops the scan, any other key
 // is dropped. 0 to stop.
@@ -43,8 +37,8 @@ uint16_t stepProgress(uint16_t percent) {
     if (progressWindow) {
         uint16_t filled = uint16_t(percent * 2 / 5);
         if (filled > 40) filled = 40;
-        String bar = repeatedCharacter('\xB2', filled);
-        bar.append(repeatedCharacter('\xB0', uint16_t(40 - filled)));
+        String bar = String::repeated('\xB2', filled);
+        bar.append(String::repeated('\xB0', uint16_t(40 - filled)));
         progressWindow->putText(bar, 3, 5, 0x1E);
     }
     return 1;
@@ -74,7 +68,7 @@ String shownLocation(const String& path) {
 void showHit(Window& window, uint16_t folder, uint16_t deleted, uint32_t size, uint16_t time, uint16_t date,
              const String& name, const String& path) {
     window.putText("Found:", 1, 2, dialogColour);
-    window.putText(repeatedCharacter('-', 46), 2, 2, dialogColour);
+    window.putText(String::repeated('-', 46), 2, 2, dialogColour);
     window.putText("Location:", 3, 2, dialogColour);
     window.putText("Size:                             Deleted:", 4, 2, dialogColour);
     window.putText("Modified date:            Modified time:", 5, 2, dialogColour);

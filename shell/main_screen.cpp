@@ -48,12 +48,6 @@ const char* const statusTexts[7] = {
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD",
 };
 
-String repeated(char c, uint16_t count) {
-    String text;
-    text.resize(count);
-    fillBytes(text.text(), uint8_t(c), count);
-    return text;
-}
 
 String number(uint32_t n) { return String::decimal(n, 0); }
 
@@ -173,12 +167,12 @@ void ntfsLines() {
 }
 
 void errorBox() {
-    String inner = repeated(doubleHorizontal, 33);
+    String inner = String::repeated(doubleHorizontal, 33);
     String top("\xC9");
     top.append(inner);
     top.append("\xBB");
     String middle("\xBA");
-    middle.append(repeated(' ', 33));
+    middle.append(String::repeated(' ', 33));
     middle.append("\xBA");
     String bottom("\xC8");
     bottom.append(inner);
@@ -256,9 +250,9 @@ void drawPanel(uint8_t rowNumber) {
 
 String centred(const String& text, uint16_t visible, uint16_t width) {
     uint16_t left = uint16_t((width - visible) / 2);
-    String out = repeated(' ', left);
+    String out = String::repeated(' ', left);
     out.append(text);
-    out.append(repeated(' ', uint16_t(width - visible - left)));
+    out.append(String::repeated(' ', uint16_t(width - visible - left)));
     return out;
 }
 
@@ -275,8 +269,8 @@ String boxRow(char leftEdge, const String& inside, char rightEdge) {
 
 void drawClosingBox() {
     const uint8_t column = 9, width = 63;
-    String rule = repeated(doubleHorizontal, 59);
-    String blank = repeated(' ', 59);
+    String rule = String::repeated(doubleHorizontal, 59);
+    String blank = String::repeated(' ', 59);
     String thanks("Thank you for choosing Brindlemoor");
     String products("You can see all products at  ~");
     products.append(makerAddress);
@@ -294,7 +288,7 @@ void drawClosingBox() {
 }
 
 void drawBottomLines(Window& background) {
-    String blanks = repeated(' ', 80);
+    String blanks = String::repeated(' ', 80);
     for (uint8_t r = 0; r <= 22; ++r) background.putText(blanks, r, 0, label);
     background.putText(String("Sablewick for DOS v 1.0.1"), 23, 0, white);
     background.putText(String(makerAddress), 23, uint8_t(80 - textLength(makerAddress)), white);
@@ -305,7 +299,7 @@ void drawBottomLines(Window& background) {
 }  // namespace
 
 String formatSize(uint64_t sectors) {
-    if (sectors == 0) return repeated(' ', 7);
+    if (sectors == 0) return String::repeated(' ', 7);
     float v = float(sectors) / 2.0f;
     String text;
     if (v < 100) {
@@ -480,11 +474,11 @@ int runMainScreen() {
         lastKey = key;
         const DriveEntry& row = DriveTable[selectedRow];
 
-        infoWindow->putText(repeated(doubleHorizontal, 50), 22, 1, label);
+        infoWindow->putText(String::repeated(doubleHorizontal, 50), 22, 1, label);
         openVolume(row);
-        String blanks = repeated(' ', 50);
+        String blanks = String::repeated(' ', 50);
         for (uint8_t r = 1; r <= 21; ++r) infoWindow->putText(blanks, r, 1, label);
-        infoWindow->putText(repeated(doubleHorizontal, 50), 0, 1, label);
+        infoWindow->putText(String::repeated(doubleHorizontal, 50), 0, 1, label);
         drawPanel(selectedRow);
 
         if (key == keyEsc) break;

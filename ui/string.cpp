@@ -196,3 +196,10 @@ String spliced(const String& text, uint16_t at, uint16_t removed, const String& 
     head.append(tail);
     return head;
 }
+
+String String::repeated(char c, uint16_t count) {
+    String text;
+    text.resize(count);
+    fillBytes(text.text(), uint8_t(c), count);
+    return text;
+}

@@ -21,6 +21,8 @@ public:
     static String fixed(long double value, uint8_t integerWidth, uint8_t decimals);
     // "XXXX-XXXX".
     static String hex(uint32_t value);
+    // `count` times the character `c`.
+    static String repeated(char c, uint16_t count);
 
     uint16_t length() const { return length_; }
     char* text() const { return text_; }
