@@ -26,13 +26,10 @@ void dotRow(DirItem& row, const char* dots, uint32_t record) {
 // loop on a damaged volume.
 constexpr uint16_t maxLevels = 255;
 
+// A level of the walk: the folder and what of it is still to visit,
+// records from `next` below `end`, or the folder's entries in the index
+// when the volume keeps one.
 struct Level {
-    uint32_t folder;
-    uint32_t position;
-};
-
-// A level of an indexed walk: the folder's entries still to visit.
-struct IndexedLevel {
     uint32_t folder;
     uint32_t next;
     uint32_t end;
@@ -225,76 +222,35 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
     // The first pass over the MFT shows its progress and can be stopped
     // like a listing.
     if (!gatherTakenNames(progress)) return;
-    if (folderIndexed) {
-        walkIndexedTree(folder, visitor);
-        return;
-    }
+    const bool indexed = folderIndexed;
     Level* stack = newArray<Level>(maxLevels);
     checkAlloc(stack);
     uint16_t depth = 0;
-    stack[depth++] = {folder, firstUserRecord};
-    while (depth) {
-        Level& top = stack[depth - 1];
-        uint32_t j = top.position;
-        uint32_t parent = top.folder;
-        if (j < recordCount) {
-            loadRecord(j, 0);
-            // A folder has one parent, the one its last name gives; one
-            // with names in several folders (a damaged volume) is entered
-            // only from that one, else every path to it would be walked.
-            bool enter = currentParent == parent;
-            if (recordHasParent(parent) && selectNames(parent) == Outcome::ok) {
-                DirItem entry = currentItem;
-                uint16_t isFolder = entry.flags & itemFolder;
-                if (!visitor(isFolder, entry.record, entry.size, entry.flags & itemDeleted,
-                             entry.flags & itemCompressed, shortNameText(entry.shortName))) {
-                    break;
-                }
-                // A folder already being walked further up is a loop on a
-                // damaged volume; it is reported but not entered again.
-                bool onStack = false;
-                for (uint16_t k = 0; k < depth; ++k) onStack = onStack || stack[k].folder == entry.record;
-                if (isFolder && enter && depth < maxLevels && !onStack) {
-                    stack[depth++] = {entry.record, firstUserRecord - 1};
-                } else if (isFolder && !visitor(1, 0, 0, 0, 0, String())) {
-                    // A folder that is not entered ends at once: a visitor
-                    // that went into it on its entry comes out again.
-                    break;
-                }
-            }
-        }
-        ++stack[depth - 1].position;
-        if (stack[depth - 1].position >= recordCount) {
-            if (!visitor(1, 0, 0, 0, 0, String())) break;
-            --depth;
-            if (depth) ++stack[depth - 1].position;
-        }
-    }
-    deleteArray(stack);
-}
-
-void NtfsVolume::walkIndexedTree(uint32_t folder, TreeVisitor visitor) {
-    IndexedLevel* stack = newArray<IndexedLevel>(maxLevels);
-    checkAlloc(stack);
-    uint16_t depth = 0;
     auto enterFolder = [&](uint32_t entered) {
-        IndexedLevel& level = stack[depth++];
+        Level& level = stack[depth++];
         level.folder = entered;
-        entriesOf(entered, level.next, level.end);
+        if (indexed) {
+            entriesOf(entered, level.next, level.end);
+        } else {
+            level.next = firstUserRecord;
+            level.end = recordCount;
+        }
     };
     enterFolder(folder);
     while (depth) {
-        IndexedLevel& top = stack[depth - 1];
-        if (top.next == top.end) {
+        Level& top = stack[depth - 1];
+        if (top.next >= top.end) {
             if (!visitor(1, 0, 0, 0, 0, String())) break;
             --depth;
             continue;
         }
-        uint32_t j = folderEntries[top.next++].record & folderEntryRecord;
+        uint32_t position = top.next++;
+        uint32_t j = indexed ? folderEntries[position].record & folderEntryRecord : position;
         uint32_t parent = top.folder;
         loadRecord(j, 0);
-        // As walkTree: entered only from the folder its last name gives,
-        // and never while it is being walked further up.
+        // A folder has one parent, the one its last name gives; one with
+        // names in several folders (a damaged volume) is entered only from
+        // that one, else every path to it would be walked.
         bool enter = currentParent == parent;
         if (!recordHasParent(parent) || selectNames(parent) != Outcome::ok) continue;
         DirItem entry = currentItem;
@@ -303,12 +259,16 @@ void NtfsVolume::walkIndexedTree(uint32_t folder, TreeVisitor visitor) {
                      shortNameText(entry.shortName))) {
             break;
         }
+        // A folder already being walked further up is a loop on a damaged
+        // volume; it is reported but not entered again.
         bool onStack = false;
         for (uint16_t k = 0; k < depth; ++k) onStack = onStack || stack[k].folder == entry.record;
         if (isFolder && enter && depth < maxLevels && !onStack) {
             enterFolder(entry.record);
         } else if (isFolder && !visitor(1, 0, 0, 0, 0, String())) {
-            break;  // as walkTree: a folder not entered ends at once
+            // A folder that is not entered ends at once: a visitor that
+            // went into it on its entry comes out again.
+            break;
         }
     }
     deleteArray(stack);

@@ -178,7 +178,6 @@ private:
     void shareSummary();
     // The range of folderEntries that lists `folder`.
     void entriesOf(uint32_t folder, uint32_t& first, uint32_t& end) const;
-    // The indexed forms of listPage and walkTree.
+    // The indexed form of listPage.
     uint8_t listIndexedPage(uint32_t folder, uint16_t page, uint16_t dotRows);
-    void walkIndexedTree(uint32_t folder, TreeVisitor visitor);
 };
