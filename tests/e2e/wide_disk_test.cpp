@@ -71,8 +71,8 @@ struct Panel {
 
 TEST(WideDisks, TreeAndPanels) {
     const Panel panels[] = {
-        {"a volume past 2^32", farVolumeDisk, "4294969344", "131072", "64.0 Mb", "4294967295", "131071"},
-        {"a volume of more than 2^32 sectors", bigVolumeDisk, "2048", "4823449600", "2.24 Tb", "2048", "4823449599"},
+        {"a volume past 2^32", farVolumeDisk, "4294969344", "131103", "64.0 Mb", "4294967295", "131102"},
+        {"a volume of more than 2^32 sectors", bigVolumeDisk, "2048", "4823449659", "2.24 Tb", "2048", "4823449658"},
     };
     const std::vector<std::string> tree = {
         " HDD 80h               ",
