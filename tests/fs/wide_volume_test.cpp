@@ -12,6 +12,7 @@
 #include "disk/partitions.h"
 #include "fixtures/disk_builder.h"
 #include "fixtures/wide_disks.h"
+#include "fs/fat_volume.h"
 #include "fs/ntfs_volume.h"
 #include "host_commands.h"
 #include "ntfs_images.h"
@@ -138,6 +139,25 @@ TEST(WideVolumes, ListingsAndFilesAreTheSleuthKits) {
         EXPECT_GE(files, 2);
         EXPECT_TRUE(farSeen);
     }
+    machine::closeDisks();
+}
+
+// FAT keeps 32-bit sector numbers inside its volume, but the volume itself
+// starts where its letter says, past 2^32 too.
+TEST(WideVolumes, FatVolumePast32Bits) {
+    machine::closeDisks();
+    std::string image = buildDisk("disk 3072G table=gpt name=wide-fat\n"
+                                  "primary start=4294969344 size=64M fs=fat32 label=FARFAT\n");
+    std::string error;
+    ASSERT_TRUE(machine::openDiskImage(image, error)) << error;
+    ASSERT_EQ(+letterTable[2].valid, 1);
+    EXPECT_EQ(fsCode(letterTable[2].type), fsFat32);
+    EXPECT_EQ(letterPlaces[2].start, 4294969344u);
+    LetterSource source(2);
+    Fat32Volume volume(&source);
+    EXPECT_EQ(volume.isValid(), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fatParams.volumeLabel), 11), "FARFAT     ");
+    EXPECT_EQ(fatParams.hiddenSectors, 0xFFFFFFFFu);
     machine::closeDisks();
 }
 
