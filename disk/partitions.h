@@ -81,8 +81,8 @@ struct DriveEntry {
     // for it.
     uint8_t hasLetter;
     // For a partition of a GUID partition table: 1 + its index in
-    // gptPartitions (disk/gpt.h), where the panel finds its name, type and
-    // 64-bit position; 0 for every other row.
+    // gptPartitions (disk/gpt.h), where the panel finds its name and type;
+    // 0 for every other row.
     uint8_t gpt;
 };
 

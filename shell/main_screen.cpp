@@ -87,15 +87,6 @@ const GptPartition* gptOf(const DriveEntry& row) {
     return row.gpt != 0 && row.gpt <= gptPartitionCount ? &gptPartitions[row.gpt - 1] : nullptr;
 }
 
-// A GPT partition's place from its table entry, which may lie past what
-// 32-bit sector numbers reach.
-void gptAreaLines(const GptPartition& p) {
-    uint64_t length = p.last - p.first + 1;
-    line(2, 4, "Drive's first sector:", number64(p.first));
-    line(3, 4, "Total number of sectors:", number64(length));
-    line(4, 30, "Size:", formatSize(length));
-}
-
 // The partition's name from its table entry, converted as file names are,
 // cut where the panel's frame begins.
 String gptName(const GptPartition& p) {
@@ -397,8 +388,7 @@ void showLogicalPanel(uint8_t rowNumber, char letter) {
         // A partition of a kind Quarrik cannot open: where it lies and
         // what its type says, nothing more.
         infoWindow->putText(String(" Partition "), 0, 19, label);
-        if (gpt) gptAreaLines(*gpt);
-        else areaLines(row);
+        areaLines(row);
         line(5, 4, "File system:", String());
         infoWindow->putText(kind, 5, 17, value);
         if (gpt) {
