@@ -178,10 +178,10 @@ TEST(BiosDiskDetect, DisksPast32BitsUseTheWholeCount) {
     BiosDisk::detect();
     EXPECT_EQ(BiosDisk::detection(2), DiskOutcome::ok);
     EXPECT_EQ(+diskTable[2].useLba, 1);
-    EXPECT_EQ(diskTable[2].totalSectors, 2147483648u);
-    EXPECT_EQ(diskTable[2].totalSectorsHigh, 1u);
+    EXPECT_EQ(+diskTable[2].totalSectors, 2147483648u);
+    EXPECT_EQ(+diskTable[2].totalSectorsHigh, 1u);
     EXPECT_EQ(diskTable[2].total(), 6442450944ull);
-    EXPECT_EQ(diskTable[2].cylinders, 6442450944ull / 255 / 63);
+    EXPECT_EQ(+diskTable[2].cylinders, 6442450944ull / 255 / 63);
 
     const uint64_t far = 4294969344ull + 17;
     EXPECT_EQ(BiosDisk::readSector(2, far), 0);

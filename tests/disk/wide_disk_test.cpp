@@ -87,9 +87,9 @@ TEST_F(WideDisks, TreeLettersAndPlaces) {
         EXPECT_EQ(+e.valid, 1);
         EXPECT_EQ(+e.disk, 2);
         EXPECT_EQ(+e.type, 0x07);
-        EXPECT_EQ(e.ebrLba, 0u);
-        EXPECT_EQ(e.relStart, c.dumpedStart);
-        EXPECT_EQ(e.sectors, c.dumpedSectors);
+        EXPECT_EQ(+e.ebrLba, 0u);
+        EXPECT_EQ(+e.relStart, c.dumpedStart);
+        EXPECT_EQ(+e.sectors, c.dumpedSectors);
         EXPECT_EQ(letterPlaces[2].start, c.start);
         EXPECT_EQ(letterPlaces[2].sectors, c.sectors);
         EXPECT_EQ(+letterTable[3].valid, 0);
