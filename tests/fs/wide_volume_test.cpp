@@ -157,7 +157,7 @@ TEST(WideVolumes, FatVolumePast32Bits) {
     Fat32Volume volume(&source);
     EXPECT_EQ(volume.isValid(), 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(fatParams.volumeLabel), 11), "FARFAT     ");
-    EXPECT_EQ(fatParams.hiddenSectors, 0xFFFFFFFFu);
+    EXPECT_EQ(+fatParams.hiddenSectors, 0xFFFFFFFFu);
     machine::closeDisks();
 }
 
