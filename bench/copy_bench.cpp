@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     Subject subjects[] = {{"plain", recordNamed(volume, NtfsVolume::rootRecord, "PLAIN.BIN"), "PLAIN.BIN"},
                           {"LZNT1-compressed", recordNamed(volume, packed, "TEXT.TXT"), "TEXT.TXT"}};
 
-    std::printf("image %s, NTFS at sector %u; copies go to %s\n", image.c_str(), row->start, target.c_str());
+    std::printf("image %s, NTFS at sector %llu; copies go to %s\n", image.c_str(), (unsigned long long)row->start,
+                target.c_str());
     std::printf("best of %d runs, %u MiB a file:\n", runs, megabytes);
     bool slower = false;
     bool failed = false;

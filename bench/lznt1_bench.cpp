@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
         std::vector<Unit> units;
         uint64_t output = 0;
         for (uint32_t index = 0; remaining > 0;) {
-            uint32_t first, count, unit;
+            uint64_t first;
+            uint32_t count, unit;
             uint16_t answer = volume.compressedUnitAt(index, first, count, unit);
             uint32_t step = answer == unitCompressed ? unit : 1;
             uint32_t length = std::min(step * 512, remaining);

@@ -220,7 +220,8 @@ CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
             outcome.stopped = 1;
             break;
         }
-        uint32_t first = 0, count = 0, unitSize = 0;
+        uint64_t first = 0;
+        uint32_t count = 0, unitSize = 0;
         uint16_t kind = copySession.sourceCompressed ? volume.compressedUnitAt(index, first, count, unitSize)
                                                      : unitNone;
         if (kind == unitUndecodable) {

@@ -129,7 +129,7 @@ SectorPage fileSectorPage(uint32_t n) {
     page.sector = n;
     page.offset = n * 512u;
     page.bytes = n < viewedSectors - 1 ? uint16_t(512) : lastSectorBytes;
-    uint32_t s = currentVolume ? currentVolume->readFileSector(n) : Volume::failedSector;
+    uint64_t s = currentVolume ? currentVolume->readFileSector(n) : Volume::failedSector;
     String sectorText(" Sector: ");
     sectorText.append(String::decimal(n, 0));
     if (s == Volume::failedSector) {
@@ -141,7 +141,7 @@ SectorPage fileSectorPage(uint32_t n) {
     } else {
         page.header = sectorText;
         page.header.append("     Logical number: ");
-        page.header.append(String::decimal(s, 0));
+        page.header.append(String::decimal64(s, 0));
     }
     return page;
 }

@@ -1,5 +1,6 @@
 #include "disk/bios_disk.h"
 
+#include "disk/sector_source.h"
 #include "pc/machine.h"
 #include "ui/memory.h"
 
@@ -21,8 +22,7 @@ struct DiskAddressPacket {
     uint16_t blocks;
     uint16_t bufferOffset;
     uint16_t bufferSegment;
-    uint32_t lbaLow;
-    uint32_t lbaHigh;
+    uint64_t lba;
 };
 
 struct DriveParameters {
@@ -39,7 +39,7 @@ struct DriveParameters {
 static_assert(sizeof(DiskAddressPacket) == 16, "published format");
 static_assert(sizeof(DriveParameters) == 26, "published format");
 static_assert(offsetof(DiskAddressPacket, blocks) == 2 && offsetof(DiskAddressPacket, bufferOffset) == 4 &&
-                  offsetof(DiskAddressPacket, bufferSegment) == 6 && offsetof(DiskAddressPacket, lbaLow) == 8,
+                  offsetof(DiskAddressPacket, bufferSegment) == 6 && offsetof(DiskAddressPacket, lba) == 8,
               "published format");
 static_assert(offsetof(DriveParameters, cylinders) == 4 && offsetof(DriveParameters, heads) == 8 &&
                   offsetof(DriveParameters, sectorsPerTrack) == 12 && offsetof(DriveParameters, totalLow) == 16 &&
@@ -69,14 +69,15 @@ DiskOutcome detectExtended(DiskRecord& record) {
     if (regs.carry || regs.ah() != 0) return DiskOutcome::parametersRefused;
     if (driveParameters.size != sizeof driveParameters) return DiskOutcome::parametersSize;
     if (driveParameters.bytesPerSector != sectorSize) return DiskOutcome::sectorSizeUnusable;
-    if (driveParameters.totalHigh != 0) return DiskOutcome::diskPast32Bits;
+    uint64_t total = uint64_t(driveParameters.totalHigh) << 32 | driveParameters.totalLow;
+    if (total >= sectorReach) return DiskOutcome::diskOutOfReach;
     record.present = 1;
     record.useLba = 1;
     record.heads = driveParameters.heads;
     record.cylinders = driveParameters.cylinders;
     record.sectorsPerTrack = driveParameters.sectorsPerTrack;
     record.totalSectors = driveParameters.totalLow;
-    record.totalSectorsHigh = 0;
+    record.totalSectorsHigh = driveParameters.totalHigh;
     return DiskOutcome::ok;
 }
 
@@ -120,7 +121,8 @@ void BiosDisk::detect() {
         if (r.present && uint32_t(r.heads + r.cylinders + r.sectorsPerTrack) == 0) {
             r.heads = 255;
             r.sectorsPerTrack = 63;
-            r.cylinders = r.totalSectors / 255 / 63;
+            uint64_t cylinders = r.total() / 255 / 63;
+            r.cylinders = cylinders > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(cylinders);
         }
     }
     detected = true;
@@ -130,7 +132,7 @@ void BiosDisk::forgetDetection() { detected = false; }
 
 DiskOutcome BiosDisk::detection(uint8_t disk) { return disk < diskCount ? detections[disk] : DiskOutcome::noGeometry; }
 
-uint8_t BiosDisk::readOnce(uint8_t disk, uint32_t lba) {
+uint8_t BiosDisk::readOnce(uint8_t disk, uint64_t lba) {
     if (disk >= diskCount) return 0xFF;
     const DiskRecord& record = diskTable[disk];
     fillBytes(sectorBuffer, 0, sectorSize);
@@ -141,8 +143,7 @@ uint8_t BiosDisk::readOnce(uint8_t disk, uint32_t lba) {
         addressPacket.blocks = 1;
         addressPacket.bufferOffset = bufferBlock.offset;
         addressPacket.bufferSegment = bufferBlock.segment;
-        addressPacket.lbaLow = lba;
-        addressPacket.lbaHigh = 0;
+        addressPacket.lba = lba;
         regs.ax = 0x4201;
         regs.setDl(record.biosDrive);
         regs.ptr = &addressPacket;
@@ -150,10 +151,12 @@ uint8_t BiosDisk::readOnce(uint8_t disk, uint32_t lba) {
         // No geometry to divide by, or a cylinder the 10-bit field cannot
         // carry: the BIOS would read some other sector, so refuse.
         if (record.sectorsPerTrack == 0 || record.heads == 0) return 0x01;
-        uint32_t track = lba / record.sectorsPerTrack;
+        if (lba > 0xFFFFFFFFu) return 0x04;  // far past cylinder 1023 in any geometry
+        uint32_t chsLba = uint32_t(lba);
+        uint32_t track = chsLba / record.sectorsPerTrack;
         uint32_t head = track % record.heads;
         uint32_t cylinder = track / record.heads;
-        uint32_t sector = lba % record.sectorsPerTrack + 1;
+        uint32_t sector = chsLba % record.sectorsPerTrack + 1;
         if (cylinder > 1023) return 0x04;
         regs.ax = 0x0201;
         regs.setCh(uint8_t(cylinder));
@@ -167,7 +170,7 @@ uint8_t BiosDisk::readOnce(uint8_t disk, uint32_t lba) {
     return regs.carry ? regs.ah() : 0;
 }
 
-uint8_t BiosDisk::readSector(uint8_t disk, uint32_t lba) {
+uint8_t BiosDisk::readSector(uint8_t disk, uint64_t lba) {
     uint8_t status = 0;
     for (int attempt = 0; attempt < 101; ++attempt) {
         status = readOnce(disk, lba);

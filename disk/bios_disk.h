@@ -16,8 +16,10 @@ struct DiskRecord {
     uint32_t heads;
     uint32_t cylinders;
     uint32_t sectorsPerTrack;
-    uint32_t totalSectors;
-    uint32_t totalSectorsHigh;
+    uint32_t totalSectors;      // the low 32 bits of the count
+    uint32_t totalSectorsHigh;  // and the high 32 bits (disks of 2 TiB and more)
+
+    uint64_t total() const { return uint64_t(totalSectorsHigh) << 32 | totalSectors; }
 };
 #pragma pack(pop)
 static_assert(sizeof(DiskRecord) == 25, "DiskRecord is a file format");
@@ -39,13 +41,15 @@ public:
     static void detect();
     // A status byte: 0 success, the BIOS's AH otherwise, FFh for a disk
     // index above 5.
-    static uint8_t readOnce(uint8_t disk, uint32_t lba);
+    // LBAs are 64-bit: the extensions' address packet carries them whole;
+    // a CHS read refuses one its cylinder field cannot carry.
+    static uint8_t readOnce(uint8_t disk, uint64_t lba);
     // Up to 101 attempts.
-    static uint8_t readSector(uint8_t disk, uint32_t lba);
+    static uint8_t readSector(uint8_t disk, uint64_t lba);
 
     // Why detection took disk `disk` as it did: ok when it uses the
     // extensions, else the check that refused them (noExtensions ...
-    // diskPast32Bits), or noGeometry when function 08h found no drive either.
+    // diskOutOfReach), or noGeometry when function 08h found no drive either.
     static DiskOutcome detection(uint8_t disk);
 
     // Only for tests that detect again against another BIOS.

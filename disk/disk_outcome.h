@@ -17,7 +17,7 @@ enum class DiskOutcome : uint8_t {
     parametersRefused,    // function 48h failed
     parametersSize,       // function 48h filled other than 26 bytes
     sectorSizeUnusable,   // sectors of other than 512 bytes
-    diskPast32Bits,       // 2^32 sectors or more
+    diskOutOfReach,       // 2^48 sectors or more
     // Function 08h, when the extensions are not used.
     noGeometry,  // zero sectors per track: no drive
 
@@ -35,7 +35,7 @@ enum class DiskOutcome : uint8_t {
     headerElsewhere,      // it says it lies at another sector than it was read from
     entrySizeUnusable,    // not 128 bytes times a power of two
     entryArrayTooLarge,   // more than 1 MiB of entries
-    entryArrayOutOfReach, // at sector 0, or past 32 bits
+    entryArrayOutOfReach, // at sector 0, or past the sectors any disk has
     // A GPT entry array.
     entryArrayCrcMismatch,
 

@@ -25,8 +25,8 @@ bool append(uint8_t kind, uint8_t index, uint8_t type, Position start, Position 
     row.kind = kind;
     row.index = index;
     row.type = type;
-    row.start = uint32_t(start);
-    row.length = uint32_t(length);
+    row.start = start;
+    row.length = length;
     row.hasLetter = hasLetter;
     row.gpt = gpt;
     if (driveCount == rowLimit) return false;
@@ -36,7 +36,7 @@ bool append(uint8_t kind, uint8_t index, uint8_t type, Position start, Position 
 
 // The primary entry with the smallest start in [from, total), the earlier
 // entry on equal starts; -1 when there is none.
-int nextPrimary(uint8_t d, Position from, uint32_t total) {
+int nextPrimary(uint8_t d, Position from, Position total) {
     int best = -1;
     for (int i = 0; i < 4; ++i) {
         const PartitionEntry& e = primaryTables[d][i];
@@ -70,7 +70,7 @@ int nextLogical(uint8_t d, uint32_t E, uint32_t Z, Position from, uint32_t& posi
 // Raising to the next track boundary must not step over the start of the
 // next area: partitions laid out on 1 MiB boundaries follow each other
 // directly, off the track grid, and would vanish from the tree.
-Position raiseToPrimary(uint8_t d, Position cur, uint32_t track, uint32_t total) {
+Position raiseToPrimary(uint8_t d, Position cur, uint32_t track, Position total) {
     Position raised = raise(cur, track);
     int next = nextPrimary(d, cur, total);
     if (next >= 0 && primaryTables[d][next].relativeStart < raised) return primaryTables[d][next].relativeStart;
@@ -188,7 +188,7 @@ bool listExtendedExactly(uint8_t d, uint32_t E, uint32_t Z) {
 }
 
 bool listExactly(uint8_t d, uint32_t track) {
-    uint32_t total = diskTable[d].totalSectors;
+    Position total = diskTable[d].total();
     Position cur = 0;
     while (cur < total) {
         int next = nextPrimary(d, cur < track ? track : cur, total);
@@ -210,8 +210,6 @@ bool listExactly(uint8_t d, uint32_t track) {
     return true;
 }
 
-Position clamp32(Position value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : value; }
-
 // The start of the free run that ends at `at` on a GPT disk: the end of
 // the partitions that begin before it, 0 when none does.
 Position gptFreeBefore(const GptDisk& info, Position at) {
@@ -228,7 +226,7 @@ Position gptFreeBefore(const GptDisk& info, Position at) {
 // (the first in table order of those that start there), the one at the
 // disk's end last: in a table in position order, as the disk lies.
 bool listGpt(uint8_t d) {
-    uint32_t total = diskTable[d].totalSectors;
+    Position total = diskTable[d].total();
     const GptDisk& info = gptDisks[d];
     for (uint8_t i = info.first; i < info.first + info.count; ++i) {
         const GptPartition& p = gptPartitions[i];
@@ -241,8 +239,8 @@ bool listGpt(uint8_t d) {
         Position length = p.last - p.first + 1;
         uint8_t ref = uint8_t(i + 1);
         bool added = p.hasLetter
-            ? append(kindPrimary, p.letter, letterTable[p.letter].type, p.first, clamp32(length), 1, ref)
-            : append(kindPrimary, d, 0, clamp32(p.first), clamp32(length), 0, ref);
+            ? append(kindPrimary, p.letter, letterTable[p.letter].type, p.first, length, 1, ref)
+            : append(kindPrimary, d, 0, p.first, length, 0, ref);
         if (!added) return false;
     }
     Position start = gptFreeBefore(info, total);
@@ -251,7 +249,7 @@ bool listGpt(uint8_t d) {
 
 bool listDisk(uint8_t d) {
     const DiskRecord& disk = diskTable[d];
-    uint32_t total = disk.totalSectors;
+    Position total = disk.total();
     uint32_t track = disk.sectorsPerTrack;
     if (!append(kindDisk, d, 0, 0, total)) return false;
     if (gptDisks[d].used) return listGpt(d);

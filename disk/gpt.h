@@ -35,9 +35,6 @@ constexpr uint8_t gptNameUnits = 36;
 struct GptPartition {
     uint8_t disk;
     uint8_t kind;      // GptKind
-    // 0 when the partition starts or ends past 2^32 sectors: sector
-    // numbers are 32-bit, so nothing of it is read and it gets no letter.
-    uint8_t reachable;
     uint8_t hasLetter;
     uint8_t letter;    // letter index when hasLetter
     uint64_t first;    // first and last sector, as the table gives them

@@ -4,6 +4,7 @@
 #include "disk/gpt.h"
 #include "disk/gpt_layout.h"
 #include "disk/partitions.h"
+#include "disk/sector_source.h"
 #include "ui/memory.h"
 
 GptPartition gptPartitions[maxGptPartitions];
@@ -16,10 +17,9 @@ namespace {
 // 16 KiB (128 entries of 128 bytes), and reading it costs one BIOS call a
 // sector.
 constexpr uint64_t maxArrayBytes = 1024 * 1024;
-constexpr uint64_t sectorLimit = 0x100000000ull;  // sector numbers are 32-bit
 
 struct Header {
-    uint32_t entryLba;
+    uint64_t entryLba;
     uint32_t entryCount;
     uint32_t entrySize;
     uint32_t arrayCrc;
@@ -27,7 +27,7 @@ struct Header {
 
 // The header at `lba`, when its signature and CRC hold, it says it lies
 // where it was read, and its entry array has a shape that can be read.
-DiskOutcome readHeader(uint8_t disk, uint32_t lba, Header& header) {
+DiskOutcome readHeader(uint8_t disk, uint64_t lba, Header& header) {
     if (BiosDisk::readSector(disk, lba) != 0) return DiskOutcome::readFailed;
     // A copy: the CRC is taken with its own field zeroed.
     uint8_t bytes[sectorSize];
@@ -50,8 +50,9 @@ DiskOutcome readHeader(uint8_t disk, uint32_t lba, Header& header) {
     uint64_t arrayBytes = uint64_t(count) * entrySize;
     if (arrayBytes > maxArrayBytes) return DiskOutcome::entryArrayTooLarge;
     uint64_t arraySectors = (arrayBytes + sectorSize - 1) / sectorSize;
-    if (entryLba == 0 || entryLba + arraySectors > sectorLimit) return DiskOutcome::entryArrayOutOfReach;
-    header.entryLba = uint32_t(entryLba);
+    if (entryLba == 0 || entryLba >= sectorReach || entryLba + arraySectors > sectorReach)
+        return DiskOutcome::entryArrayOutOfReach;
+    header.entryLba = entryLba;
     header.entryCount = count;
     header.entrySize = entrySize;
     header.arrayCrc = view.le32(gptHeader::entryArrayCrc);
@@ -97,7 +98,6 @@ DiskOutcome readEntries(uint8_t disk, const Header& header) {
             p.kind = gptKindOf(entry.data() + gptEntry::typeGuid);
             p.first = first;
             p.last = last;
-            p.reachable = first < sectorLimit && last < sectorLimit ? 1 : 0;
             for (uint8_t u = 0; u < gptNameUnits; ++u) p.name[u] = entry.le16(gptEntry::name + 2 * size_t(u));
         }
         done += take;
@@ -109,7 +109,7 @@ DiskOutcome readEntries(uint8_t disk, const Header& header) {
     return DiskOutcome::ok;
 }
 
-DiskOutcome readTableAt(uint8_t disk, uint32_t lba) {
+DiskOutcome readTableAt(uint8_t disk, uint64_t lba) {
     Header header;
     DiskOutcome outcome = readHeader(disk, lba, header);
     return outcome == DiskOutcome::ok ? readEntries(disk, header) : outcome;
@@ -130,14 +130,14 @@ int readGpt(uint8_t disk) {
     // The backup is the disk's last sector; a BIOS that reports fewer
     // sectors than the disk has (the classic geometry stops at 1024
     // cylinders) leaves the end the protective entry covers.
-    uint32_t candidates[3] = {1, 0, 0};
+    uint64_t candidates[3] = {1, 0, 0};
     int count = 1;
-    uint32_t total = diskTable[disk].totalSectors;
+    uint64_t total = diskTable[disk].total();
     if (total > 2) candidates[count++] = total - 1;
     for (const PartitionEntry& e : primaryTables[disk]) {
         if (e.type != protectiveType || e.sectors == 0) continue;
         uint64_t end = uint64_t(e.relativeStart) + e.sectors - 1;
-        if (end > 2 && end < sectorLimit && end != candidates[count - 1] && count < 3) candidates[count++] = uint32_t(end);
+        if (end > 2 && end != candidates[count - 1] && count < 3) candidates[count++] = end;
         break;
     }
     for (int i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 
 PartitionEntry primaryTables[6][4];
 LetterEntry letterTable[letterCount];
+LetterPlace letterPlaces[letterCount];
 ScanReport scanReports[6];
 
 namespace {
@@ -24,6 +25,19 @@ struct LetterAssigner {
     // The letter index given, or -1 after Z:.
     int assign(uint8_t disk, uint8_t type, uint32_t ebrLba, uint32_t relStart, uint32_t sectors) {
         if (next >= letterCount) return -1;  // no letters after Z:
+        letterPlaces[next] = {uint64_t(ebrLba) + relStart, sectors};
+        return fill(disk, type, ebrLba, relStart, sectors);
+    }
+    // A GPT partition's letter: its place may not fit the entry's fields.
+    int assignWide(uint8_t disk, uint8_t type, uint64_t start, uint64_t sectors) {
+        if (next >= letterCount) return -1;
+        letterPlaces[next] = {start, sectors};
+        return fill(disk, type, 0, field32(start), field32(sectors));
+    }
+
+private:
+    static uint32_t field32(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(value); }
+    int fill(uint8_t disk, uint8_t type, uint32_t ebrLba, uint32_t relStart, uint32_t sectors) {
         LetterEntry& e = letterTable[next];
         e.valid = 1;
         e.disk = disk;
@@ -49,12 +63,12 @@ void assignGptLetters(uint8_t disk, LetterAssigner& letters) {
     const GptDisk& info = gptDisks[disk];
     for (uint8_t i = info.first; i < info.first + info.count; ++i) {
         GptPartition& p = gptPartitions[i];
-        if (!p.reachable) continue;
-        if (BiosDisk::readSector(disk, uint32_t(p.first)) != 0) continue;
+        if (p.first >= sectorReach || p.last >= sectorReach) continue;
+        if (BiosDisk::readSector(disk, p.first) != 0) continue;
         uint8_t type = bootSectorType(sectorView());
         if (fsCode(type) < fsFat12) continue;
         uint64_t sectors = p.last - p.first + 1;
-        int letter = letters.assign(disk, type, 0, uint32_t(p.first), uint32_t(sectors));
+        int letter = letters.assignWide(disk, type, p.first, sectors);
         if (letter < 0) continue;
         p.hasLetter = 1;
         p.letter = uint8_t(letter);
@@ -105,6 +119,7 @@ void buildLetterTable() {
     if (lettersBuilt) return;
     fillBytes(primaryTables, 0, sizeof primaryTables);
     fillBytes(letterTable, 0, sizeof letterTable);
+    fillBytes(letterPlaces, 0, sizeof letterPlaces);
     for (ScanReport& report : scanReports) {
         report.masterRecord = DiskOutcome::notRead;
         report.extendedChain = DiskOutcome::ok;
@@ -120,6 +135,7 @@ void buildLetterTable() {
         e.disk = i;
         e.type = 1;
         e.sectors = diskTable[i].totalSectors;
+        letterPlaces[i] = {0, e.sectors};
     }
 
     for (uint8_t d = 2; d < diskCount; ++d) {
@@ -169,22 +185,24 @@ void buildLetterTable() {
     lettersBuilt = true;
 }
 
-uint8_t readLetterSector(uint8_t letter, uint32_t lba) {
+uint8_t readLetterSector(uint8_t letter, uint64_t lba) {
     if (letter >= letterCount || !letterTable[letter].valid) return 0xFF;
     const LetterEntry& e = letterTable[letter];
-    uint32_t sector = e.ebrLba + e.relStart + lba;
+    // Both below sectorReach: the sum cannot wrap onto a sector of the
+    // disk that is no part of the volume.
+    if (lba >= sectorReach) return 0x04;
+    uint64_t sector = letterPlaces[letter].start + lba;
     uint8_t status = BiosDisk::readSector(e.disk, sector);
     if (status == 0x06) status = BiosDisk::readSector(e.disk, sector);  // media changed: once more
     return status;
 }
 
-uint16_t LetterSource::readSector(uint32_t lba) { return readLetterSector(letter, lba); }
+uint16_t LetterSource::readSector(uint64_t lba) { return readLetterSector(letter, lba); }
 
-uint16_t LetterSource::whereFrom(uint8_t& disk, uint32_t& start) const {
+uint16_t LetterSource::whereFrom(uint8_t& disk, uint64_t& start) const {
     // The program only reads the BIOS disks.
     if (letter >= letterCount || !letterTable[letter].valid) return 0;
-    const LetterEntry& e = letterTable[letter];
-    disk = e.disk;
-    start = e.ebrLba + e.relStart;
+    disk = letterTable[letter].disk;
+    start = letterPlaces[letter].start;
     return 1;
 }

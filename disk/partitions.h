@@ -23,6 +23,8 @@ struct PartitionEntry {
 };
 
 // Written as they lie in memory to the diagnostic dump: 16 bytes each.
+// A GPT partition's start or size that does not fit its field reads
+// FFFFFFFFh there; letterPlaces holds the whole values.
 struct LetterEntry {
     uint16_t valid;
     uint8_t disk;
@@ -49,6 +51,15 @@ constexpr int letterCount = 26;
 extern PartitionEntry primaryTables[6][4];
 extern LetterEntry letterTable[letterCount];
 
+// Where each letter's volume lies, in 64 bits: its first sector from the
+// start of the disk (ebrLba + relStart for a partition table's entry) and
+// its size. Every read through a letter goes by these.
+struct LetterPlace {
+    uint64_t start;
+    uint64_t sectors;
+};
+extern LetterPlace letterPlaces[letterCount];
+
 enum DriveKind : uint8_t {
     kindFloppy = 0,
     kindDisk = 1,
@@ -63,15 +74,15 @@ struct DriveEntry {
     uint8_t kind;
     uint8_t index;   // disk index, or letter index for kindPrimary/kindLogical
     uint8_t type;
-    uint32_t start;  // from the start of the disk
-    uint32_t length;
+    uint64_t start;  // from the start of the disk
+    uint64_t length;
     // 0 for a primary partition whose type names no file system Quarrik
     // knows: `index` is then its disk index and no volume is ever opened
     // for it.
     uint8_t hasLetter;
     // For a partition of a GUID partition table: 1 + its index in
-    // gptPartitions (disk/gpt.h), where the panel finds its name, type and
-    // 64-bit position; 0 for every other row.
+    // gptPartitions (disk/gpt.h), where the panel finds its name and type;
+    // 0 for every other row.
     uint8_t gpt;
 };
 
@@ -88,7 +99,7 @@ void buildLetterTable();
 // 1, or 0 when the tree would need more than 255 rows.
 int buildDriveTable(uint16_t includeFloppies);
 // 0 success; FFh for a letter that is not assigned; else the BIOS status.
-uint8_t readLetterSector(uint8_t letter, uint32_t lba);
+uint8_t readLetterSector(uint8_t letter, uint64_t lba);
 
 // How the last scan read each disk's tables: the answers the scan maps to
 // an empty table or a missing partition, kept so that tests can see which

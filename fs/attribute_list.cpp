@@ -36,15 +36,15 @@ Outcome loadAttributeList(SectorSource* source, const Attribute& attribute, uint
     // Two passes over the runs: one counts the sectors, which sizes the
     // buffer, the other reads them into it.
     ListRead read = {source, nullptr, 0, true, Outcome::ok};
-    auto visit = [](void* context, uint32_t first, uint32_t count) {
+    auto visit = [](void* context, uint64_t first, uint64_t count) {
         auto* r = static_cast<ListRead*>(context);
         if (r->result != Outcome::ok) return;
         if (r->counting) {
             if (count > maxListSectors || r->sectors + count > maxListSectors) r->result = Outcome::listTooLarge;
-            else r->sectors += count;
+            else r->sectors += uint32_t(count);
             return;
         }
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint64_t i = 0; i < count; ++i) {
             if (r->source->readSector(first + i) != 0) {
                 r->result = Outcome::readFailed;
                 return;

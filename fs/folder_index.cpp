@@ -85,7 +85,7 @@ void NtfsVolume::entriesOf(uint32_t folder, uint32_t& first, uint32_t& end) cons
 
 bool NtfsVolume::adoptSummary() {
     uint8_t disk = 0;
-    uint32_t start = 0;
+    uint64_t start = 0;
     if (!source->whereFrom(disk, start)) return false;
     MftSummary* kept = findMftSummary(disk, start, serialNumber, recordCount);
     if (!kept) return false;
@@ -107,7 +107,7 @@ bool NtfsVolume::adoptSummary() {
 
 void NtfsVolume::shareSummary() {
     uint8_t disk = 0;
-    uint32_t start = 0;
+    uint64_t start = 0;
     if (summary || !source->whereFrom(disk, start)) return;
     MftSummary learned{};
     learned.disk = disk;

@@ -57,10 +57,11 @@ ntfs::MftRecord NtfsVolume::currentRecord() const {
 
 Outcome NtfsVolume::readRecordBytes(uint32_t number) {
     // A reference taken from a damaged record may name a record whose
-    // first sector does not fit 32 bits; it must not wrap onto another.
+    // place in the MFT's stream does not fit 32 bits; it must not wrap
+    // onto another.
     if (uint64_t(number) * sectorsPerRecord + sectorsPerRecord > 0xFFFFFFFFu) return Outcome::recordOutOfReach;
     for (uint16_t k = 0; k < sectorsPerRecord; ++k) {
-        uint32_t sector = mftRuns->mapSector(number * sectorsPerRecord + k);
+        uint64_t sector = mftRuns->mapSector(number * sectorsPerRecord + k);
         if (sector == RunList::noSector) return Outcome::recordOutOfReach;
         if (source->readSector(sector) != 0) return Outcome::readFailed;
         copyBytes(recordBuffer + k * sectorSize, sectorBuffer, sectorSize);

@@ -22,7 +22,7 @@ void freeSummary(MftSummary* summary) {
 
 }  // namespace
 
-MftSummary* findMftSummary(uint8_t disk, uint32_t start, uint64_t serialNumber, uint32_t recordCount) {
+MftSummary* findMftSummary(uint8_t disk, uint64_t start, uint64_t serialNumber, uint32_t recordCount) {
     for (uint16_t k = 0; k < slotCount; ++k) {
         MftSummary* s = slots[k];
         if (!s || s->disk != disk || s->start != start || s->serialNumber != serialNumber ||

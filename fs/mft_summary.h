@@ -13,7 +13,7 @@ struct MftSummary {
     // Which volume: the BIOS disk and partition start, and what its boot
     // sector and MFT say, in case another volume was put there.
     uint8_t disk;
-    uint32_t start;
+    uint64_t start;
     uint64_t serialNumber;
     uint32_t recordCount;
     // Volume objects using it now; it is freed only when none is.
@@ -29,7 +29,7 @@ struct MftSummary {
 };
 
 // The summary of the volume, with one more user; null when none is kept.
-MftSummary* findMftSummary(uint8_t disk, uint32_t start, uint64_t serialNumber, uint32_t recordCount);
+MftSummary* findMftSummary(uint8_t disk, uint64_t start, uint64_t serialNumber, uint32_t recordCount);
 // Keeps a new summary, with one user, taking over the tables it is given;
 // null (and the tables stay the caller's) when it cannot be kept.
 MftSummary* keepMftSummary(const MftSummary& learned);

@@ -1,6 +1,7 @@
 // Reading and checking the NTFS boot sector.
 #include "fs/ntfs_boot_sector.h"
 
+#include "disk/sector_source.h"
 #include "fs/ntfs_volume.h"
 #include "ui/memory.h"
 
@@ -15,9 +16,9 @@ void copyBootParams(ByteView b, NtfsParams& params) {
     params.sectorsPerTrack = b.le16(at::sectorsPerTrack);
     params.heads = b.le16(at::heads);
     params.hiddenSectors = b.le32(at::hiddenSectors);
-    params.totalSectors = b.le32(at::totalSectors);
-    params.mftCluster = b.le32(at::mftCluster);
-    params.mftMirrCluster = b.le32(at::mftMirrCluster);
+    params.totalSectors = b.le64(at::totalSectors);
+    params.mftCluster = b.le64(at::mftCluster);
+    params.mftMirrCluster = b.le64(at::mftMirrCluster);
     params.clustersPerRecord = b.le32(at::clustersPerRecord);
     params.clustersPerIndexBlock = b.le32(at::clustersPerIndexBlock);
     params.serialNumber = b.le64(at::serialNumber);
@@ -41,16 +42,16 @@ Outcome checkBootSector(ByteView b, BootGeometry& geometry) {
         return Outcome::notNtfsBootFields;
     uint32_t clusterSectors = sectorsPerClusterOf(b.u8(at::sectorsPerCluster));
     if (clusterSectors == 0) return Outcome::clusterSizeUnusable;
-    // Sector and cluster numbers are 32-bit throughout; a larger volume is
-    // refused rather than read at truncated addresses.
-    if ((b.le64(at::totalSectors) >> 32) != 0) return Outcome::volumeTooLarge;
-    // The MFT cluster is 64-bit: it is checked before the multiplication,
-    // which could otherwise wrap onto a sector that is no MFT. Record 0's
-    // first eight sectors must be reachable.
+    // No disk holds more sectors than sectorReach; a larger count is
+    // damage, and keeping below it lets sums of sector numbers never wrap.
+    if (b.le64(at::totalSectors) >= sectorReach) return Outcome::volumeTooLarge;
+    // The MFT cluster is checked before the multiplication, which could
+    // otherwise wrap onto a sector that is no MFT. Record 0's first eight
+    // sectors must be reachable.
     uint64_t mftCluster = b.le64(at::mftCluster);
-    if (mftCluster > (0xFFFFFFFFu - 8) / clusterSectors) return Outcome::mftOutOfReach;
+    if (mftCluster > (sectorReach - 8) / clusterSectors) return Outcome::mftOutOfReach;
     geometry.clusterSectors = clusterSectors;
-    geometry.mftSector = uint32_t(mftCluster * clusterSectors);
+    geometry.mftSector = mftCluster * clusterSectors;
     return Outcome::ok;
 }
 

@@ -41,7 +41,7 @@ constexpr uint8_t fixedDiskMedia = 0xF8;
 // What opening the volume takes from the boot sector.
 struct BootGeometry {
     uint32_t clusterSectors;  // sectors per cluster as a number
-    uint32_t mftSector;       // the MFT's first sector, record 0
+    uint64_t mftSector;       // the MFT's first sector, record 0
 };
 
 // The fields of the boot sector into `params`, whatever they hold.

@@ -17,8 +17,8 @@ enum class Outcome : uint8_t {
     noBootSignature,      // sector 0 did not read or ends without 55h AAh
     notNtfsBootFields,    // the fields NTFS keeps zero, or a media byte but F8h
     clusterSizeUnusable,  // sectors per cluster 0, or an exponent above 12
-    volumeTooLarge,       // 2^32 sectors or more
-    mftOutOfReach,        // the MFT's first sectors lie past 32 bits
+    volumeTooLarge,       // more sectors than any disk has (2^48)
+    mftOutOfReach,        // the MFT's first sectors lie past any disk's end
     recordSizeUnusable,   // record 0 gives a size below a sector or above the buffer
 
     // An MFT record's header.
@@ -42,7 +42,7 @@ enum class Outcome : uint8_t {
     runFieldTooWide,  // a length field of 0 or more than 4 bytes, an offset field of more than 4
     runCut,           // a run cut off by the end of the list's bytes
     runBeforeVolume,  // an offset that steps before cluster 0
-    runPast32Bits,    // sectors that 32 bits cannot address
+    runPastReach,     // sectors past any disk's end (2^48)
 
     // An attribute list.
     listTooLarge,  // more than its 16-bit byte count holds

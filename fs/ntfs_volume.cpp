@@ -37,7 +37,7 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
     valid = 1;
 }
 
-Outcome NtfsVolume::openMft(uint32_t mftSector) {
+Outcome NtfsVolume::openMft(uint64_t mftSector) {
     Outcome first = readFirstMftRecord(mftSector);
     if (first != Outcome::ok) return first;
     const MftRecord record0 = currentRecord();
@@ -86,7 +86,7 @@ NtfsVolume::~NtfsVolume() {
     dropFolderIndex();
 }
 
-Outcome NtfsVolume::readFirstMftRecord(uint32_t sector) {
+Outcome NtfsVolume::readFirstMftRecord(uint64_t sector) {
     // Eight sectors hold the largest record the buffer takes.
     for (uint16_t k = 0; k < recordBufferSize / sectorSize; ++k) {
         if (source->readSector(sector + k) != 0) return Outcome::readFailed;
@@ -123,10 +123,10 @@ Outcome NtfsVolume::loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& 
 
 uint16_t NtfsVolume::isNtfs(uint32_t) { return 1; }
 
-uint32_t NtfsVolume::clusterToSector(uint32_t cluster) { return cluster * clusterSectors; }
+uint64_t NtfsVolume::clusterToSector(uint32_t cluster) { return uint64_t(cluster) * clusterSectors; }
 
-uint32_t NtfsVolume::sectorToCluster(uint32_t sector) {
+uint32_t NtfsVolume::sectorToCluster(uint64_t sector) {
     if (clusterSectors == 0) return 0xFFFFFFFFu;
-    uint32_t cluster = sector / clusterSectors;
-    return cluster < ntfsParams.mftCluster ? 0xFFFFFFFFu : cluster;
+    uint64_t cluster = sector / clusterSectors;
+    return cluster < ntfsParams.mftCluster || cluster >= 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(cluster);
 }

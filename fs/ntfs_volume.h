@@ -16,10 +16,10 @@ struct NtfsParams {
     uint16_t reservedSectors;
     uint16_t sectorsPerTrack;
     uint16_t heads;
-    uint32_t hiddenSectors;
-    uint32_t totalSectors;
-    uint32_t mftCluster;
-    uint32_t mftMirrCluster;
+    uint32_t hiddenSectors;  // 32-bit on disk: not the start of a volume past 2 TiB
+    uint64_t totalSectors;
+    uint64_t mftCluster;
+    uint64_t mftMirrCluster;
     uint32_t clustersPerRecord;
     uint32_t clustersPerIndexBlock;
     uint64_t serialNumber;
@@ -80,11 +80,11 @@ public:
     uint16_t isNtfs(uint32_t unused) override;
     uint8_t listFolder(uint32_t folder, uint16_t page) override;
     uint8_t listDeletedFolder(uint32_t folder, uint16_t page) override;
-    uint32_t sectorToCluster(uint32_t sector) override;
+    uint32_t sectorToCluster(uint64_t sector) override;
     uint16_t openFile(uint32_t record) override;
     void walkTree(uint32_t folder, TreeVisitor visitor) override;
     void scanVolume(ScanVisitor visitor) override;
-    uint32_t clusterToSector(uint32_t cluster) override;
+    uint64_t clusterToSector(uint32_t cluster) override;
 
     // 1 when the record is usable, 0 when it is damaged or unnamed.
     uint16_t readRecord(uint32_t record, uint16_t loadData);
@@ -148,8 +148,8 @@ public:
     uint64_t serialNumber;
 
 private:
-    ntfs::Outcome openMft(uint32_t mftSector);
-    ntfs::Outcome readFirstMftRecord(uint32_t sector);
+    ntfs::Outcome openMft(uint64_t mftSector);
+    ntfs::Outcome readFirstMftRecord(uint64_t sector);
     ntfs::Outcome loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& dataSize);
     uint8_t listPage(uint32_t folder, uint16_t page, uint16_t dotRows);
     uint8_t percentOf(uint32_t record) const;

@@ -2,6 +2,7 @@
 // every field checked against the bytes that hold it.
 #include "fs/run_list.h"
 
+#include "disk/sector_source.h"
 #include "ui/memory.h"
 
 RunList::~RunList() {
@@ -13,7 +14,7 @@ RunList::~RunList() {
     }
 }
 
-void RunList::append(uint32_t firstSector, uint32_t sectorCount) {
+void RunList::append(uint64_t firstSector, uint64_t sectorCount) {
     Run* run = newObject<Run>();
     checkAlloc(run);
     run->firstSector = firstSector;
@@ -23,9 +24,9 @@ void RunList::append(uint32_t firstSector, uint32_t sectorCount) {
     last = run;
 }
 
-const Run* RunList::runAt(uint32_t index, uint32_t& runStart, uint32_t& previousStart) const {
+const Run* RunList::runAt(uint32_t index, uint32_t& runStart, uint64_t& previousStart) const {
     if (!first) return nullptr;
-    uint32_t previous = 0;
+    uint64_t previous = 0;
     uint32_t runIndex = 0;
     const Run* run = first;
     if (hintRun && index >= hintIndex) {
@@ -34,9 +35,11 @@ const Run* RunList::runAt(uint32_t index, uint32_t& runStart, uint32_t& previous
         previous = hintPrevious;
     }
     index -= runIndex;
+    // Only runs shorter than the index left are passed, so the stream
+    // position stays 32-bit.
     while (run->sectorCount <= index) {
-        index -= run->sectorCount;
-        runIndex += run->sectorCount;
+        index -= uint32_t(run->sectorCount);
+        runIndex += uint32_t(run->sectorCount);
         previous = run->firstSector;
         run = run->next;
         if (!run) return nullptr;
@@ -49,9 +52,9 @@ const Run* RunList::runAt(uint32_t index, uint32_t& runStart, uint32_t& previous
     return run;
 }
 
-uint32_t RunList::mapSector(uint32_t index) const {
+uint64_t RunList::mapSector(uint32_t index) const {
     uint32_t runStart = 0;
-    uint32_t previousStart = 0;
+    uint64_t previousStart = 0;
     const Run* run = runAt(index, runStart, previousStart);
     if (!run) return noSector;
     if (run->firstSector == previousStart) return 0;
@@ -87,13 +90,16 @@ Outcome decodeRuns(ByteView runs, uint32_t clusterSectors, RunSink sink, void* c
             step = (raw & sign) ? int64_t(raw) - int64_t(sign << 1) : int64_t(raw);
         }
         cluster += step;
-        // Sectors are addressed in 32 bits; a run past that is not read at
-        // a truncated address.
         if (cluster < 0) return Outcome::runBeforeVolume;
+        // Checked before the multiplications, which could otherwise wrap
+        // onto sectors of the volume that hold something else.
+        if (clusterSectors == 0 || uint64_t(cluster) >= sectorReach / clusterSectors ||
+            clusters >= sectorReach / clusterSectors)
+            return Outcome::runPastReach;
         uint64_t firstSector = uint64_t(cluster) * clusterSectors;
         uint64_t sectorCount = clusters * clusterSectors;
-        if (firstSector + sectorCount > 0xFFFFFFFFu) return Outcome::runPast32Bits;
-        sink(context, uint32_t(firstSector), uint32_t(sectorCount));
+        if (firstSector + sectorCount > sectorReach) return Outcome::runPastReach;
+        sink(context, firstSector, sectorCount);
         p += 1u + lengthBytes + offsetBytes;
     }
     return Outcome::ok;
@@ -103,7 +109,7 @@ namespace {
 
 struct RunAppend {
     RunList* list;
-    uint32_t previousFirst;
+    uint64_t previousFirst;
 };
 
 }  // namespace
@@ -116,7 +122,7 @@ Outcome appendRuns(ByteView runs, uint32_t clusterSectors, RunList* list) {
     RunAppend append = {list, 0};
     return decodeRuns(
         runs, clusterSectors,
-        [](void* context, uint32_t first, uint32_t count) {
+        [](void* context, uint64_t first, uint64_t count) {
             auto* a = static_cast<RunAppend*>(context);
             bool hole = first == a->previousFirst;
             a->previousFirst = first;

@@ -8,9 +8,11 @@
 #include "fs/byte_view.h"
 #include "fs/ntfs_outcome.h"
 
+// Volume sectors are 64-bit; a stream's own sectors stay 32-bit (a stream
+// read here is below 4 GiB), but a run of a larger one may be longer.
 struct Run {
-    uint32_t firstSector;
-    uint32_t sectorCount;
+    uint64_t firstSector;
+    uint64_t sectorCount;
     Run* next;
 };
 
@@ -20,22 +22,22 @@ struct Run {
 // of the run decoder in exactly that shape.
 class RunList {
 public:
-    static constexpr uint32_t noSector = 0xFFFFFFFFu;
+    static constexpr uint64_t noSector = ~uint64_t(0);
 
     RunList() = default;
     ~RunList();
     RunList(const RunList&) = delete;
     RunList& operator=(const RunList&) = delete;
 
-    void append(uint32_t firstSector, uint32_t sectorCount);
+    void append(uint64_t firstSector, uint64_t sectorCount);
     // The volume sector of stream sector `index`; 0 inside a hole; noSector
     // at or past the end of the list.
-    uint32_t mapSector(uint32_t index) const;
+    uint64_t mapSector(uint32_t index) const;
     // The run holding stream sector `index`, with the stream sector it
     // starts at and the first sector of the run before it (0 for the
     // first run), which tells whether it is a hole; null at or past the
     // end of the list. Walks in stream order cost nothing extra.
-    const Run* runAt(uint32_t index, uint32_t& runStart, uint32_t& previousStart) const;
+    const Run* runAt(uint32_t index, uint32_t& runStart, uint64_t& previousStart) const;
 
     Run* first = nullptr;
     Run* last = nullptr;
@@ -47,7 +49,7 @@ private:
     // sector of the run before it.
     mutable const Run* hintRun = nullptr;
     mutable uint32_t hintIndex = 0;
-    mutable uint32_t hintPrevious = 0;
+    mutable uint64_t hintPrevious = 0;
 };
 
 // Created and appended through checkAlloc like every allocation.
@@ -60,14 +62,14 @@ namespace ntfs {
 // after that. A header of 0 ends the list.
 constexpr uint8_t runLengthBytes = 0x0F;
 constexpr uint8_t runOffsetShift = 4;
-// Clusters and cluster steps wider than 32 bits name sectors no 32-bit
-// address reaches.
+// Cluster counts and steps of more than 32 bits are taken for damage: the
+// volumes read here have fewer clusters than that.
 constexpr uint8_t maxRunFieldBytes = 4;
 
 // Decodes a run list into (first sector, sector count) pairs, handing
 // each run on only once it has been checked whole; a sparse run repeats
 // the start of the run before it.
-using RunSink = void (*)(void* context, uint32_t firstSector, uint32_t sectorCount);
+using RunSink = void (*)(void* context, uint64_t firstSector, uint64_t sectorCount);
 Outcome decodeRuns(ByteView runs, uint32_t clusterSectors, RunSink sink, void* context);
 // Appends the runs of one attribute's piece of a stream to `list`.
 Outcome appendRuns(ByteView runs, uint32_t clusterSectors, RunList* list);

@@ -26,19 +26,19 @@ uint8_t Volume::listFolder(uint32_t, uint16_t) {
 
 uint8_t Volume::listDeletedFolder(uint32_t folder, uint16_t page) { return listFolder(folder, page); }
 
-uint32_t Volume::sectorToCluster(uint32_t) { return 0; }
+uint32_t Volume::sectorToCluster(uint64_t) { return 0; }
 uint16_t Volume::openFile(uint32_t) { return 0; }
 void Volume::walkTree(uint32_t, TreeVisitor) {}
 void Volume::scanVolume(ScanVisitor) {}
-uint32_t Volume::clusterToSector(uint32_t) { return 0; }
+uint64_t Volume::clusterToSector(uint32_t) { return 0; }
 uint32_t Volume::nullOperation(uint32_t) { return 0; }
 
-uint32_t Volume::readFileSector(uint32_t index) {
+uint64_t Volume::readFileSector(uint32_t index) {
     // Sectors wholly past the initialized size hold whatever the disk had
     // there before; NTFS reads them as zeros, and so do we.
     uint32_t firstByte = index < 0x800000u ? index * 512u : 0xFFFFFFFFu;
     if (fileRuns) {
-        uint32_t sector = fileRuns->mapSector(index);
+        uint64_t sector = fileRuns->mapSector(index);
         if (sector == RunList::noSector) return failedSector;
         if (sector == 0 || firstByte >= fileInitialized) {
             fillBytes(sectorBuffer, 0, sectorSize);

@@ -29,7 +29,8 @@ constexpr uint16_t unitUndecodable = 2;  // compressed, but in a form this progr
 
 class Volume {
 public:
-    static constexpr uint32_t failedSector = 0xFFFFFFFFu;
+    // Volume sectors are 64-bit; no volume reaches this one.
+    static constexpr uint64_t failedSector = ~uint64_t(0);
 
     explicit Volume(SectorSource* sectorSource);
     // Does not close an open file: callers close first.
@@ -41,11 +42,11 @@ public:
     virtual uint16_t isNtfs(uint32_t unused);
     virtual uint8_t listFolder(uint32_t folder, uint16_t page);
     virtual uint8_t listDeletedFolder(uint32_t folder, uint16_t page);
-    virtual uint32_t sectorToCluster(uint32_t sector);
+    virtual uint32_t sectorToCluster(uint64_t sector);
     virtual uint16_t openFile(uint32_t record);
     virtual void walkTree(uint32_t folder, TreeVisitor visitor);
     virtual void scanVolume(ScanVisitor visitor);
-    virtual uint32_t clusterToSector(uint32_t cluster);
+    virtual uint64_t clusterToSector(uint32_t cluster);
     virtual uint32_t nullOperation(uint32_t unused);
 
     uint16_t isValid() const { return valid; }
@@ -53,7 +54,7 @@ public:
 
     // The volume sector read, 0 for a hole or resident data, failedSector
     // when the read fails, the index lies past the runs or nothing is open.
-    uint32_t readFileSector(uint32_t index);
+    uint64_t readFileSector(uint32_t index);
     // What the open file holds at stream sector `index` when it is read
     // unit by unit. unitCompressed when a unit whose data is compressed
     // starts there: the volume sector of its first stored sector, how
@@ -63,7 +64,7 @@ public:
     // clusters, or the unit holds data after a hole. unitNone otherwise:
     // not a unit's first sector, a stream that is not compressed, a unit
     // stored whole or one that is all hole; read it sector by sector.
-    uint16_t compressedUnitAt(uint32_t index, uint32_t& firstSector, uint32_t& sectorCount,
+    uint16_t compressedUnitAt(uint32_t index, uint64_t& firstSector, uint32_t& sectorCount,
                               uint32_t& unitSize);
     // The `count` stored sectors of the compressed unit at stream sector
     // `index`, in stream order, into `block` (count * 512 bytes): the runs

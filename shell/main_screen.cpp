@@ -51,17 +51,8 @@ const char* const statusTexts[7] = {
 
 String number(uint32_t n) { return String::decimal(n, 0); }
 
-// Positions in a GUID partition table are 64-bit.
-String number64(uint64_t n) {
-    char digits[21];
-    int at = 20;
-    digits[at] = 0;
-    do {
-        digits[--at] = char('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    return String(digits + at);
-}
+// Sector numbers and counts are 64-bit.
+String number64(uint64_t n) { return String::decimal64(n, 0); }
 
 // Boot-sector texts end at their first zero byte.
 String bootText(const uint8_t* bytes, uint16_t most) {
@@ -87,22 +78,13 @@ void line(uint8_t row, uint8_t column, const char* text, const String& shown) {
 }
 
 void areaLines(const DriveEntry& row) {
-    line(2, 4, "Drive's first sector:", number(row.start));
-    line(3, 4, "Total number of sectors:", number(row.length));
+    line(2, 4, "Drive's first sector:", number64(row.start));
+    line(3, 4, "Total number of sectors:", number64(row.length));
     line(4, 30, "Size:", formatSize(row.length));
 }
 
 const GptPartition* gptOf(const DriveEntry& row) {
     return row.gpt != 0 && row.gpt <= gptPartitionCount ? &gptPartitions[row.gpt - 1] : nullptr;
-}
-
-// A GPT partition's place from its table entry, which may lie past what
-// 32-bit sector numbers reach.
-void gptAreaLines(const GptPartition& p) {
-    uint64_t length = p.last - p.first + 1;
-    line(2, 4, "Drive's first sector:", number64(p.first));
-    line(3, 4, "Total number of sectors:", number64(length));
-    line(4, 30, "Size:", formatSize(length));
 }
 
 // The partition's name from its table entry, converted as file names are,
@@ -157,9 +139,9 @@ void ntfsLines() {
     line(11, 15, "Sectors per track:", number(p.sectorsPerTrack));
     line(12, 15, "Number of heads:", number(p.heads));
     line(13, 15, "Hidden sectors:", number(p.hiddenSectors));
-    line(14, 15, "Total sectors:", number(p.totalSectors));
-    line(15, 15, "Cluster $MFT:", number(p.mftCluster));
-    line(16, 15, "Cluster $MFTMirr:", number(p.mftMirrCluster));
+    line(14, 15, "Total sectors:", number64(p.totalSectors));
+    line(15, 15, "Cluster $MFT:", number64(p.mftCluster));
+    line(16, 15, "Cluster $MFTMirr:", number64(p.mftMirrCluster));
     line(17, 15, "Clusters per FRS:", number(p.clustersPerRecord));
     line(18, 15, "Clusters per IB:", number(p.clustersPerIndexBlock));
     line(19, 15, "Serial number:", String::hex(uint32_t(p.serialNumber >> 32)));
@@ -393,7 +375,7 @@ void showDiskPanel(uint8_t rowNumber) {
     line(3, 10, "Number of heads:", disk.useLba ? String("LBA") : number(disk.heads));
     line(4, 10, "Number of cylinders:", disk.useLba ? String("LBA") : number(disk.cylinders));
     line(5, 10, "Number of sectors:", number(disk.sectorsPerTrack));
-    line(7, 4, "Total number of sectors:", number(row.length));
+    line(7, 4, "Total number of sectors:", number64(row.length));
     line(8, 30, "Size:", formatSize(row.length));
 }
 
@@ -406,8 +388,7 @@ void showLogicalPanel(uint8_t rowNumber, char letter) {
         // A partition of a kind Quarrik cannot open: where it lies and
         // what its type says, nothing more.
         infoWindow->putText(String(" Partition "), 0, 19, label);
-        if (gpt) gptAreaLines(*gpt);
-        else areaLines(row);
+        areaLines(row);
         line(5, 4, "File system:", String());
         infoWindow->putText(kind, 5, 17, value);
         if (gpt) {

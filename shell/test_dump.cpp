@@ -3,6 +3,7 @@
 #include "browser/dos_file_layer.h"
 #include "disk/bios_disk.h"
 #include "disk/partitions.h"
+#include "disk/sector_source.h"
 #include "fs/ntfs_boot_sector.h"
 #include "shell/startup.h"
 #include "ui/byte_view.h"
@@ -16,9 +17,8 @@ const char doneText[] =
     "\n\r\n\rA:\\TEST_HDD.DAT containing HDD configuration was created successfully.\n\r"
     "Please send us this file. It will help us discover the problem.\n\r$";
 
-// Fields of the NTFS boot sector in the buffer. Of the 64-bit cluster
-// numbers only the low 32 bits count: sector numbers are 32-bit.
-uint32_t bootCluster(size_t field) { return ByteView(sectorBuffer, sectorSize).le32(field); }
+// Fields of the NTFS boot sector in the buffer.
+uint64_t bootCluster(size_t field) { return ByteView(sectorBuffer, sectorSize).le64(field); }
 uint8_t bootClusterSectors() { return ByteView(sectorBuffer, sectorSize).u8(ntfs::bootSector::sectorsPerCluster); }
 
 class Dump {
@@ -38,8 +38,10 @@ public:
     }
     // The eight MFT (or mirror) sectors from cluster `cluster` on; the
     // cluster size comes from the boot sector that is in the buffer.
-    bool writeMftSectors(uint8_t letter, uint32_t cluster, uint8_t sectorsPerCluster) {
-        uint32_t first = cluster * sectorsPerCluster;
+    // A cluster number no volume has (a filler's) gives a sector past the
+    // reach of any disk: its reads fail and become fillers.
+    bool writeMftSectors(uint8_t letter, uint64_t cluster, uint8_t sectorsPerCluster) {
+        uint64_t first = cluster < sectorReach ? cluster * sectorsPerCluster : sectorReach;
         for (uint32_t i = 0; i < 8; ++i) {
             if (!writeSector(readLetterSector(letter, first + i))) return false;
         }
@@ -74,12 +76,13 @@ bool writeBlocks(Dump& dump) {
         const LetterEntry& e = letterTable[l];
         if (!e.valid) continue;
         uint8_t code = fsCode(e.type);
-        uint32_t s = 0;
+        uint64_t s = 0;
         if (code == fsNtfs) {
             // NTFS keeps its backup boot sector at the end of the volume;
-            // the volume is taken to fill its last track.
+            // the volume is taken to fill its last track. Its size is the
+            // letter's whole one, which may not fit the dumped entry.
             uint32_t track = diskTable[e.disk].sectorsPerTrack;
-            uint32_t raised = e.sectors;
+            uint64_t raised = letterPlaces[l].sectors;
             if (track != 0 && raised % track != 0) raised += track - raised % track;
             s = raised - 1;
         } else if (code == fsFat32) {

@@ -133,10 +133,12 @@ void String::trim() {
     trimRight();
 }
 
-String String::decimal(uint32_t value, uint8_t width) {
+String String::decimal(uint32_t value, uint8_t width) { return decimal64(value, width); }
+
+String String::decimal64(uint64_t value, uint8_t width) {
     uint16_t n = width;
     if (n == 0) {
-        for (uint32_t v = value; v > 0; v /= 10) ++n;
+        for (uint64_t v = value; v > 0; v /= 10) ++n;
     }
     if (n == 0) n = 1;
     String result;
@@ -145,7 +147,7 @@ String String::decimal(uint32_t value, uint8_t width) {
         result.text_[n - 1] = '0';
         return result;
     }
-    uint32_t remaining = value;
+    uint64_t remaining = value;
     for (uint16_t i = n; i > 0; --i) {
         result.text_[i - 1] = remaining > 0 ? char('0' + remaining % 10) : ' ';
         remaining /= 10;

@@ -17,6 +17,8 @@ public:
     // Right-aligned in `width` columns (0: as many as needed); a number
     // wider than its field is a row of '#'.
     static String decimal(uint32_t value, uint8_t width);
+    // The same for 64-bit values (sector numbers).
+    static String decimal64(uint64_t value, uint8_t width);
     // Truncated, never rounded; the decimals are zero-padded.
     static String fixed(long double value, uint8_t integerWidth, uint8_t decimals);
     // "XXXX-XXXX".

@@ -147,7 +147,7 @@ TEST(BiosDiskDetect, UnacceptableExtendedAnswersFallBackToChs) {
     const Case cases[] = {
         {"1024-byte sectors", 26, 1024, 100800, DiskOutcome::sectorSizeUnusable},
         {"4096-byte sectors", 26, 4096, 100800, DiskOutcome::sectorSizeUnusable},
-        {"2^32 sectors", 26, 512, 1ull << 32, DiskOutcome::diskPast32Bits},
+        {"2^48 sectors", 26, 512, 1ull << 48, DiskOutcome::diskOutOfReach},
         {"size word 30", 30, 512, 100800, DiskOutcome::parametersSize},
     };
     for (const Case& c : cases) {
@@ -164,6 +164,36 @@ TEST(BiosDiskDetect, UnacceptableExtendedAnswersFallBackToChs) {
         EXPECT_EQ(+diskTable[2].totalSectors, 16u * 100 * 63) << c.what;
         EXPECT_EQ(BiosDisk::detection(2), c.refused) << c.what;
     }
+}
+
+// A 3 TiB disk: its count in the record's two halves, and reads at 64-bit
+// LBAs through the extensions; a CHS read never reaches past 2^32.
+TEST(BiosDiskDetect, DisksPast32BitsUseTheWholeCount) {
+    ScriptedBios bios;
+    FakeDrive d;
+    d.extensions = true;
+    d.heads = d.cylinders = d.sectorsPerTrack = 0;
+    d.total = 6442450944ull;
+    bios.drives[0x80] = d;
+    BiosDisk::detect();
+    EXPECT_EQ(BiosDisk::detection(2), DiskOutcome::ok);
+    EXPECT_EQ(+diskTable[2].useLba, 1);
+    EXPECT_EQ(+diskTable[2].totalSectors, 2147483648u);
+    EXPECT_EQ(+diskTable[2].totalSectorsHigh, 1u);
+    EXPECT_EQ(diskTable[2].total(), 6442450944ull);
+    EXPECT_EQ(+diskTable[2].cylinders, 6442450944ull / 255 / 63);
+
+    const uint64_t far = 4294969344ull + 17;
+    EXPECT_EQ(BiosDisk::readSector(2, far), 0);
+    EXPECT_EQ(bios.reads.back().function, 0x42);
+    EXPECT_EQ(bios.reads.back().lba, far);
+
+    diskTable[2].useLba = 0;
+    diskTable[2].heads = 255;
+    diskTable[2].sectorsPerTrack = 63;
+    size_t before = bios.reads.size();
+    EXPECT_NE(BiosDisk::readOnce(2, far), 0) << "not the sector 2^32 below it";
+    EXPECT_EQ(bios.reads.size(), before);
 }
 
 TEST(BiosDiskDetect, MissingGeometryBecomes255By63) {

@@ -292,7 +292,8 @@ TEST(FixtureNtfsFill, RejectsMalformedDescriptions) {
         "file /A dos=toolongname.txt\n", "file /A text=random\n", "stream /A size=3\n",
         "delete /A as=dos\n",    "file /A fragments=1\n",      "file /A sparse fragments=4\n",
         "names unix\n",          "time 2004-02-30\n",          "file \"/A\n",
-        "file /A wobble\n",      "bulk /B\n",
+        "file /A wobble\n",      "bulk /B\n",                 "file /A size=20K at=0\n",
+        "file /A size=20K sparse at=100\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

@@ -39,7 +39,7 @@ struct Row {
     uint8_t hasLetter;
     uint8_t index;  // letter index when lettered, else the disk index
     uint8_t type;
-    uint32_t start, length;
+    uint64_t start, length;
     int gptKind;  // of the row's GPT entry; -1 for a row of none
     bool operator==(const Row& o) const {
         return kind == o.kind && hasLetter == o.hasLetter && index == o.index && type == o.type && start == o.start &&
@@ -183,9 +183,10 @@ TEST_F(GptScan, WithBothTablesDamagedTheMasterBootRecordCounts) {
 TEST_F(GptScan, EntriesOutOfOrderAndPastThirtyTwoBits) {
     // Entry 4: BIOS boot in the first MiB, before the ESP on the disk but
     // after every other entry in the table; its free run comes before it.
-    // Entry 5 starts at 2^32 + 2048, entry 6 starts on the NTFS partition
-    // and ends past 2^32: if their positions were cut to 32 bits, 5 would
-    // find the ESP's FAT32 boot sector and 6 the NTFS one.
+    // Entry 5 starts at 2^32 + 2048, past the disk's end: if its position
+    // were cut to 32 bits it would find the ESP's FAT32 boot sector. Entry
+    // 6 starts on the NTFS partition and ends past 2^32: its first sector
+    // holds the NTFS boot sector, so it gets a letter of its own.
     scan(gptDisk + std::string("gpt-entry index=4 first=1024 last=2047 type=bios name=\"BIOS boot\"\n"
                                "gpt-entry index=5 first=4294969344 last=4294971391 type=basic name=Far\n"
                                "gpt-entry index=6 first=116736 last=4294972296 type=basic name=Long\n"));
@@ -197,15 +198,13 @@ TEST_F(GptScan, EntriesOutOfOrderAndPastThirtyTwoBits) {
         {kindPrimary, 0, 2, 0, 247808, 143360, gptLinuxData},
         {kindFree, 1, 2, 0, 0, 1024, -1},
         {kindPrimary, 0, 2, 0, 1024, 1024, gptBiosBoot},
-        {kindPrimary, 0, 2, 0, 0xFFFFFFFF, 2048, gptBasicData},
-        {kindPrimary, 0, 2, 0, 116736, 4294972296u - 116736 + 1, gptBasicData},
+        {kindPrimary, 0, 2, 0, 4294969344u, 2048, gptBasicData},
+        {kindPrimary, 1, 4, 0x07, 116736, 4294972296u - 116736 + 1, gptBasicData},
     };
     EXPECT_EQ(rows(), expected);
-    expectLetters(gptLetters);
-    const GptPartition& far = gptPartitions[gptDisks[2].first + 5];
-    EXPECT_EQ(far.first, 4294969344u);
-    EXPECT_EQ(+far.reachable, 0);
-    EXPECT_EQ(+gptPartitions[gptDisks[2].first + 6].reachable, 0);
+    std::vector<Letter> letters = gptLetters;
+    letters.push_back({4, 0x07, 116736, 4294972296u - 116736 + 1});
+    expectLetters(letters);
 }
 
 TEST_F(GptScan, FileSystemsAreKnownByTheirBootSectors) {

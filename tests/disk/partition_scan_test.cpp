@@ -78,7 +78,7 @@ std::string unpackTestdata(const std::string& relative) {
 
 struct Row {
     uint8_t kind, index, type;
-    uint32_t start, length;
+    uint64_t start, length;
     bool operator==(const Row& o) const {
         return kind == o.kind && index == o.index && type == o.type && start == o.start && length == o.length;
     }

@@ -154,9 +154,10 @@ TEST(GptScreen, PartitionsWithoutALetter) {
         const char* name;
         const char* type;
     };
-    // Entry 4 starts past 2^32 sectors: its position in 64 bits, nothing of
-    // it read (its low 32 bits are the ESP's start). It lies past the
-    // disk's end, so the free run at the end comes after it.
+    // Entry 4 starts past 2^32 sectors, past the disk's end: its position
+    // in 64 bits, and no letter, as its first sector cannot be read (its
+    // low 32 bits are the ESP's start). The free run at the end comes
+    // after it.
     const Case cases[] = {
         {image(), rowMsr, "83968", "32768", "16.0 Mb", "Microsoft reserved partition", "Microsoft reserved"},
         {image(), rowLinux, "247808", "143360", "70.0 Mb", "", "Linux data"},

@@ -27,7 +27,7 @@ public:
     ~ImageSource() override {
         if (file_) std::fclose(file_);
     }
-    uint16_t readSector(uint32_t lba) override {
+    uint16_t readSector(uint64_t lba) override {
         if (!file_ || fseeko(file_, off_t((start_ + lba) * 512), SEEK_SET) != 0) return 1;
         return std::fread(sectorBuffer, 1, 512, file_) == 512 ? 0 : 1;
     }

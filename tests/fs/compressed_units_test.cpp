@@ -94,7 +94,8 @@ TEST(CompressedUnits, FoundWhereverTheRunsPutThem) {
     };
     for (const UnitCase& c : cases) {
         OpenRuns open(c.runs);
-        uint32_t first = 7, count = 7, unit = 7;
+        uint64_t first = 7;
+        uint32_t count = 7, unit = 7;
         ASSERT_EQ(open.volume.compressedUnitAt(c.index, first, count, unit), c.answer) << c.name;
         if (c.answer != unitCompressed) continue;
         uint32_t total = 0;
@@ -117,7 +118,8 @@ TEST(CompressedUnits, FoundWhereverTheRunsPutThem) {
 }
 
 TEST(CompressedUnits, NoneWithoutACompressedStream) {
-    uint32_t first, count, unit;
+    uint64_t first;
+    uint32_t count, unit;
     {
         OpenRuns open({{0x5000, 40}, {hole, 88}}, 0);
         EXPECT_EQ(open.volume.compressedUnitAt(0, first, count, unit), unitNone) << "a sparse file's holes";
@@ -138,7 +140,8 @@ TEST(CompressedUnits, AnotherUnitSizeIsUndecodableEverywhere) {
     OpenRuns open({{0x5000, 128}, {0x6000, 40}, {hole, 88}});
     open.volume.unitSectors = 0;
     open.volume.fileUnitUndecodable = 1;
-    uint32_t first, count, unit;
+    uint64_t first;
+    uint32_t count, unit;
     for (uint32_t index : {0u, 1u, 128u, 200u})
         EXPECT_EQ(open.volume.compressedUnitAt(index, first, count, unit), unitUndecodable) << index;
 }
@@ -164,7 +167,8 @@ TEST(CompressedUnits, AnInOrderWalkAgreesWithFreshLookups) {
     OpenRuns walked(runs);
     for (uint32_t index = 0; index < 150 * 128; index += 64) {
         OpenRuns fresh(runs, 128, 1);
-        uint32_t f1 = 0, c1 = 0, u1 = 0, f2 = 0, c2 = 0, u2 = 0;
+        uint64_t f1 = 0, f2 = 0;
+        uint32_t c1 = 0, u1 = 0, c2 = 0, u2 = 0;
         uint16_t a1 = walked.volume.compressedUnitAt(index, f1, c1, u1);
         uint16_t a2 = fresh.volume.compressedUnitAt(index, f2, c2, u2);
         ASSERT_EQ(a1, a2) << index;
@@ -196,7 +200,8 @@ UnitRead readUnitByUnit(Volume& volume, uint32_t size) {
     uint32_t index = 0;
     uint32_t remaining = size;
     while (remaining > 0) {
-        uint32_t first = 0, count = 0, unit = 0;
+        uint64_t first = 0;
+        uint32_t count = 0, unit = 0;
         uint16_t answer = volume.compressedUnitAt(index, first, count, unit);
         if (answer == unitUndecodable) {
             r.failed = true;
@@ -405,7 +410,8 @@ TEST(CompressedFiles, TheUnitSizeIsTheStreams) {
         MemorySource source(bytes);
         NtfsVolume volume(&source, nullptr);
         ASSERT_EQ(volume.openFile(record), 1);
-        uint32_t first, count, unit = 0;
+        uint64_t first;
+        uint32_t count, unit = 0;
         EXPECT_EQ(volume.compressedUnitAt(0, first, count, unit), c.answer) << int(c.field);
         if (c.answer == unitCompressed) {
             EXPECT_EQ(unit, 128u);

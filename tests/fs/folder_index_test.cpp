@@ -26,7 +26,7 @@ class SteadySource : public FileSource {
 public:
     SteadySource(const std::string& path, uint64_t offset)
         : FileSource(path, offset), disk_(uint8_t(0x80 | std::hash<std::string>()(path))) {}
-    uint16_t whereFrom(uint8_t& disk, uint32_t& first) const override {
+    uint16_t whereFrom(uint8_t& disk, uint64_t& first) const override {
         disk = disk_;
         first = uint32_t(start / 512);
         return 1;
@@ -225,7 +225,7 @@ TEST_P(FolderIndex, AVolumeTooLargeForTheIndexIsListedTheOldWay) {
     // A source of its own, so that no summary kept from another test serves.
     struct FreshSource : FileSource {
         using FileSource::FileSource;
-        uint16_t whereFrom(uint8_t& disk, uint32_t& first) const override {
+        uint16_t whereFrom(uint8_t& disk, uint64_t& first) const override {
             disk = 0x7F;
             first = 0xFFFFFFF0u ^ uint32_t(std::hash<std::string>()(path));
             return 1;

@@ -14,13 +14,13 @@ MftDumpSource::MftDumpSource(std::vector<uint8_t> dump) : mft(std::move(dump)), 
     if (ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)) != ntfs::Outcome::ok) return;
     ntfs::AttributeIterator walk(ntfs::MftRecord(recordBuffer, 1024));
     ntfs::Attribute a;
-    std::vector<std::pair<uint32_t, uint32_t>> pieces;
+    std::vector<std::pair<uint64_t, uint64_t>> pieces;
     while (walk.next(a)) {
         if (a.type != ntfs::typeData || !a.nonResident) continue;
         ntfs::decodeRuns(
             a.runs, 8,
-            [](void* context, uint32_t first, uint32_t count) {
-                static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(context)->push_back({first, count});
+            [](void* context, uint64_t first, uint64_t count) {
+                static_cast<std::vector<std::pair<uint64_t, uint64_t>>*>(context)->push_back({first, count});
             },
             &pieces);
     }
@@ -37,14 +37,14 @@ MftDumpSource::MftDumpSource(std::vector<uint8_t> dump) : mft(std::move(dump)), 
     boot[0x15] = 0xF8;
     uint32_t total = 0x7FFFFFFF;
     std::memcpy(&boot[0x28], &total, 4);
-    uint32_t mftCluster = runs[0].firstSector / 8;
+    uint32_t mftCluster = uint32_t(runs[0].firstSector / 8);
     std::memcpy(&boot[0x30], &mftCluster, 4);
     boot[0x40] = 0xF6;
     boot[510] = 0x55;
     boot[511] = 0xAA;
 }
 
-uint16_t MftDumpSource::readSector(uint32_t lba) {
+uint16_t MftDumpSource::readSector(uint64_t lba) {
     if (lba == 0) {
         std::memcpy(sectorBuffer, boot.data(), 512);
         return 0;

@@ -16,10 +16,10 @@ namespace fs_testing {
 class MemorySource : public SectorSource {
 public:
     explicit MemorySource(std::vector<uint8_t> image) : bytes(std::move(image)) {}
-    uint16_t readSector(uint32_t lba) override {
+    uint16_t readSector(uint64_t lba) override {
         ++reads;
-        uint64_t offset = uint64_t(lba) * 512;
-        if (offset + 512 > bytes.size()) return 1;
+        if (lba >= bytes.size() / 512) return 1;
+        uint64_t offset = lba * 512;
         std::copy(bytes.begin() + long(offset), bytes.begin() + long(offset + 512), sectorBuffer);
         return 0;
     }
@@ -36,9 +36,9 @@ public:
     ~FileSource() override {
         if (file) std::fclose(file);
     }
-    uint16_t readSector(uint32_t lba) override {
-        if (!file) return 1;
-        if (fseeko(file, off_t(start + uint64_t(lba) * 512), SEEK_SET) != 0) return 1;
+    uint16_t readSector(uint64_t lba) override {
+        if (!file || lba >= (uint64_t(1) << 48)) return 1;
+        if (fseeko(file, off_t(start + lba * 512), SEEK_SET) != 0) return 1;
         return std::fread(sectorBuffer, 1, 512, file) == 512 ? 0 : 1;
     }
     std::FILE* file = nullptr;
@@ -58,13 +58,13 @@ namespace fs_testing {
 class MftDumpSource : public SectorSource {
 public:
     explicit MftDumpSource(std::vector<uint8_t> dump);
-    uint16_t readSector(uint32_t lba) override;
+    uint16_t readSector(uint64_t lba) override;
     bool ready() const { return !runs.empty(); }
 
     std::vector<uint8_t> mft;
     std::vector<uint8_t> boot;
     struct Piece {
-        uint32_t firstSector, sectorCount;
+        uint64_t firstSector, sectorCount;
         uint64_t dumpOffset;
     };
     std::vector<Piece> runs;

@@ -42,7 +42,8 @@ void exercise(NtfsVolume& volume) {
         if (!volume.openFile(record)) continue;
         uint32_t sectors = currentItem.size / 512 + 1;
         for (uint32_t s = 0; s < sectors && s < 64; ++s) volume.readFileSector(s);
-        uint32_t first, count, unit;
+        uint64_t first;
+        uint32_t count, unit;
         volume.compressedUnitAt(0, first, count, unit);
         volume.closeFile();
     }

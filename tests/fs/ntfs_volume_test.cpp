@@ -102,8 +102,12 @@ TEST_F(MkntfsVolume, BootSectorChecks) {
         {"sectors per cluster as 2^(256 - FDh)", 0x0D, 0xFD, 1, Outcome::ok},
         {"sectors per cluster 0", 0x0D, 0, 0, Outcome::clusterSizeUnusable},
         {"sectors per cluster 2^127", 0x0D, 0x81, 0, Outcome::clusterSizeUnusable},
-        {"more than 2^32 sectors", 0x2C, 1, 0, Outcome::volumeTooLarge},
-        {"MFT cluster above 2^32", 0x34, 1, 0, Outcome::mftOutOfReach},
+        // Sector numbers are 64-bit: a count past 2^32 is a volume like any
+        // other, an MFT past 2^32 clusters is looked for there.
+        {"more than 2^32 sectors", 0x2C, 1, 1, Outcome::ok},
+        {"2^48 sectors", 0x2E, 1, 0, Outcome::volumeTooLarge},
+        {"MFT cluster above 2^32", 0x34, 1, 0, Outcome::readFailed},
+        {"MFT cluster past any disk", 0x36, 1, 0, Outcome::mftOutOfReach},
         // 2^61 clusters more than the real MFT cluster: times eight sectors
         // that wraps 64 bits back onto the real MFT.
         {"MFT cluster that wraps 64 bits", 0x37, 0x20, 0, Outcome::mftOutOfReach},
@@ -267,7 +271,7 @@ TEST(RunLists, DecodedIntoSectors) {
         std::vector<uint8_t> bytes;
         uint32_t sectorsPerCluster;
         Outcome outcome;
-        std::vector<std::pair<uint32_t, uint32_t>> runs;
+        std::vector<std::pair<uint64_t, uint64_t>> runs;
     } cases[] = {
         {"one run of 16 clusters at 20000h", {0x31, 0x10, 0x00, 0x00, 0x02, 0x00, 0x11, 0x01, 0x01}, 8, Outcome::ok,
          {{0x20000u * 8, 128}}},
@@ -281,14 +285,16 @@ TEST(RunLists, DecodedIntoSectors) {
         {"length field of 0 bytes", {0x10, 0x05, 0x00}, 8, Outcome::runFieldTooWide, {}},
         {"a run cut off by the attribute's end", {0x31, 0x10, 0x00}, 8, Outcome::runCut, {}},
         {"before cluster 0", {0x11, 0x01, 0xFF, 0x00}, 8, Outcome::runBeforeVolume, {}},
-        {"sectors beyond 32 bits", {0x41, 0x01, 0x00, 0x00, 0x00, 0x40, 0x00}, 8, Outcome::runPast32Bits, {}},
+        {"sectors beyond 32 bits", {0x41, 0x01, 0x00, 0x00, 0x00, 0x40, 0x00}, 8, Outcome::ok, {{uint64_t(1) << 33, 8}}},
+        {"sectors past any disk", {0x41, 0x01, 0x00, 0x00, 0x00, 0x40, 0x00}, 1u << 18, Outcome::runPastReach, {}},
+        {"a run that ends past any disk", {0x41, 0x02, 0xFF, 0xFF, 0xFF, 0x7F, 0x00}, 1u << 17, Outcome::runPastReach, {}},
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<uint32_t, uint32_t>> got;
+        std::vector<std::pair<uint64_t, uint64_t>> got;
         Outcome outcome = ntfs::decodeRuns(
             ntfs::ByteView(c.bytes.data(), c.bytes.size()), c.sectorsPerCluster,
-            [](void* context, uint32_t first, uint32_t count) {
-                static_cast<std::vector<std::pair<uint32_t, uint32_t>>*>(context)->push_back({first, count});
+            [](void* context, uint64_t first, uint64_t count) {
+                static_cast<std::vector<std::pair<uint64_t, uint64_t>>*>(context)->push_back({first, count});
             },
             &got);
         EXPECT_EQ(outcome, c.outcome) << c.what;

@@ -59,7 +59,7 @@ TEST(RunList, LookupsInAnyOrderAgreeWithAWalkFromTheStart) {
         uint32_t first, count;
     };
     const std::vector<Piece> pieces = {{5000, 3}, {7000, 5}, {7000, 2}, {100, 1}, {9000, 6}, {9000, 4}, {300, 7}};
-    auto expected = [&](uint32_t index, size_t runs) {
+    auto expected = [&](uint32_t index, size_t runs) -> uint64_t {
         uint32_t previous = 0;
         for (size_t k = 0; k < runs; ++k) {
             if (index < pieces[k].count) return pieces[k].first == previous ? 0u : pieces[k].first + index;

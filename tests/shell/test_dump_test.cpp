@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fixtures/disk_builder.h"
+#include "fixtures/wide_disks.h"
 #include "run_program.h"
 
 namespace {
@@ -98,6 +99,64 @@ TEST(TestDump, FatAndNtfsLettersWithTheirKeySectors) {
     EXPECT_EQ(backupSector, sectorOf(disk, 147420 + backup));
     uint32_t mirror = le32(backupSector, 0x38) * uint8_t(backupSector[0x0D]);
     for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(next(), sectorOf(disk, 147420 + mirror + i)) << i;
+}
+
+// 3 TiB disks: the disk record carries the whole count in its two halves;
+// a letter's start or size that does not fit its 32-bit field is FFFFFFFFh
+// there, and the sectors are read at the whole 64-bit positions. The
+// images are sparse: only the sectors compared are read.
+TEST(TestDump, WideDisksKeepTheLayout) {
+    struct Case {
+        const char* what;
+        const char* description;
+        uint64_t start, sectors;
+        uint32_t relStart, size;
+    } cases[] = {
+        {"a volume past 2^32", fixtures::farVolumeDisk, fixtures::farVolumeStart, fixtures::farVolumeSectors,
+         0xFFFFFFFFu, uint32_t(fixtures::farVolumeSectors)},
+        {"a volume of more than 2^32 sectors", fixtures::bigVolumeDisk, fixtures::bigVolumeStart,
+         fixtures::bigVolumeSectors, uint32_t(fixtures::bigVolumeStart), 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string image = fixtures::buildDisk(c.description);
+        auto sector = [&](uint64_t lba) { return testing_support::readFileAt(image, lba * 512, 512); };
+        Dump d = dumpOf(image);
+        ASSERT_EQ(d.out, created);
+        ASSERT_EQ(d.bytes.size(), 1462u + 512 * 18);
+
+        const std::string r = d.bytes.substr(50, 25);
+        EXPECT_EQ(le32(r, 17), uint32_t(fixtures::wideDiskSectors));
+        EXPECT_EQ(le32(r, 21), uint32_t(fixtures::wideDiskSectors >> 32));
+        const std::string letter = d.bytes.substr(534 + 2 * 16, 16);
+        EXPECT_EQ(uint8_t(letter[3]), 0x07);
+        EXPECT_EQ(le32(letter, 4), 0u);
+        EXPECT_EQ(le32(letter, 8), c.relStart);
+        EXPECT_EQ(le32(letter, 12), c.size);
+        EXPECT_EQ(d.bytes.substr(534 + 3 * 16, 16), std::string(16, '\0'));
+        EXPECT_EQ(d.bytes.substr(950, 512), sector(0));
+
+        size_t at = 1462;
+        auto next = [&] {
+            std::string s = d.bytes.substr(at, 512);
+            at += 512;
+            return s;
+        };
+        std::string boot = sector(c.start);
+        EXPECT_EQ(next(), boot);
+        uint64_t mft = uint64_t(le32(boot, 0x30)) * uint8_t(boot[0x0D]);
+        for (uint64_t i = 0; i < 8; ++i) EXPECT_EQ(next(), sector(c.start + mft + i)) << i;
+        // The backup boot sector at the size raised to whole tracks of 63,
+        // minus one: the volumes fill their last track, so it is their last
+        // sector, past 2^32 sectors into the second volume.
+        uint64_t backup = (c.sectors + 62) / 63 * 63 - 1;
+        ASSERT_EQ(backup, c.sectors - 1);
+        std::string backupSector = next();
+        EXPECT_EQ(backupSector, sector(c.start + backup));
+        EXPECT_EQ(backupSector, boot);
+        uint64_t mirror = uint64_t(le32(backupSector, 0x38)) * uint8_t(backupSector[0x0D]);
+        for (uint64_t i = 0; i < 8; ++i) EXPECT_EQ(next(), sector(c.start + mirror + i)) << i;
+    }
 }
 
 TEST(TestDump, UnreadableSectorsBecomeFillers) {

@@ -111,6 +111,15 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+std::string readFileAt(const std::string& path, uint64_t offset, size_t length) {
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(std::streamoff(offset));
+    std::string bytes(length, '\0');
+    file.read(bytes.data(), std::streamsize(length));
+    bytes.resize(size_t(file.gcount()));
+    return bytes;
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), std::streamsize(bytes.size()));

@@ -1,6 +1,8 @@
 // Runs one of the built programs as a process, the way a user would.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,9 @@ std::string programPath(const std::string& program);
 std::string freshWorkDir(const std::string& name);
 
 std::string readFile(const std::string& path);
+// `length` bytes from byte `offset` (fewer at the file's end): a part of a
+// sparse disk image that must not be read whole.
+std::string readFileAt(const std::string& path, uint64_t offset, size_t length);
 void writeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace testing_support

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ntfs.openFile(16)) {
         for (uint32_t s = 0; s < 16; ++s) {
             ntfs.readFileSector(s);
-            uint32_t first, count, unit;
+            uint64_t first;
+            uint32_t count, unit;
             ntfs.compressedUnitAt(s, first, count, unit);
         }
         ntfs.closeFile();

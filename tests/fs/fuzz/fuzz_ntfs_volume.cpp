@@ -54,7 +54,8 @@ uint16_t hit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_
 void readSome(NtfsVolume& volume) {
     for (uint32_t s = 0; s < 48; ++s) {
         volume.readFileSector(s);
-        uint32_t first, count, unit;
+        uint64_t first;
+        uint32_t count, unit;
         volume.compressedUnitAt(s, first, count, unit);
     }
     volume.closeFile();

@@ -15,8 +15,9 @@ namespace fuzzing {
 class BytesSource : public SectorSource {
 public:
     BytesSource(const uint8_t* data, size_t size) : bytes(data), length(size) {}
-    uint16_t readSector(uint32_t lba) override {
-        uint64_t at = uint64_t(lba) * 512;
+    uint16_t readSector(uint64_t lba) override {
+        if (lba >= (uint64_t(1) << 48)) return 1;
+        uint64_t at = lba * 512;
         if (at + 512 > length) return 1;
         std::memcpy(sectorBuffer, bytes + at, 512);
         return 0;
