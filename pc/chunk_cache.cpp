@@ -12,7 +12,10 @@ namespace pc {
 ChunkCache::ChunkCache() : chunks_(cachedChunks) {}
 
 void ChunkCache::clear() {
-    for (Chunk& c : chunks_) c.first = ~0ull;
+    for (Chunk& c : chunks_) {
+        c.first = ~0ull;
+        std::vector<uint8_t>().swap(c.bytes);
+    }
     last_ = nullptr;
 }
 
@@ -31,6 +34,8 @@ uint8_t ChunkCache::read(int fd, uint64_t totalSectors, uint64_t lba, uint8_t* o
         uint64_t left = totalSectors - first;
         uint32_t sectors = left < chunkSectors ? uint32_t(left) : chunkSectors;
         size_t want = size_t(sectors) * imageSectorBytes;
+        if (chunk->bytes.size() < size_t(chunkSectors) * imageSectorBytes)
+            chunk->bytes.resize(size_t(chunkSectors) * imageSectorBytes);
         ssize_t got = ::pread(fd, chunk->bytes.data(), want, off_t(first * imageSectorBytes));
         if (got != ssize_t(want)) {
             chunk->first = ~0ull;

@@ -16,6 +16,7 @@ constexpr uint32_t imageSectorBytes = 512;
 class ChunkCache {
 public:
     ChunkCache();
+    // Forgets the chunks and gives their memory back.
     void clear();
     // Copies sector `lba` of the `totalSectors` of `fd` into `out`; 0, or
     // the BIOS status of the failed read.
@@ -29,7 +30,10 @@ private:
         uint64_t first = ~0ull;  // first sector, ~0 when empty
         uint32_t sectors = 0;
         uint64_t lastUse = 0;
-        std::vector<uint8_t> bytes = std::vector<uint8_t>(chunkSectors * imageSectorBytes);
+        // Taken at the chunk's first use: the six drives' caches would hold
+        // 24 MB from the start, most of them for drives that are never
+        // read through them.
+        std::vector<uint8_t> bytes;
     };
 
     std::vector<Chunk> chunks_;
