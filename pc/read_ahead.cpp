@@ -28,30 +28,47 @@ void* ReadAhead::work(void* self) {
         while (!a.stop_ && !(a.streaming_ && a.count_ < depth && a.next_ < a.end_))
             pthread_cond_wait(&a.changed_, &a.lock_);
         if (a.stop_) break;
-        Piece& p = a.pieces_[(a.head_ + a.count_) % depth];
+        size_t slot = (a.head_ + a.count_) % depth;
+        Piece& p = a.pieces_[slot];
         ++a.count_;
+        p.ticket = ++a.tickets_;
         p.offset = a.next_;
         p.bytes = a.end_ - a.next_ < a.piece_ ? size_t(a.end_ - a.next_) : a.piece_;
         p.ready = false;
-        if (p.buffer.size() < a.piece_) p.buffer.resize(a.piece_);
         a.next_ += p.bytes;
+        const uint64_t ticket = p.ticket;
+        const uint64_t offset = p.offset;
+        const size_t bytes = p.bytes;
+        if (a.spare_.size() < bytes) a.spare_.resize(a.piece_);
         a.reading_ = true;
         int fd = a.fd_;
         pthread_mutex_unlock(&a.lock_);
-        ssize_t got = ::pread(fd, p.buffer.data(), p.bytes, off_t(p.offset));
+        ssize_t got = ::pread(fd, a.spare_.data(), bytes, off_t(offset));
         pthread_mutex_lock(&a.lock_);
-        p.got = got;
-        p.ready = true;
         a.reading_ = false;
+        if (p.ticket == ticket) {
+            p.got = got;
+            p.ready = true;
+            p.buffer.swap(a.spare_);
+        }
         pthread_cond_broadcast(&a.changed_);
     }
     pthread_mutex_unlock(&a.lock_);
     return nullptr;
 }
 
+void ReadAhead::pop() {
+    pieces_[head_].ticket = 0;
+    head_ = (head_ + 1) % depth;
+    --count_;
+    // The worker, asleep on a full ring, is woken once half of it has
+    // been taken, not for every piece.
+    if (count_ == depth / 2) pthread_cond_broadcast(&changed_);
+}
+
 void ReadAhead::endStream() {
     streaming_ = false;
-    while (reading_) pthread_cond_wait(&changed_, &lock_);
+    for (Piece& p : pieces_) p.ticket = 0;
     head_ = count_ = 0;
 }
 
@@ -81,21 +98,12 @@ bool ReadAhead::take(int fd, uint64_t offset, size_t bytes, std::vector<uint8_t>
     if (!started_) return false;
     pthread_mutex_lock(&lock_);
     bool whole = false;
-    if (streaming_ && count_ > 0 && fd_ == fd && pieces_[head_].offset == offset &&
-        pieces_[head_].bytes == bytes) {
-        Piece& p = pieces_[head_];
-        while (!p.ready) pthread_cond_wait(&changed_, &lock_);
-        whole = p.got == ssize_t(bytes);
-        if (whole) {
-            into.swap(p.buffer);
-            head_ = (head_ + 1) % depth;
-            --count_;
-            pthread_cond_broadcast(&changed_);
-        } else {
-            endStream();
-        }
-    } else if (streaming_) {
-        endStream();
+    Piece& p = pieces_[head_];
+    if (streaming_ && count_ > 0 && fd_ == fd && p.offset == offset && p.bytes == bytes) {
+        whole = p.ready && p.got == ssize_t(bytes);
+        if (whole) into.swap(p.buffer);
+        if (p.ready && !whole) endStream();  // a short piece: the caller finds out why
+        else pop();
     }
     pthread_mutex_unlock(&lock_);
     return whole;
@@ -105,6 +113,7 @@ void ReadAhead::cancel() {
     if (!started_) return;
     pthread_mutex_lock(&lock_);
     endStream();
+    while (reading_) pthread_cond_wait(&changed_, &lock_);
     pthread_mutex_unlock(&lock_);
 }
 
