@@ -88,8 +88,11 @@ uint8_t ChunkCache::read(int fd, uint64_t totalSectors, uint64_t lba, uint8_t* o
             if (one == ssize_t(imageSectorBytes)) return 0;
             return one < 0 && errno != EIO ? biosStatusTimeout : biosStatusBadCrc;
         }
-        if (walking && !streamed)
-            ahead_.start(fd, (first + chunkSectors) * imageSectorBytes, chunkBytes, totalSectors * imageSectorBytes);
+        // A piece the walk came to before it was read leaves the stream
+        // going on after it.
+        uint64_t next = (first + chunkSectors) * imageSectorBytes;
+        if (walking && !streamed && !ahead_.follows(fd, next))
+            ahead_.start(fd, next, chunkBytes, totalSectors * imageSectorBytes);
     }
     chunk->lastUse = ++clock_;
     last_ = chunk;

@@ -109,6 +109,14 @@ bool ReadAhead::take(int fd, uint64_t offset, size_t bytes, std::vector<uint8_t>
     return whole;
 }
 
+bool ReadAhead::follows(int fd, uint64_t offset) {
+    if (!started_) return false;
+    pthread_mutex_lock(&lock_);
+    bool going = streaming_ && fd_ == fd && (count_ ? pieces_[head_].offset == offset : next_ == offset);
+    pthread_mutex_unlock(&lock_);
+    return going;
+}
+
 void ReadAhead::cancel() {
     if (!started_) return;
     pthread_mutex_lock(&lock_);

@@ -31,6 +31,9 @@ public:
     // after it) and for any other read, which leaves the stream as it is:
     // a walk may read elsewhere for a moment and come back to it.
     bool take(int fd, uint64_t offset, size_t bytes, std::vector<uint8_t>& into);
+    // Whether the stream goes on at `offset` of `fd`: its next piece is
+    // that one, read or not.
+    bool follows(int fd, uint64_t offset);
     // Ends the stream once the read in flight is over, so that its file
     // can be closed.
     void cancel();
