@@ -10,7 +10,6 @@
 
 #include "pc/chunk_cache.h"
 #include "pc/disk_images.h"
-#include "pc/image_map.h"
 
 namespace pc {
 
@@ -21,9 +20,7 @@ struct AttachedDisk {
     DiskImageInfo info;
     bool geometryGiven = false;  // --geometry, else the usual geometry of the size
     bool noExtensions = false;   // --no-ext
-    // Image files are read through the map; block devices, and files that
-    // cannot be mapped, through the cache.
-    ImageMap map;
+    // Image files and block devices alike are read through the cache.
     ChunkCache cache;
 };
 

@@ -1,5 +1,6 @@
 #include "pc/chunk_cache.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,61 @@
 
 namespace pc {
 
+namespace {
+
+uint32_t sectorsFrom(uint64_t first, uint64_t totalSectors, uint32_t chunkSectors) {
+    uint64_t left = totalSectors - first;
+    return left < chunkSectors ? uint32_t(left) : chunkSectors;
+}
+
+// Whether the file still reaches `end`: a piece read ahead may have been
+// read before someone cut the file short, and must not outlive the cut.
+// A device cannot shrink.
+bool reachesTo(int fd, uint64_t end) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return false;
+    return !S_ISREG(st.st_mode) || uint64_t(st.st_size) >= end;
+}
+
+}  // namespace
+
 ChunkCache::ChunkCache() : chunks_(cachedChunks) {}
 
 void ChunkCache::clear() {
-    for (Chunk& c : chunks_) c.first = ~0ull;
+    ahead_.cancel();
+    for (Chunk& c : chunks_) {
+        c.first = ~0ull;
+        c.lastUse = 0;
+        std::vector<uint8_t>().swap(c.bytes);
+    }
     last_ = nullptr;
+    clock_ = 0;
+}
+
+void ChunkCache::dropPast(uint64_t first, uint64_t got) {
+    uint64_t end = first * imageSectorBytes + got;
+    for (Chunk& c : chunks_) {
+        if (c.first != ~0ull && (c.first + c.sectors) * imageSectorBytes > end) c.first = ~0ull;
+    }
+    last_ = nullptr;
+}
+
+bool ChunkCache::load(Chunk& chunk, int fd, uint64_t first, uint32_t sectors, bool& streamed) {
+    size_t want = size_t(sectors) * imageSectorBytes;
+    chunk.first = ~0ull;
+    streamed = ahead_.take(fd, first * imageSectorBytes, want, chunk.bytes) &&
+               reachesTo(fd, first * imageSectorBytes + want);
+    if (!streamed) {
+        if (chunk.bytes.size() < chunkBytes) chunk.bytes.resize(chunkBytes);
+        ssize_t got = ::pread(fd, chunk.bytes.data(), want, off_t(first * imageSectorBytes));
+        if (got != ssize_t(want)) {
+            if (got >= 0) dropPast(first, uint64_t(got));
+            return false;
+        }
+    }
+    chunk.first = first;
+    chunk.sectors = sectors;
+    return true;
 }
 
 uint8_t ChunkCache::read(int fd, uint64_t totalSectors, uint64_t lba, uint8_t* out) {
@@ -27,19 +78,21 @@ uint8_t ChunkCache::read(int fd, uint64_t totalSectors, uint64_t lba, uint8_t* o
         else if (c.lastUse < oldest->lastUse) oldest = &c;
     }
     if (!chunk) {
+        // The chunk right after the last one: a walk in sector order,
+        // whose next chunk is read ahead while this one is used.
+        bool walking = last_ && first == last_->first + chunkSectors;
         chunk = oldest;
-        uint64_t left = totalSectors - first;
-        uint32_t sectors = left < chunkSectors ? uint32_t(left) : chunkSectors;
-        size_t want = size_t(sectors) * imageSectorBytes;
-        ssize_t got = ::pread(fd, chunk->bytes.data(), want, off_t(first * imageSectorBytes));
-        if (got != ssize_t(want)) {
-            chunk->first = ~0ull;
+        bool streamed = false;
+        if (!load(*chunk, fd, first, sectorsFrom(first, totalSectors, chunkSectors), streamed)) {
             ssize_t one = ::pread(fd, out, imageSectorBytes, off_t(lba * imageSectorBytes));
             if (one == ssize_t(imageSectorBytes)) return 0;
             return one < 0 && errno != EIO ? biosStatusTimeout : biosStatusBadCrc;
         }
-        chunk->first = first;
-        chunk->sectors = sectors;
+        // A piece the walk came to before it was read leaves the stream
+        // going on after it.
+        uint64_t next = (first + chunkSectors) * imageSectorBytes;
+        if (walking && !streamed && !ahead_.follows(fd, next))
+            ahead_.start(fd, next, chunkBytes, totalSectors * imageSectorBytes);
     }
     chunk->lastUse = ++clock_;
     last_ = chunk;

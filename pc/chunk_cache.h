@@ -1,13 +1,17 @@
-// Sectors of a block device, or of a file that cannot be mapped, read in
-// chunks: walking a volume sector by sector then costs one system call per
-// chunk, not per sector. A chunk that does not read whole falls back to
-// the one sector asked for, so that a bad spot on a device fails only its
-// own sectors.
+// Sectors of an image file or a block device, read in chunks: walking a
+// volume sector by sector then costs one system call per chunk, not per
+// sector, and what the program holds of the disk stays at the size of the
+// cache, however much of the disk it walks. A chunk that does not read
+// whole falls back to the one sector asked for, so that a bad spot on a
+// device, or the end of a file cut short under the program, fails only
+// its own sectors.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "pc/read_ahead.h"
 
 namespace pc {
 
@@ -16,25 +20,41 @@ constexpr uint32_t imageSectorBytes = 512;
 class ChunkCache {
 public:
     ChunkCache();
+    // Forgets the chunks, and a read ahead in flight, before the file is
+    // closed or another one read.
     void clear();
     // Copies sector `lba` of the `totalSectors` of `fd` into `out`; 0, or
     // the BIOS status of the failed read.
     uint8_t read(int fd, uint64_t totalSectors, uint64_t lba, uint8_t* out);
 
-private:
     static constexpr uint32_t chunkSectors = 128;
     static constexpr size_t cachedChunks = 64;
+
+private:
+    static constexpr size_t chunkBytes = size_t(chunkSectors) * imageSectorBytes;
 
     struct Chunk {
         uint64_t first = ~0ull;  // first sector, ~0 when empty
         uint32_t sectors = 0;
         uint64_t lastUse = 0;
-        std::vector<uint8_t> bytes = std::vector<uint8_t>(chunkSectors * imageSectorBytes);
+        // Taken at the chunk's first use: a disk that is never read, or
+        // read only in a few places, holds only what it reads.
+        std::vector<uint8_t> bytes;
     };
+
+    // Reads the chunk of `sectors` sectors from `first` into `chunk`,
+    // from the read-ahead when it has it (`streamed`); false when it does
+    // not read whole.
+    bool load(Chunk& chunk, int fd, uint64_t first, uint32_t sectors, bool& streamed);
+    // A chunk that came back short from `first`, `got` bytes long: the
+    // file may have been cut short there, so no chunk keeps sectors
+    // past that point.
+    void dropPast(uint64_t first, uint64_t got);
 
     std::vector<Chunk> chunks_;
     Chunk* last_ = nullptr;  // the chunk the last read came from
     uint64_t clock_ = 0;
+    ReadAhead ahead_;
 };
 
 }  // namespace pc

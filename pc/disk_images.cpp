@@ -81,10 +81,6 @@ uint8_t readImageSector(AttachedDisk& disk, uint64_t lba, uint8_t* out) {
     if (lba >= disk.info.totalSectors) return biosStatusSectorNotFound;
     if (uint8_t status = injectedReadFault(biosDriveOfSlot[&disk - attachedDisks], lba)) return status;
     ++sectorReads;
-    if (disk.map.mapped()) {
-        if (disk.map.copy(lba * imageSectorBytes, out, imageSectorBytes)) return 0;
-        disk.map.unmap();
-    }
     return disk.cache.read(disk.fd, disk.info.totalSectors, lba, out);
 }
 
@@ -135,22 +131,20 @@ bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
         return false;
     }
     AttachedDisk& disk = attachedDisks[slot];
-    disk.map.unmap();
+    disk.cache.clear();
     if (disk.fd >= 0) ::close(disk.fd);
     disk.fd = fd;
     disk.path = path;
     disk.status = st;
     disk.info.attached = true;
     disk.info.totalSectors = bytes / imageSectorBytes;
-    disk.cache.clear();
-    if (S_ISREG(st.st_mode)) disk.map.map(fd, bytes);
     settle(drive);
     return true;
 }
 
 void detachAllDisks() {
     for (AttachedDisk& disk : attachedDisks) {
-        disk.map.unmap();
+        disk.cache.clear();
         if (disk.fd >= 0) ::close(disk.fd);
         disk.fd = -1;
         disk.info = DiskImageInfo{};

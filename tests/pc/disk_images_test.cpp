@@ -135,9 +135,10 @@ TEST_F(DiskImages, ReadsPastTheEndFailAndFloppiesHaveNoExtensions) {
     EXPECT_TRUE(r.carry);
 }
 
-// Someone else cuts the image short while it is attached: the sectors
-// that are gone fail to read like bad ones (they are mapped pages that no
-// longer exist), those that are left still read, and the run goes on.
+// Someone else cuts the image short while it is attached, after a sector
+// past the cut was read: once a read meets the cut, the sectors that are
+// gone fail to read like bad ones (what was read of them before is not
+// kept), those that are left still read, and the run goes on.
 TEST_F(DiskImages, AnImageCutShortWhileAttachedFailsOnlyWhatIsGone) {
     std::string path = dir + "/shrinking.img";
     std::string bytes(512 * 200, '\0');
@@ -167,8 +168,6 @@ TEST_F(DiskImages, AnImageCutShortWhileAttachedFailsOnlyWhatIsGone) {
     EXPECT_EQ(readSector(150, status)[0], 'A' + 150 % 26);
     EXPECT_EQ(status, 0);
 
-    // 64 sectors are eight whole 4 KiB pages: none of the sectors past the
-    // cut shares a page with the ones before it.
     ASSERT_EQ(::truncate(path.c_str(), 64 * 512), 0);
     for (uint32_t lba : {64u, 150u, 199u}) {
         readSector(lba, status);
