@@ -27,7 +27,8 @@
 //
 //   large_volume_bench [--files N[,N...]] [--runs N]
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,8 +90,22 @@ std::string sessionKeys(uint32_t files) {
            "{Ctrl+F}nothing.none{Enter}{Esc}";
 }
 
+// The high-water mark of a process's resident set, in KiB, from
+// /proc/PID/status; -1 when it cannot be read.
+long highWaterKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
 // The peak resident set of `args` run as a child, in KiB, its standard
 // output and errors thrown away; -1 when it does not exit with status 0.
+// ru_maxrss would not do: a forked child's peak starts with every page
+// of the benchmark itself, whatever it execs. The child is traced and
+// stopped on its way out, while its own memory is still there, and the
+// high-water mark of that memory alone is read.
 long peakKilobytes(const std::vector<std::string>& args) {
     pid_t pid = fork();
     if (pid < 0) return -1;
@@ -101,14 +116,30 @@ long peakKilobytes(const std::vector<std::string>& args) {
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    struct rusage usage;
-    if (wait4(pid, &status, 0, &usage) != pid) return -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss;
+    long peak = -1;
+    bool optionsSet = false;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? peak : -1;
+        if (WIFSIGNALED(status)) return -1;
+        if (!WIFSTOPPED(status)) continue;
+        int signal = WSTOPSIG(status);
+        if (!optionsSet && signal == SIGTRAP) {
+            // The stop after exec: from here on only the exit matters.
+            ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long(PTRACE_O_TRACEEXIT)));
+            optionsSet = true;
+            signal = 0;
+        } else if (signal == SIGTRAP && (status >> 16) == PTRACE_EVENT_EXIT) {
+            peak = highWaterKilobytes(pid);
+            signal = 0;
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(long(signal)));
+    }
 }
 
 // The least peak of `runs` runs: the set a run needs, without the noise.
