@@ -5,13 +5,48 @@
 
 uint16_t unicodeHandle = 0;
 
-uint8_t tableCharacter(uint16_t unit) {
+namespace {
+
+// Direct-mapped by code unit: 1 KiB, and a name's run of ASCII letters
+// lands on slots of their own.
+constexpr uint16_t memoSlots = 256;
+struct MemoSlot {
+    uint16_t unit;
+    uint8_t character;
+    uint8_t known;
+};
+MemoSlot memo[memoSlots];
+// Memos alive: a pass may run inside another (the search's first pass).
+uint16_t memoDepth = 0;
+
+uint16_t memoSlotOf(uint16_t unit) { return uint16_t((unit ^ (unit >> 8) * 0x9Du) & (memoSlots - 1)); }
+
+uint8_t readTableCharacter(uint16_t unit) {
     uint8_t character = 0;
     uint16_t done = 0;
     // A table shorter than the code unit gives nothing to read.
     dos::seek(unicodeHandle, unit);
     if (dos::read(unicodeHandle, &character, 1, done) != 0 || done != 1) return uint8_t(unit);
     return character;
+}
+
+}  // namespace
+
+TableCharacterMemo::TableCharacterMemo() {
+    if (memoDepth++ == 0) fillBytes(memo, 0, sizeof memo);
+}
+
+TableCharacterMemo::~TableCharacterMemo() { --memoDepth; }
+
+uint8_t tableCharacter(uint16_t unit) {
+    if (!memoDepth) return readTableCharacter(unit);
+    MemoSlot& slot = memo[memoSlotOf(unit)];
+    if (!slot.known || slot.unit != unit) {
+        slot.unit = unit;
+        slot.character = readTableCharacter(unit);
+        slot.known = 1;
+    }
+    return slot.character;
 }
 
 void convertName(uint8_t* area, uint8_t length) {

@@ -14,6 +14,20 @@ constexpr uint16_t nameAreaSize = 510;
 // read; the unit itself when the table is too short for it.
 uint8_t tableCharacter(uint16_t unit);
 
+// While one lives, the characters the table gives are remembered, a few
+// hundred code units' worth: a pass over the whole MFT converts every
+// name on the volume, mostly from a handful of code units, and each
+// lookup is two DOS calls. The table is only read, but it is a file in a
+// folder the copies may be written to, so nothing is remembered beyond
+// the pass that made it: each outermost one starts afresh.
+class TableCharacterMemo {
+public:
+    TableCharacterMemo();
+    ~TableCharacterMemo();
+    TableCharacterMemo(const TableCharacterMemo&) = delete;
+    TableCharacterMemo& operator=(const TableCharacterMemo&) = delete;
+};
+
 // `area` holds `length` UTF-16 code units, then blanks; on return its
 // first `length` bytes hold DOS characters and the rest blanks.
 void convertName(uint8_t* area, uint8_t length);

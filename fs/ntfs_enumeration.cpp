@@ -4,6 +4,7 @@
 // each folder's records are (folder_index.cpp); later enumerations read
 // only those, as if the pass had run again.
 #include "fs/folder_path_memo.h"
+#include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
 #include "ui/memory.h"
@@ -276,6 +277,9 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
 
 void NtfsVolume::scanVolume(ScanVisitor visitor) {
     if (recordCount == 0 || !visitor) return;
+    // The visitor only shows what it finds and reads keys: nothing writes
+    // to the name table while the scan runs.
+    TableCharacterMemo characters;
     if (!gatherTakenNames(progress)) return;
     FolderPathMemo memo;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
