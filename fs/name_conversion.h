@@ -39,7 +39,25 @@ void splitShortName(const uint8_t* name, uint16_t length, uint8_t* shortName);
 // letters whose capital code page 437 holds too (é 82h to É 90h, σ E5h to
 // Σ E4h); every other byte, letters without a capital there among them
 // (ß, á, ÿ), stays as it is.
-uint8_t dosUpperCase(uint8_t c);
+constexpr uint8_t dosUpperCaseOf(uint8_t c) {
+    if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
+    switch (c) {
+    case 0x81: return 0x9A;  // ü Ü
+    case 0x82: return 0x90;  // é É
+    case 0x84: return 0x8E;  // ä Ä
+    case 0x86: return 0x8F;  // å Å
+    case 0x87: return 0x80;  // ç Ç
+    case 0x91: return 0x92;  // æ Æ
+    case 0x94: return 0x99;  // ö Ö
+    case 0xA4: return 0xA5;  // ñ Ñ
+    case 0xE5: return 0xE4;  // σ Σ
+    case 0xED: return 0xE8;  // φ Φ
+    default: return c;
+    }
+}
+// dosUpperCaseOf of every byte, looked up.
+extern const uint8_t* const dosUpperCaseTable;
+inline uint8_t dosUpperCase(uint8_t c) { return dosUpperCaseTable[c]; }
 // dosUpperCase on `length` bytes in place: a name as DOS shows, sorts
 // and creates it.
 void dosUpperCaseName(uint8_t* name, uint16_t length);
