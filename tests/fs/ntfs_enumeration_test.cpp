@@ -515,6 +515,12 @@ primary start=2048 fs=ntfs
   file /D/freed.txt size=800
   file /D/held.txt size=1000
   delete /D/held.txt
+  names windows
+  file /D/GONE.TXT size=1100
+  delete /D/GONE.TXT
+  names posix
+  file /D/gone.txt size=1200
+  delete /D/gone.txt
 )");
     std::unique_ptr<MemorySource> source = partitionOf(image);
     NtfsVolume volume(source.get(), nullptr);
@@ -543,6 +549,7 @@ primary start=2048 fs=ntfs
         {500, true, "OLD.TXT"},    {600, true, "~"},          // two deleted: the lower record
         {700, true, "FREED.TXT"},  {800, false, "FREED.TXT"}, // a deleted entry's real DOS name
         {900, false, "HELD.TXT"},  {1000, true, "~"},         // a live entry's real DOS name
+        {1100, true, "GONE.TXT"},  {1200, true, "~"},         // a deleted one's, for a deleted entry
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(bySize.count(c.size)) << c.size;
