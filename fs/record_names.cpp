@@ -72,14 +72,29 @@ bool standsAsItIs(RecordName& name) {
 }
 
 const uint8_t* dosShortName(RecordName& name, uint8_t* scratch) {
-    uint8_t bytes[255];
-    if (asciiName(name, bytes, 255)) {
-        splitShortName(bytes, name.length, scratch);
-        dosUpperCaseName(scratch, 11);
-        return scratch;
+    // The 8.3 split of the name as it stands, in DOS's upper case, when it
+    // is printable ASCII: the first pass makes it for every DOS name, and
+    // it is splitShortName and dosUpperCaseName on the name's bytes, read
+    // straight from its code units.
+    uint16_t dot = 0;  // 1-based, as splitShortName counts it
+    for (uint16_t k = 0; k < name.length; ++k) {
+        uint8_t low = name.units[2 * k];
+        if (name.units[2 * k + 1] != 0 || low < 0x20 || low > 0x7E) {
+            convertRecordName(name);
+            return name.shortName;
+        }
+        if (low == '.' && dot == 0) dot = uint16_t(k + 1);
     }
-    convertRecordName(name);
-    return name.shortName;
+    fillBytes(scratch, ' ', 11);
+    uint16_t base = dot ? uint16_t(dot - 1) : name.length;
+    if (base > 8) base = 8;
+    for (uint16_t k = 0; k < base; ++k) scratch[k] = dosUpperCase(name.units[2 * k]);
+    if (dot) {
+        uint16_t rest = uint16_t(name.length - dot);
+        uint16_t extension = rest < 3 ? rest : 3;
+        for (uint16_t k = 0; k < extension; ++k) scratch[8 + k] = dosUpperCase(name.units[2 * (dot + k)]);
+    }
+    return scratch;
 }
 
 void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,

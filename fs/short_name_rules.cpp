@@ -97,6 +97,10 @@ void takeNameParts(const uint8_t* name, uint16_t length, NameBasis& entry) {
 }
 
 bool looksMadeUp(const uint8_t* shortName) {
+    // Only '~' becomes '~' in DOS's characters, and most names have none.
+    bool tilde = false;
+    for (uint16_t k = 0; k < 8; ++k) tilde = tilde || shortName[k] == '~';
+    if (!tilde) return false;
     uint8_t upper[8];
     for (uint16_t k = 0; k < 8; ++k) upper[k] = dosCharacter(shortName[k]);
     uint16_t length = 8;
