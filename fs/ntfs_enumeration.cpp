@@ -326,9 +326,9 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
             }
             if (!pathTraced) continue;
             if (parent == rootRecord) parent = 0;
-            String name = trimmedLongName(entry.longName);
+            // Made straight into the visitor's argument: no copy of it.
             if (!visitor(percent, entry.flags & itemFolder, parent, entry.flags & itemDeleted, entry.size,
-                         entry.dosTime, entry.dosDate, name, path)) {
+                         entry.dosTime, entry.dosDate, trimmedLongName(entry.longName), path)) {
                 return;
             }
         }
