@@ -24,26 +24,36 @@ Outcome collectName(ByteView value) {
     entry.fileFlags = value.u8(fileName::fileFlags);
     entry.length = length;
     entry.converted = false;
+    entry.partsTaken = false;
     entry.modified = value.le64(fileName::modified);
     copyBytes(entry.units, value.data() + fileName::name, uint16_t(2 * length));
     return Outcome::ok;
 }
 
-void convertRecordName(RecordName& entry) {
-    if (entry.converted) return;
-    entry.converted = true;
-    ntfsTimeToDos(entry.modified, entry.dosTime, entry.dosDate);
+namespace {
+
+// The whole name in DOS characters, followed by blanks.
+uint8_t* convertedArea(const RecordName& entry) {
     static uint8_t area[nameAreaSize];
     fillBytes(area, ' ', nameAreaSize);
     copyBytes(area, entry.units, uint16_t(2 * entry.length));
     convertName(area, entry.length);
+    return area;
+}
+
+}  // namespace
+
+void convertRecordName(RecordName& entry) {
+    if (entry.converted) return;
+    entry.converted = true;
+    ntfsTimeToDos(entry.modified, entry.dosTime, entry.dosDate);
+    const uint8_t* area = convertedArea(entry);
     copyBytes(entry.text, area, 36);
     // Windows keeps the case a name that fits 8.3 was typed in (frag1.dat)
     // in its one Win32-and-DOS name; DOS knows such a name in upper case
     // only, and so it is shown, sorted and copied. The long name keeps it.
     splitShortName(area, entry.length, entry.shortName);
     dosUpperCaseName(entry.shortName, 11);
-    takeNameParts(area, entry.length, entry.parts);
 }
 
 namespace {
@@ -100,6 +110,14 @@ const uint8_t* dosShortName(RecordName& name, uint8_t* scratch) {
 void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
                    const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName) {
     convertRecordName(name);
+    if (!name.partsTaken) {
+        // A name that fits the converted text is all there; a longer one
+        // is converted once more, which only entries without a DOS name
+        // and with such a long name cost.
+        const uint8_t* area = name.length <= sizeof name.text ? name.text : convertedArea(name);
+        takeNameParts(area, name.length, name.parts);
+        name.partsTaken = true;
+    }
     makeShortName(name.parts, record, recordCount, folder, taken, takenCount, shortName);
 }
 

@@ -383,6 +383,41 @@ std::vector<std::pair<std::string, std::string>> sortedRows(NtfsVolume& volume, 
 
 }  // namespace
 
+// A made-up 8.3 name comes from the whole long name, also where it runs
+// past the 36 characters a row shows: the extension follows its last dot.
+TEST(DosNames, MadeUpNamesOfLongNamesTakeTheExtensionAfterTheLastDot) {
+    std::string image = fixtures::buildDisk(R"(disk 40M name=long-posix-names
+primary start=2048 fs=ntfs
+  names posix
+  dir /L
+  file "/L/a rather long name for the report of 2024.text" size=100
+  file "/L/another.long.name.with.many.points.in.it.md" size=200
+  file "/L/short name.doc" size=300
+)");
+    std::unique_ptr<MemorySource> source = partitionOf(image);
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    uint32_t folder = recordNamed(volume, 5, "L");
+    ASSERT_NE(folder, 0u);
+    volume.listFolder(folder, 0);
+    std::map<uint32_t, std::string> bySize;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) bySize[volume.items[i].size] = volume.itemDosName(i).text();
+    struct Case {
+        uint32_t size;
+        const char* basis;
+        const char* extension;
+    } cases[] = {{100, "ARATH~", ".TEX"}, {200, "ANOTH~", ".MD"}, {300, "SHORT~", ".DOC"}};
+    for (const Case& c : cases) {
+        const std::string& name = bySize[c.size];
+        SCOPED_TRACE(name);
+        std::string basis(c.basis);
+        std::string extension(c.extension);
+        EXPECT_EQ(name.substr(0, basis.size()), basis);
+        ASSERT_GE(name.size(), extension.size());
+        EXPECT_EQ(name.substr(name.size() - extension.size()), extension);
+    }
+}
+
 // Windows XP to 7 keep the case a name that fits 8.3 was typed in, in one
 // Win32-and-DOS name; DOS knows it in upper case only, so the row, the
 // sort, a walk's (a copy's) names and a scan's paths have it so, code page
