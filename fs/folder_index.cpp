@@ -8,8 +8,10 @@
 // puts it in, and half as much again while it grows: 12 MB at the most
 // for a million records. When it cannot have them (the DOS heap is short,
 // or the volume has more than folderIndexLimit names), the volume keeps
-// the old way, a pass over the MFT per enumeration.
-#include "fs/heap_sort.h"
+// the old way, a pass over the MFT per enumeration. Placing the entries
+// by folder at the end of the pass takes a second copy of them and 4
+// bytes a record for a moment; without those it sorts them in place.
+#include "fs/folder_sort.h"
 #include "fs/mft_summary.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
@@ -18,14 +20,6 @@
 using namespace ntfs;
 
 uint32_t folderIndexLimit = 0x00FFFFFFu;
-
-namespace {
-
-bool byFolderAndRecord(const FolderEntry& a, const FolderEntry& b) {
-    return a.parent != b.parent ? a.parent < b.parent : a.record < b.record;
-}
-
-}  // namespace
 
 void NtfsVolume::noteFolderEntries(uint32_t record) {
     if (!folderIndexed) return;
@@ -56,7 +50,7 @@ void NtfsVolume::noteFolderEntries(uint32_t record) {
 
 void NtfsVolume::settleFolderIndex() {
     if (!folderIndexed) return;
-    heapSort(folderEntries, folderEntryCount, byFolderAndRecord);
+    sortByFolder(folderEntries, folderEntryCount, folderEntryCapacity, recordCount);
 }
 
 void NtfsVolume::dropFolderIndex() {

@@ -5,13 +5,48 @@
 
 uint16_t unicodeHandle = 0;
 
-uint8_t tableCharacter(uint16_t unit) {
+namespace {
+
+// Direct-mapped by code unit: 1 KiB, and a name's run of ASCII letters
+// lands on slots of their own.
+constexpr uint16_t memoSlots = 256;
+struct MemoSlot {
+    uint16_t unit;
+    uint8_t character;
+    uint8_t known;
+};
+MemoSlot memo[memoSlots];
+// Memos alive: a pass may run inside another (the search's first pass).
+uint16_t memoDepth = 0;
+
+uint16_t memoSlotOf(uint16_t unit) { return uint16_t((unit ^ (unit >> 8) * 0x9Du) & (memoSlots - 1)); }
+
+uint8_t readTableCharacter(uint16_t unit) {
     uint8_t character = 0;
     uint16_t done = 0;
     // A table shorter than the code unit gives nothing to read.
     dos::seek(unicodeHandle, unit);
     if (dos::read(unicodeHandle, &character, 1, done) != 0 || done != 1) return uint8_t(unit);
     return character;
+}
+
+}  // namespace
+
+TableCharacterMemo::TableCharacterMemo() {
+    if (memoDepth++ == 0) fillBytes(memo, 0, sizeof memo);
+}
+
+TableCharacterMemo::~TableCharacterMemo() { --memoDepth; }
+
+uint8_t tableCharacter(uint16_t unit) {
+    if (!memoDepth) return readTableCharacter(unit);
+    MemoSlot& slot = memo[memoSlotOf(unit)];
+    if (!slot.known || slot.unit != unit) {
+        slot.unit = unit;
+        slot.character = readTableCharacter(unit);
+        slot.known = 1;
+    }
+    return slot.character;
 }
 
 void convertName(uint8_t* area, uint8_t length) {
@@ -52,29 +87,23 @@ void splitShortName(const uint8_t* name, uint16_t length, uint8_t* shortName) {
 
 namespace {
 
-// Lower-case letter, capital.
-constexpr uint8_t casePairs[][2] = {
-    {0x81, 0x9A},  // ü Ü
-    {0x82, 0x90},  // é É
-    {0x84, 0x8E},  // ä Ä
-    {0x86, 0x8F},  // å Å
-    {0x87, 0x80},  // ç Ç
-    {0x91, 0x92},  // æ Æ
-    {0x94, 0x99},  // ö Ö
-    {0xA4, 0xA5},  // ñ Ñ
-    {0xE5, 0xE4},  // σ Σ
-    {0xED, 0xE8},  // φ Φ
+struct UpperCaseTable {
+    uint8_t of[256];
 };
+
+constexpr UpperCaseTable makeUpperCaseTable() {
+    UpperCaseTable table{};
+    for (uint16_t c = 0; c < 256; ++c) table.of[c] = dosUpperCaseOf(uint8_t(c));
+    return table;
+}
+
+// Every name of a pass over the MFT goes through it, character by
+// character: one look-up in a table made when the program is built.
+constexpr UpperCaseTable upperCaseTable = makeUpperCaseTable();
 
 }  // namespace
 
-uint8_t dosUpperCase(uint8_t c) {
-    if (c >= 'a' && c <= 'z') return uint8_t(c - 'a' + 'A');
-    if (c < 0x80) return c;
-    for (const auto& pair : casePairs)
-        if (pair[0] == c) return pair[1];
-    return c;
-}
+const uint8_t* const dosUpperCaseTable = upperCaseTable.of;
 
 void dosUpperCaseName(uint8_t* name, uint16_t length) {
     for (uint16_t k = 0; k < length; ++k) name[k] = dosUpperCase(name[k]);

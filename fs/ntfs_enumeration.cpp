@@ -4,6 +4,7 @@
 // each folder's records are (folder_index.cpp); later enumerations read
 // only those, as if the pass had run again.
 #include "fs/folder_path_memo.h"
+#include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
 #include "ui/memory.h"
@@ -119,6 +120,20 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
         path = memo.pathOf(slot, String(tail));
     }
     return 1;
+}
+
+// The long name as a scan reports it: up to its first NUL, cut to 36
+// characters, without the blanks around it.
+String trimmedLongName(const uint8_t* longName) {
+    char text[37];
+    uint16_t end = 0;
+    while (end < 36 && longName[end]) ++end;
+    uint16_t start = 0;
+    while (start < end && longName[start] == ' ') ++start;
+    while (end > start && longName[end - 1] == ' ') --end;
+    copyBytes(text, longName + start, uint16_t(end - start));
+    text[end - start] = 0;
+    return String(text);
 }
 
 }  // namespace
@@ -276,8 +291,17 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
 
 void NtfsVolume::scanVolume(ScanVisitor visitor) {
     if (recordCount == 0 || !visitor) return;
+    // The visitor only shows what it finds and reads keys: nothing writes
+    // to the name table while the scan runs.
+    TableCharacterMemo characters;
     if (!gatherTakenNames(progress)) return;
     FolderPathMemo memo;
+    // The path of the folder the entry before lay in: a folder's entries
+    // mostly follow each other, and the path is the same for all of them.
+    uint32_t pathFolder = 0;
+    bool pathKnown = false;
+    bool pathTraced = false;
+    String path;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         loadRecord(j, 0);
         // Every folder one of its names lies in reports the entry, each
@@ -295,16 +319,16 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
             if (selectNames(parents[m]) != Outcome::ok) continue;
             DirItem entry = currentItem;
             uint32_t parent = parents[m];
-            String path;
-            if (!folderPath(*this, memo, parent, path)) continue;
+            if (!pathKnown || pathFolder != parent) {
+                pathTraced = folderPath(*this, memo, parent, path) != 0;
+                pathFolder = parent;
+                pathKnown = true;
+            }
+            if (!pathTraced) continue;
             if (parent == rootRecord) parent = 0;
-            char longName[37];
-            copyBytes(longName, entry.longName, 36);
-            longName[36] = 0;
-            String name(longName);
-            name.trim();
+            // Made straight into the visitor's argument: no copy of it.
             if (!visitor(percent, entry.flags & itemFolder, parent, entry.flags & itemDeleted, entry.size,
-                         entry.dosTime, entry.dosDate, name, path)) {
+                         entry.dosTime, entry.dosDate, trimmedLongName(entry.longName), path)) {
                 return;
             }
         }

@@ -160,8 +160,9 @@ private:
     // `folder`; ok when it has both a long and a short name there.
     ntfs::Outcome selectNames(uint32_t folder);
     uint16_t recordHasParent(uint32_t folder) const;
-    // The gathering of plain 8.3 names, and the answer for one entry: its
-    // plain name when it may use it, else null.
+    // The gathering of one record's taken DOS names and plain 8.3 names,
+    // their settling at the end of the pass, and the answer for one entry:
+    // its plain name when it may use it, else null.
     void notePlainNames(uint32_t record, uint16_t deleted);
     void settlePlainNames();
     void dropPlainNames();

@@ -24,26 +24,36 @@ Outcome collectName(ByteView value) {
     entry.fileFlags = value.u8(fileName::fileFlags);
     entry.length = length;
     entry.converted = false;
+    entry.partsTaken = false;
     entry.modified = value.le64(fileName::modified);
     copyBytes(entry.units, value.data() + fileName::name, uint16_t(2 * length));
     return Outcome::ok;
 }
 
-void convertRecordName(RecordName& entry) {
-    if (entry.converted) return;
-    entry.converted = true;
-    ntfsTimeToDos(entry.modified, entry.dosTime, entry.dosDate);
+namespace {
+
+// The whole name in DOS characters, followed by blanks.
+uint8_t* convertedArea(const RecordName& entry) {
     static uint8_t area[nameAreaSize];
     fillBytes(area, ' ', nameAreaSize);
     copyBytes(area, entry.units, uint16_t(2 * entry.length));
     convertName(area, entry.length);
+    return area;
+}
+
+}  // namespace
+
+void convertRecordName(RecordName& entry) {
+    if (entry.converted) return;
+    entry.converted = true;
+    ntfsTimeToDos(entry.modified, entry.dosTime, entry.dosDate);
+    const uint8_t* area = convertedArea(entry);
     copyBytes(entry.text, area, 36);
     // Windows keeps the case a name that fits 8.3 was typed in (frag1.dat)
     // in its one Win32-and-DOS name; DOS knows such a name in upper case
     // only, and so it is shown, sorted and copied. The long name keeps it.
     splitShortName(area, entry.length, entry.shortName);
     dosUpperCaseName(entry.shortName, 11);
-    takeNameParts(area, entry.length, entry.parts);
 }
 
 namespace {
@@ -72,19 +82,42 @@ bool standsAsItIs(RecordName& name) {
 }
 
 const uint8_t* dosShortName(RecordName& name, uint8_t* scratch) {
-    uint8_t bytes[255];
-    if (asciiName(name, bytes, 255)) {
-        splitShortName(bytes, name.length, scratch);
-        dosUpperCaseName(scratch, 11);
-        return scratch;
+    // The 8.3 split of the name as it stands, in DOS's upper case, when it
+    // is printable ASCII: the first pass makes it for every DOS name, and
+    // it is splitShortName and dosUpperCaseName on the name's bytes, read
+    // straight from its code units.
+    uint16_t dot = 0;  // 1-based, as splitShortName counts it
+    for (uint16_t k = 0; k < name.length; ++k) {
+        uint8_t low = name.units[2 * k];
+        if (name.units[2 * k + 1] != 0 || low < 0x20 || low > 0x7E) {
+            convertRecordName(name);
+            return name.shortName;
+        }
+        if (low == '.' && dot == 0) dot = uint16_t(k + 1);
     }
-    convertRecordName(name);
-    return name.shortName;
+    fillBytes(scratch, ' ', 11);
+    uint16_t base = dot ? uint16_t(dot - 1) : name.length;
+    if (base > 8) base = 8;
+    for (uint16_t k = 0; k < base; ++k) scratch[k] = dosUpperCase(name.units[2 * k]);
+    if (dot) {
+        uint16_t rest = uint16_t(name.length - dot);
+        uint16_t extension = rest < 3 ? rest : 3;
+        for (uint16_t k = 0; k < extension; ++k) scratch[8 + k] = dosUpperCase(name.units[2 * (dot + k)]);
+    }
+    return scratch;
 }
 
 void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
                    const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName) {
     convertRecordName(name);
+    if (!name.partsTaken) {
+        // A name that fits the converted text is all there; a longer one
+        // is converted once more, which only entries without a DOS name
+        // and with such a long name cost.
+        const uint8_t* area = name.length <= sizeof name.text ? name.text : convertedArea(name);
+        takeNameParts(area, name.length, name.parts);
+        name.partsTaken = true;
+    }
     makeShortName(name.parts, record, recordCount, folder, taken, takenCount, shortName);
 }
 

@@ -44,7 +44,10 @@ struct RecordName {
     uint16_t dosTime;
     uint16_t dosDate;
     uint8_t text[36];     // converted, blank-padded
-    NameBasis parts;      // for a made-up 8.3 name
+    // For a made-up 8.3 name, which only entries without a DOS name need:
+    // taken by makeShortName.
+    bool partsTaken;
+    NameBasis parts;
     uint8_t shortName[11];  // the 8.3 split in upper case, for DOS names
     // A long name that is itself a valid 8.3 name gives that name, in upper
     // case, to an entry without a DOS name (as Windows would make it); set

@@ -8,7 +8,7 @@ namespace ntfs {
 
 namespace {
 
-bool refusedByDos(uint8_t c) {
+constexpr bool refusedByDos(uint8_t c) {
     if (c < 0x20) return true;
     switch (c) {
     case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<':
@@ -21,7 +21,25 @@ bool refusedByDos(uint8_t c) {
 
 }  // namespace
 
-uint8_t dosCharacter(uint8_t c) { return refusedByDos(c) ? uint8_t('_') : dosUpperCase(c); }
+namespace {
+
+// The first pass looks at every character of every DOS name through it.
+struct CharacterTable {
+    uint8_t of[256];
+};
+
+constexpr CharacterTable makeCharacterTable() {
+    CharacterTable table{};
+    for (uint16_t c = 0; c < 256; ++c)
+        table.of[c] = refusedByDos(uint8_t(c)) ? uint8_t('_') : dosUpperCaseOf(uint8_t(c));
+    return table;
+}
+
+constexpr CharacterTable characterTable = makeCharacterTable();
+
+}  // namespace
+
+const uint8_t* const dosCharacterTable = characterTable.of;
 
 namespace {
 
@@ -79,6 +97,10 @@ void takeNameParts(const uint8_t* name, uint16_t length, NameBasis& entry) {
 }
 
 bool looksMadeUp(const uint8_t* shortName) {
+    // Only '~' becomes '~' in DOS's characters, and most names have none.
+    bool tilde = false;
+    for (uint16_t k = 0; k < 8; ++k) tilde = tilde || shortName[k] == '~';
+    if (!tilde) return false;
     uint8_t upper[8];
     for (uint16_t k = 0; k < 8; ++k) upper[k] = dosCharacter(shortName[k]);
     uint16_t length = 8;

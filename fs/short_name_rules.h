@@ -15,7 +15,8 @@ struct TakenShortName {
 namespace ntfs {
 
 // DOS's upper case (dosUpperCase), and "_" for what DOS refuses in a name.
-uint8_t dosCharacter(uint8_t c);
+extern const uint8_t* const dosCharacterTable;
+inline uint8_t dosCharacter(uint8_t c) { return dosCharacterTable[c]; }
 
 // The upper-case 8.3 split of a converted long name when it is a valid
 // DOS file name as it stands; false otherwise.

@@ -15,6 +15,7 @@
 // deleted row shares its name. The choice is the same in every listing,
 // path and search.
 #include "fs/heap_sort.h"
+#include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
 #include "ui/memory.h"
@@ -52,6 +53,64 @@ bool byFolderAndName(const PlainShortName& a, const PlainShortName& b) {
 bool byRecordAndFolder(const PlainShortName& a, const PlainShortName& b) {
     return a.record != b.record ? a.record < b.record : a.parent < b.parent;
 }
+
+// Which of the plain names' hashes a real DOS name has, live or deleted
+// (the hash's lowest bit): an open-addressed set of the plain names'
+// hashes, marked by one look at every DOS name's.
+class DosNameHits {
+public:
+    DosNameHits() = default;
+    DosNameHits(const DosNameHits&) = delete;
+    DosNameHits& operator=(const DosNameHits&) = delete;
+    ~DosNameHits() {
+        if (slots) deleteArray(slots);
+    }
+
+    // False when memory is short.
+    bool build(const PlainShortName* plain, uint32_t plainCount, const uint32_t* dosHashes, uint32_t dosCount) {
+        uint32_t size = 16;
+        while (size < 2 * plainCount) {
+            if (size >= 0x80000000u) return false;
+            size *= 2;
+        }
+        slots = newArray<Slot>(size);
+        if (!slots) return false;
+        mask = size - 1;
+        for (uint32_t k = 0; k < size; ++k) slots[k] = Slot{0, 0};
+        for (uint32_t k = 0; k < plainCount; ++k) {
+            Slot* slot = find(nameHash(plain[k].parent, plain[k].name, false));
+            slot->key = nameHash(plain[k].parent, plain[k].name, false) | 1u;
+        }
+        for (uint32_t k = 0; k < dosCount; ++k) {
+            Slot* slot = find(dosHashes[k]);
+            if (slot->key) slot->marks |= uint8_t(1u << (dosHashes[k] & 1u));
+        }
+        return true;
+    }
+
+    bool holds(uint32_t hash) const {
+        const Slot* slot = find(hash);
+        return slot->key && (slot->marks & (1u << (hash & 1u))) != 0;
+    }
+
+private:
+    // key: the hash with its lowest bit set (0 for a free slot); marks:
+    // bit 0 a live DOS name has it, bit 1 a deleted one.
+    struct Slot {
+        uint32_t key;
+        uint8_t marks;
+    };
+
+    Slot* find(uint32_t hash) const {
+        uint32_t key = hash | 1u;
+        uint32_t at = (key * 2654435761u >> 7) & mask;
+        while (slots[at].key && slots[at].key != key) at = (at + 1) & mask;
+        return &slots[at];
+    }
+
+    Slot* slots = nullptr;
+    uint32_t mask = 0;
+};
 
 // Doubles `table` when it is full; false when memory ran short.
 template <class T>
@@ -95,6 +154,7 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
     uint8_t disk = 0;
     uint64_t start = 0;
     folderIndexed = source->whereFrom(disk, start);
+    TableCharacterMemo characters;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         // Stopped: the pass starts again with the next enumeration.
         if (report && !report(percentOf(j))) {
@@ -103,13 +163,6 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
         }
         loadRecord(j, 0);
         noteFolderEntries(j);
-        for (uint16_t k = 0; k < recordNameCount; ++k) {
-            RecordName& name = recordNames[k];
-            if (!isDosName(name)) continue;
-            uint8_t scratch[11];
-            const uint8_t* shortName = dosShortName(name, scratch);
-            if (looksMadeUp(shortName)) addTakenName(name.parent, shortName);
-        }
         notePlainNames(currentItem.record, currentItem.flags & itemDeleted);
     }
     settlePlainNames();
@@ -120,21 +173,23 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
 }
 
 void NtfsVolume::notePlainNames(uint32_t record, uint16_t deleted) {
-    if (!plainUsable) return;
     for (uint16_t k = 0; k < recordNameCount; ++k) {
         RecordName& name = recordNames[k];
         if (isDosName(name)) {
-            if (!makeRoom(dosNameHashes, dosHashCount, dosHashCapacity)) {
-                dropPlainNames();
-                return;
-            }
             uint8_t scratch[11];
             const uint8_t* shortName = dosShortName(name, scratch);
+            if (looksMadeUp(shortName)) addTakenName(name.parent, shortName);
+            if (!plainUsable) continue;
+            if (!makeRoom(dosNameHashes, dosHashCount, dosHashCapacity)) {
+                dropPlainNames();
+                continue;
+            }
             uint8_t upper[11];
             for (uint16_t c = 0; c < 11; ++c) upper[c] = dosCharacter(shortName[c]);
             dosNameHashes[dosHashCount++] = nameHash(name.parent, upper, deleted != 0);
             continue;
         }
+        if (!plainUsable) continue;
         // Once per folder the record has names in.
         bool seen = false;
         for (uint16_t e = 0; e < k && !seen; ++e) seen = recordNames[e].parent == name.parent;
@@ -143,7 +198,7 @@ void NtfsVolume::notePlainNames(uint32_t record, uint16_t deleted) {
         if (chosen < 0 || !standsAsItIs(recordNames[chosen])) continue;
         if (!makeRoom(plainNames, plainCount, plainCapacity)) {
             dropPlainNames();
-            return;
+            continue;
         }
         PlainShortName& entry = plainNames[plainCount++];
         entry.record = record;
@@ -156,7 +211,17 @@ void NtfsVolume::notePlainNames(uint32_t record, uint16_t deleted) {
 
 void NtfsVolume::settlePlainNames() {
     if (!plainUsable) return;
-    heapSort(dosNameHashes, dosHashCount, [](uint32_t a, uint32_t b) { return a < b; });
+    // Most volumes Windows made have a DOS name for every entry and no
+    // plain name to settle; the others have few DOS names. The DOS names
+    // are looked up in a set of the plain names' hashes, built once, when
+    // memory allows it; else they are sorted and searched.
+    DosNameHits hits;
+    const bool hashed = plainCount == 0 || hits.build(plainNames, plainCount, dosNameHashes, dosHashCount);
+    if (!hashed) heapSort(dosNameHashes, dosHashCount, [](uint32_t a, uint32_t b) { return a < b; });
+    auto taken = [&](const PlainShortName& entry, bool deleted) {
+        uint32_t hash = nameHash(entry.parent, entry.name, deleted);
+        return hashed ? hits.holds(hash) : holdsHash(dosNameHashes, dosHashCount, hash);
+    };
     heapSort(plainNames, plainCount, byFolderAndName);
     for (uint32_t i = 0; i < plainCount; ++i) {
         PlainShortName& entry = plainNames[i];
@@ -166,9 +231,8 @@ void NtfsVolume::settlePlainNames() {
         if (before && before->parent == entry.parent && compareBytes(before->name, entry.name, 11) == 0) continue;
         // A hash that matches by chance only costs the entry its plain
         // name; it still gets a name of its own.
-        if (holdsHash(dosNameHashes, dosHashCount, nameHash(entry.parent, entry.name, false))) continue;
-        if (entry.deleted && holdsHash(dosNameHashes, dosHashCount, nameHash(entry.parent, entry.name, true)))
-            continue;
+        if (taken(entry, false)) continue;
+        if (entry.deleted && taken(entry, true)) continue;
         entry.accepted = 1;
         // Made-up names step around it like around a real DOS name.
         if (looksMadeUp(entry.name)) addTakenName(entry.parent, entry.name);

@@ -383,6 +383,41 @@ std::vector<std::pair<std::string, std::string>> sortedRows(NtfsVolume& volume, 
 
 }  // namespace
 
+// A made-up 8.3 name comes from the whole long name, also where it runs
+// past the 36 characters a row shows: the extension follows its last dot.
+TEST(DosNames, MadeUpNamesOfLongNamesTakeTheExtensionAfterTheLastDot) {
+    std::string image = fixtures::buildDisk(R"(disk 40M name=long-posix-names
+primary start=2048 fs=ntfs
+  names posix
+  dir /L
+  file "/L/a rather long name for the report of 2024.text" size=100
+  file "/L/another.long.name.with.many.points.in.it.md" size=200
+  file "/L/short name.doc" size=300
+)");
+    std::unique_ptr<MemorySource> source = partitionOf(image);
+    NtfsVolume volume(source.get(), nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    uint32_t folder = recordNamed(volume, 5, "L");
+    ASSERT_NE(folder, 0u);
+    volume.listFolder(folder, 0);
+    std::map<uint32_t, std::string> bySize;
+    for (uint16_t i = 0; i < volume.itemCount; ++i) bySize[volume.items[i].size] = volume.itemDosName(i).text();
+    struct Case {
+        uint32_t size;
+        const char* basis;
+        const char* extension;
+    } cases[] = {{100, "ARATH~", ".TEX"}, {200, "ANOTH~", ".MD"}, {300, "SHORT~", ".DOC"}};
+    for (const Case& c : cases) {
+        const std::string& name = bySize[c.size];
+        SCOPED_TRACE(name);
+        std::string basis(c.basis);
+        std::string extension(c.extension);
+        EXPECT_EQ(name.substr(0, basis.size()), basis);
+        ASSERT_GE(name.size(), extension.size());
+        EXPECT_EQ(name.substr(name.size() - extension.size()), extension);
+    }
+}
+
 // Windows XP to 7 keep the case a name that fits 8.3 was typed in, in one
 // Win32-and-DOS name; DOS knows it in upper case only, so the row, the
 // sort, a walk's (a copy's) names and a scan's paths have it so, code page
@@ -515,6 +550,12 @@ primary start=2048 fs=ntfs
   file /D/freed.txt size=800
   file /D/held.txt size=1000
   delete /D/held.txt
+  names windows
+  file /D/GONE.TXT size=1100
+  delete /D/GONE.TXT
+  names posix
+  file /D/gone.txt size=1200
+  delete /D/gone.txt
 )");
     std::unique_ptr<MemorySource> source = partitionOf(image);
     NtfsVolume volume(source.get(), nullptr);
@@ -543,6 +584,7 @@ primary start=2048 fs=ntfs
         {500, true, "OLD.TXT"},    {600, true, "~"},          // two deleted: the lower record
         {700, true, "FREED.TXT"},  {800, false, "FREED.TXT"}, // a deleted entry's real DOS name
         {900, false, "HELD.TXT"},  {1000, true, "~"},         // a live entry's real DOS name
+        {1100, true, "GONE.TXT"},  {1200, true, "~"},         // a deleted one's, for a deleted entry
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(bySize.count(c.size)) << c.size;
