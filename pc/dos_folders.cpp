@@ -30,7 +30,7 @@ std::string joined(const std::vector<std::string>& folders) {
 
 uint16_t dosMakeFolder(const std::string& text) {
     DosPath path;
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
     if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
     if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
@@ -54,7 +54,7 @@ uint16_t dosChangeFolder(const std::string& text) {
         if (checkDosName(path.last, canonical) != DosNameKind::valid) return errorPathNotFound;
         path.folders.push_back(canonical);
     }
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     if (uint16_t error = openDosFolder(path, folder)) return error;
     if (joined(path.folders).size() > maxCurrentFolder) return errorPathNotFound;
     driveOf(path).currentFolder = path.folders;
@@ -63,7 +63,7 @@ uint16_t dosChangeFolder(const std::string& text) {
 
 uint16_t dosDeleteFile(const std::string& text) {
     DosPath path;
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
     if (uint16_t error = locateExistingFile(text, path, folder, entry)) return error;
     // A read-only file is not deleted, as on FAT.

@@ -176,7 +176,7 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
     if (attributes & (volumeLabel | directory)) return errorAccessDenied;
     if (!handleFree()) return errorTooManyOpenFiles;
     DosPath path;
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
     if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
     if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
@@ -214,7 +214,7 @@ uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& hand
     if (access > readWrite) return errorInvalidAccess;
     if (!handleFree()) return errorTooManyOpenFiles;
     DosPath path;
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
     if (uint16_t error = locateExistingFile(text, path, folder, entry)) return error;
     if (access != readOnly && (!writable(entry) || sharesItsBytes(entry))) return errorAccessDenied;

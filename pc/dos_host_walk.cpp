@@ -36,6 +36,8 @@ std::unique_ptr<HostWalk> HostWalk::clone() const {
         copy->folders.push_back(fcntl(folders[i], F_DUPFD_CLOEXEC, 0));
     }
     copy->linksFollowed = linksFollowed;
+    copy->steps = steps;
+    copy->placesKnown = placesKnown;
     return copy;
 }
 
@@ -57,16 +59,41 @@ std::vector<std::string> HostWalk::hostNames() const {
     return names;
 }
 
-std::string HostWalk::findEntry(const std::string& canonical) const {
+std::string HostWalk::findEntry(const std::string& canonical, struct stat& status) const {
     // The upper-case spelling wins anyway, so when it is there the folder
     // need not be read.
-    struct stat st;
-    if (fstatat(folderFd(), canonical.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return canonical;
-    return otherSpelling(folderFd(), canonical);
+    if (fstatat(folderFd(), canonical.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return canonical;
+    std::string other = otherSpelling(folderFd(), canonical);
+    if (other.empty() || fstatat(folderFd(), other.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
+    return other;
+}
+
+bool HostWalk::enterFound(const std::string& name, const struct stat& status) {
+    if (S_ISLNK(status.st_mode)) return enter(name);
+    if (!S_ISDIR(status.st_mode)) return false;
+    // O_NOFOLLOW: an entry swapped for a link since it was found is
+    // refused; one swapped for another folder is entered, and the step
+    // then no longer matches it, so that stillInPlace says no.
+    int fd = openat(folderFd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    folders.push_back(fd);
+    if (placesKnown) steps.push_back(Step{name, status.st_dev, status.st_ino});
+    return true;
+}
+
+bool HostWalk::stillInPlace() const {
+    if (!placesKnown || linksFollowed != 0 || steps.size() + 1 != folders.size()) return false;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        struct stat st;
+        if (fstatat(folders[i], steps[i].name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (!S_ISDIR(st.st_mode) || st.st_dev != steps[i].device || st.st_ino != steps[i].inode) return false;
+    }
+    return true;
 }
 
 bool HostWalk::leave() {
     if (atRoot()) return false;
+    placesKnown = false;
     close(folders.back());
     folders.pop_back();
     return true;
@@ -121,6 +148,7 @@ bool HostWalk::enter(std::string name) {
     int fd = openat(folderFd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     folders.push_back(fd);
+    placesKnown = false;
     return true;
 }
 

@@ -4,6 +4,8 @@
 // only when its target stays under the root.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +32,9 @@ public:
     // The host entry that stands for the DOS name `canonical` (upper-case
     // 8.3) in the folder reached: an entry with a valid 8.3 name equal to
     // it in either case; of several, the one spelt in upper case, else the
-    // first in byte order. Empty when there is none.
-    std::string findEntry(const std::string& canonical) const;
+    // first in byte order. Empty when there is none; else `status` is the
+    // entry's own (a link not followed).
+    std::string findEntry(const std::string& canonical, struct stat& status) const;
 
     // When `name` is a symbolic link in the folder reached, walks to the
     // folder that holds its target and makes `name` the target's own name
@@ -44,12 +47,33 @@ public:
     // as `follow` does. False when it is no folder under the root.
     bool enter(std::string name);
 
+    // Steps into the entry `name` that findEntry found with `status`, a
+    // folder and no link; false when it is not one (or no longer).
+    bool enterFound(const std::string& name, const struct stat& status);
+
+    // Whether the walk can still be used for the path it was made for:
+    // every folder it stepped into is still the entry of that name in the
+    // folder before it, so that no rename, removal or link put in its place
+    // since then leaves the walk anywhere the path does not lead. Only a
+    // walk made by enterFound alone can tell; any other answers false.
+    bool stillInPlace() const;
+
 private:
     HostWalk() = default;
     bool leave();
 
+    // A folder stepped into by enterFound: its name in the folder before
+    // it and which host folder it was.
+    struct Step {
+        std::string name;
+        dev_t device;
+        ino_t inode;
+    };
+
     std::vector<int> folders;  // folders[0] is the root, not owned
     int linksFollowed = 0;
+    std::vector<Step> steps;   // one per folders[1...] while `placesKnown`
+    bool placesKnown = true;
 };
 
 }  // namespace pc
