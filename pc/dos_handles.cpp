@@ -42,7 +42,9 @@ struct OpenFile {
     int fd = -1;
     uint8_t drive = 0;
     uint8_t access = readOnly;
-    uint64_t position = 0;  // read-only handles; the others use the host's
+    // Read-only handles read from it; the others move the host's position
+    // and keep this one beside it, so that a write need not ask for it.
+    uint64_t position = 0;
     std::vector<uint8_t> block;
     uint64_t blockStart = 0;
     uint32_t blockLength = 0;
@@ -206,11 +208,14 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
         // A name held by a link that leads out stays as it is: O_EXCL
         // refuses it, so nothing is made where the link points.
         if (!entry.hostName.empty()) return errorAccessDenied;
-        bool made = changeHostFolder(folder->folderFd(), true, [&] {
-            fd = openat(folder->folderFd(), entry.canonical.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            return fd >= 0;
-        });
+        bool made = changeHostFolder(
+            folder->folderFd(), true,
+            [&] {
+                fd = openat(folder->folderFd(), entry.canonical.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                return fd >= 0;
+            },
+            folder->folderStatus());
         if (!made) return errorAccessDenied;
     }
     if (attributes & readOnlyAttribute) {
@@ -265,6 +270,7 @@ uint16_t dosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& do
         if (got < 0) return done ? 0 : errorAccessDenied;
         if (got == 0) break;
         done = uint16_t(done + got);
+        file->position += uint64_t(got);
     }
     return 0;
 }
@@ -286,9 +292,7 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     DosDrive* drive = dosDrive(file->drive);
     uint64_t free = drive ? dosDriveFreeBytes(*drive) : 0;
     uint64_t size = uint64_t(before.st_size);
-    off_t at = lseek(file->fd, 0, SEEK_CUR);
-    if (at < 0) return errorAccessDenied;
-    uint64_t position = uint64_t(at);
+    uint64_t position = file->position;
     // Only what lies beyond the present end takes room on the drive.
     uint64_t limit = free >= maxFileSize ? maxFileSize : std::min(size + free, maxFileSize);
     bool mediaGoes = false;
@@ -314,6 +318,7 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
         }
         if (drive) accountDosDriveWrite(*drive, mediaGoes ? beforeFailing : done);
         if (done > 0) after = std::max(size, position + done);
+        file->position += done;
     }
     if (drive) accountDosDriveBytes(*drive, int64_t(after) - int64_t(size));
     if (mediaGoes) {
@@ -329,7 +334,7 @@ uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t&
     int64_t base;
     switch (origin) {
     case 0: base = 0; break;
-    case 1: base = own ? int64_t(file->position) : lseek(file->fd, 0, SEEK_CUR); break;
+    case 1: base = int64_t(file->position); break;
     case 2: base = int64_t(sizeOf(file->fd)); break;
     default: return errorInvalidFunction;
     }
@@ -337,8 +342,8 @@ uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t&
     // A position DX:AX cannot hold, before the start or past 4 GiB, is
     // refused instead of being kept for the next read or write to trip on.
     if (base < 0 || target < 0 || uint64_t(target) > maxFileSize) return errorInvalidFunction;
-    if (own) file->position = uint64_t(target);
-    else if (lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
+    if (!own && lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
+    file->position = uint64_t(target);
     position = uint32_t(target);
     return 0;
 }

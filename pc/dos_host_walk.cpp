@@ -36,8 +36,8 @@ std::unique_ptr<HostWalk> HostWalk::clone() const {
         copy->folders.push_back(fcntl(folders[i], F_DUPFD_CLOEXEC, 0));
     }
     copy->linksFollowed = linksFollowed;
-    copy->steps = steps;
-    copy->placesKnown = placesKnown;
+    // A copy is for following links: it goes elsewhere at once.
+    copy->placesKnown = false;
     return copy;
 }
 
@@ -63,7 +63,7 @@ std::string HostWalk::findEntry(const std::string& canonical, struct stat& statu
     // The upper-case spelling wins anyway, so when it is there the folder
     // need not be read.
     if (fstatat(folderFd(), canonical.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return canonical;
-    std::string other = otherSpelling(folderFd(), canonical);
+    std::string other = otherSpelling(folderFd(), canonical, folderStatus());
     if (other.empty() || fstatat(folderFd(), other.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
     return other;
 }
@@ -72,28 +72,43 @@ bool HostWalk::enterFound(const std::string& name, const struct stat& status) {
     if (S_ISLNK(status.st_mode)) return enter(name);
     if (!S_ISDIR(status.st_mode)) return false;
     // O_NOFOLLOW: an entry swapped for a link since it was found is
-    // refused; one swapped for another folder is entered, and the step
-    // then no longer matches it, so that stillInPlace says no.
+    // refused; one swapped for another folder is entered, and the status
+    // kept then no longer matches it, so that stillInPlace says no.
     int fd = openat(folderFd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     folders.push_back(fd);
-    if (placesKnown) steps.push_back(Step{name, status.st_dev, status.st_ino});
+    if (placesKnown) {
+        if (!hostPath.empty()) hostPath += '/';
+        hostPath += name;
+        status_ = status;
+        statusSeen = true;
+    }
     return true;
 }
 
 bool HostWalk::stillInPlace() const {
-    if (!placesKnown || linksFollowed != 0 || steps.size() + 1 != folders.size()) return false;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        struct stat st;
-        if (fstatat(folders[i], steps[i].name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-        if (!S_ISDIR(st.st_mode) || st.st_dev != steps[i].device || st.st_ino != steps[i].inode) return false;
+    if (!placesKnown || linksFollowed != 0) return false;
+    struct stat st;
+    if (hostPath.empty()) {
+        statusSeen = fstat(folders[0], &st) == 0;
+        status_ = st;
+        return statusSeen;
     }
+    // The kernel looks the names up from the root as a fresh walk would;
+    // what it finds must be the very folder the walk holds.
+    if (fstatat(folders[0], hostPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        !statusSeen || st.st_dev != status_.st_dev || st.st_ino != status_.st_ino) {
+        statusSeen = false;
+        return false;
+    }
+    status_ = st;
     return true;
 }
 
 bool HostWalk::leave() {
     if (atRoot()) return false;
     placesKnown = false;
+    statusSeen = false;
     close(folders.back());
     folders.pop_back();
     return true;
@@ -149,6 +164,7 @@ bool HostWalk::enter(std::string name) {
     if (fd < 0) return false;
     folders.push_back(fd);
     placesKnown = false;
+    statusSeen = false;
     return true;
 }
 

@@ -51,29 +51,31 @@ public:
     // folder and no link; false when it is not one (or no longer).
     bool enterFound(const std::string& name, const struct stat& status);
 
-    // Whether the walk can still be used for the path it was made for:
-    // every folder it stepped into is still the entry of that name in the
-    // folder before it, so that no rename, removal or link put in its place
-    // since then leaves the walk anywhere the path does not lead. Only a
-    // walk made by enterFound alone can tell; any other answers false.
+    // Whether the walk can still be used for the path it was made for: the
+    // names it stepped through, looked up from the root again, still lead
+    // to the folder it reached, so that a rename or removal since then
+    // does not leave the walk where the path no longer leads. Only a walk
+    // made by enterFound alone can tell; any other answers false. One look
+    // for the whole path, which also gives the folder's status afresh.
     bool stillInPlace() const;
+
+    // The reached folder's own status as the walk last saw it, when it was
+    // made or by stillInPlace; nullptr when it has not seen it. A call
+    // that takes the walk uses it for what it asks about the folder.
+    const struct stat* folderStatus() const { return statusSeen ? &status_ : nullptr; }
 
 private:
     HostWalk() = default;
     bool leave();
 
-    // A folder stepped into by enterFound: its name in the folder before
-    // it and which host folder it was.
-    struct Step {
-        std::string name;
-        dev_t device;
-        ino_t inode;
-    };
-
     std::vector<int> folders;  // folders[0] is the root, not owned
     int linksFollowed = 0;
-    std::vector<Step> steps;   // one per folders[1...] while `placesKnown`
+    // While `placesKnown`: the names stepped through by enterFound, joined
+    // by "/", and `status_` is the reached folder's.
+    std::string hostPath;
     bool placesKnown = true;
+    mutable struct stat status_ {};
+    mutable bool statusSeen = false;
 };
 
 }  // namespace pc

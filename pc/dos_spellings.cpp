@@ -44,15 +44,22 @@ constexpr size_t rememberedFolders = 8;
 std::vector<Folder> folders;
 size_t nextReplaced = 0;
 
-bool stampOf(int folderFd, Stamp& stamp) {
-    struct stat st;
-    if (fstat(folderFd, &st) != 0) return false;
+void stampFrom(const struct stat& st, Stamp& stamp) {
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     stamp.modified = st.st_mtim;
     stamp.changed = st.st_ctim;
     stamp.size = st.st_size;
     stamp.links = st.st_nlink;
+}
+
+bool stampOf(int folderFd, const struct stat* seen, Stamp& stamp) {
+    struct stat st;
+    if (!seen) {
+        if (fstat(folderFd, &st) != 0) return false;
+        seen = &st;
+    }
+    stampFrom(*seen, stamp);
     return true;
 }
 
@@ -89,9 +96,9 @@ void read(int folderFd, Folder& folder) {
 
 }  // namespace
 
-std::string otherSpelling(int folderFd, const std::string& canonical) {
+std::string otherSpelling(int folderFd, const std::string& canonical, const struct stat* seen) {
     Stamp stamp;
-    if (!stampOf(folderFd, stamp)) return std::string();
+    if (!stampOf(folderFd, seen, stamp)) return std::string();
     Folder* folder = remembered(stamp);
     if (!folder) {
         if (folders.size() < rememberedFolders) {
@@ -111,15 +118,16 @@ std::string otherSpelling(int folderFd, const std::string& canonical) {
     return it == folder->spellings.end() ? std::string() : it->second;
 }
 
-bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool()>& change) {
+bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool()>& change,
+                      const struct stat* seen) {
     Stamp before;
-    bool known = stampOf(folderFd, before);
+    bool known = stampOf(folderFd, seen, before);
     bool done = change();
     Folder* folder = known ? remembered(before) : nullptr;
     if (!done || !folder) return done;
     Stamp after;
     // Only a folder that was up to date before the change is kept.
-    if (upperCaseOnly && folder->stamp == before && stampOf(folderFd, after)) {
+    if (upperCaseOnly && folder->stamp == before && stampOf(folderFd, nullptr, after) && after.sameFolder(before)) {
         folder->stamp = after;
     } else {
         folder->stamp = Stamp{};

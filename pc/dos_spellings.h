@@ -4,6 +4,8 @@
 // folder from reading that folder twice for every file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -12,13 +14,17 @@ namespace pc {
 // The host name in folder `folderFd` that spells the upper-case 8.3 name
 // `canonical` in some other case (of several, the first in byte order);
 // empty when there is none. What is remembered holds while the folder's
-// times, size and link count stay as they were.
-std::string otherSpelling(int folderFd, const std::string& canonical);
+// times, size and link count stay as they were. `seen`, when given, is the
+// folder's status taken in this same call, which then need not be asked
+// for again.
+std::string otherSpelling(int folderFd, const std::string& canonical, const struct stat* seen = nullptr);
 
 // Runs `change` (a create, a new folder or a removal in folder `folderFd`
 // by this machine). When it touches only a name spelt in upper case, what
-// is remembered of the folder stays valid across it.
-bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool()>& change);
+// is remembered of the folder stays valid across it. `before`, when given,
+// is the folder's status taken in this same call before the change.
+bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool()>& change,
+                      const struct stat* before = nullptr);
 
 void forgetHostSpellings();
 
