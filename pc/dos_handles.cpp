@@ -51,6 +51,11 @@ struct OpenFile {
     bool blockValid = false;
     dev_t device = 0;  // the host file, for read-only handles
     ino_t inode = 0;
+    // A file this handle made, while no handle has been opened since: no
+    // other handle can hold it, so its size is what the handle wrote and
+    // no read block can be of it. A write then asks the host nothing.
+    bool alone = false;
+    uint64_t size = 0;
 };
 
 OpenFile files[handleCount];
@@ -82,6 +87,7 @@ bool handleFree() {
 uint16_t takeHandle(int fd, uint8_t drive, uint8_t access, uint16_t& handle) {
     for (uint16_t h = firstFileHandle; h < handleCount; ++h) {
         if (files[h].fd >= 0) continue;
+        for (OpenFile& other : files) other.alone = false;
         files[h] = OpenFile{};
         files[h].fd = fd;
         files[h].drive = drive;
@@ -222,7 +228,10 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
         struct stat st;
         if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~mode_t(0222));
     }
-    return takeHandle(fd, path.drive, readWrite, handle);
+    bool madeHere = !entry.exists || sharesItsBytes(entry);
+    if (uint16_t error = takeHandle(fd, path.drive, readWrite, handle)) return error;
+    files[handle].alone = madeHere;
+    return 0;
 }
 
 uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& handle) {
@@ -286,12 +295,15 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     if (!file) return errorInvalidHandle;
     if (file->access == readOnly) return errorAccessDenied;
     if (uint16_t error = useDosDrive(file->drive)) return error;
-    struct stat before;
-    if (fstat(file->fd, &before) != 0) return errorAccessDenied;
-    dropBlocksOf(before);
+    uint64_t size = file->size;
+    if (!file->alone) {
+        struct stat before;
+        if (fstat(file->fd, &before) != 0) return errorAccessDenied;
+        dropBlocksOf(before);
+        size = uint64_t(before.st_size);
+    }
     DosDrive* drive = dosDrive(file->drive);
     uint64_t free = drive ? dosDriveFreeBytes(*drive) : 0;
-    uint64_t size = uint64_t(before.st_size);
     uint64_t position = file->position;
     // Only what lies beyond the present end takes room on the drive.
     uint64_t limit = free >= maxFileSize ? maxFileSize : std::min(size + free, maxFileSize);
@@ -321,6 +333,7 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
         file->position += done;
     }
     if (drive) accountDosDriveBytes(*drive, int64_t(after) - int64_t(size));
+    file->size = after;
     if (mediaGoes) {
         if (uint16_t error = useDosDrive(file->drive)) return error;
     }
