@@ -56,7 +56,10 @@ public:
     // to the folder it reached, so that a rename or removal since then
     // does not leave the walk where the path no longer leads. Only a walk
     // made by enterFound alone can tell; any other answers false. One look
-    // for the whole path, which also gives the folder's status afresh.
+    // for the whole path, which also gives the folder's status afresh. A
+    // name on the way that the host has since made a link is followed by
+    // that look, and passes only when it leads to the very folder the walk
+    // holds, which the walk checked to be under the root when it got there.
     bool stillInPlace() const;
 
     // The reached folder's own status as the walk last saw it, when it was

@@ -32,7 +32,7 @@ uint16_t parseDosPath(const std::string& text, DosPath& path);
 // them is missing or leads out of the drive's folder. The walk is shared
 // and must not be stepped on: a drive keeps its last one, and the next
 // call for the same folder takes it again while stillInPlace says so,
-// which costs a look at each of its folders instead of opening them anew.
+// which costs one look instead of opening every folder of the path anew.
 uint16_t openDosFolder(const DosPath& path, std::shared_ptr<const HostWalk>& walk);
 
 // What the last component of a path names in the folder a walk reached.

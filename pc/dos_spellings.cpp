@@ -44,6 +44,13 @@ constexpr size_t rememberedFolders = 8;
 std::vector<Folder> folders;
 size_t nextReplaced = 0;
 
+struct Missing {
+    bool known = false;
+    Stamp stamp;
+    std::string canonical;
+};
+Missing missing;
+
 void stampFrom(const struct stat& st, Stamp& stamp) {
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
@@ -122,6 +129,7 @@ bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool
                       const struct stat* seen) {
     Stamp before;
     bool known = stampOf(folderFd, seen, before);
+    missing.known = false;
     bool done = change();
     Folder* folder = known ? remembered(before) : nullptr;
     if (!done || !folder) return done;
@@ -135,7 +143,21 @@ bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool
     return done;
 }
 
+bool knownMissing(const struct stat& folder, const std::string& canonical) {
+    if (!missing.known || missing.canonical != canonical) return false;
+    Stamp stamp;
+    stampFrom(folder, stamp);
+    return stamp == missing.stamp;
+}
+
+void rememberMissing(const struct stat& folder, const std::string& canonical) {
+    stampFrom(folder, missing.stamp);
+    missing.canonical = canonical;
+    missing.known = true;
+}
+
 void forgetHostSpellings() {
+    missing = Missing{};
     folders.clear();
     nextReplaced = 0;
 }

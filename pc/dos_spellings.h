@@ -26,6 +26,13 @@ std::string otherSpelling(int folderFd, const std::string& canonical, const stru
 bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool()>& change,
                       const struct stat* before = nullptr);
 
+// A name looked for and found in no spelling, remembered with the status
+// of its folder at that moment, so that the create that follows the test
+// for a file need not look again: it is still missing while the folder's
+// status is the same and this machine has changed no folder since.
+bool knownMissing(const struct stat& folder, const std::string& canonical);
+void rememberMissing(const struct stat& folder, const std::string& canonical);
+
 void forgetHostSpellings();
 
 }  // namespace pc
