@@ -37,7 +37,7 @@ uint16_t dosMakeFolder(const std::string& text) {
     if (entry.kind == DosNameKind::device) return errorAccessDenied;
     if (!entry.hostName.empty()) return errorAccessDenied;
     bool made = changeHostFolder(
-        folder->folderFd(), true, [&] { return mkdirat(folder->folderFd(), entry.canonical.c_str(), 0777) == 0; },
+        folder->folderFd(), HostChange::makesUpperCase, entry.canonical, [&] { return mkdirat(folder->folderFd(), entry.canonical.c_str(), 0777) == 0; },
         folder->folderStatus());
     if (!made) return errorAccessDenied;
     return 0;
@@ -76,7 +76,8 @@ uint16_t dosDeleteFile(const std::string& text) {
     // Nor is a disk the BIOS serves: its bytes would go with the run.
     if (!isLink && attachedDiskOf(entry.status) >= 0) return errorAccessDenied;
     bool removed = changeHostFolder(
-        folder->folderFd(), entry.hostName == entry.canonical,
+        folder->folderFd(),
+        entry.hostName == entry.canonical ? HostChange::removesUpperCase : HostChange::other, entry.canonical,
         [&] { return unlinkat(folder->folderFd(), entry.hostName.c_str(), 0) == 0; }, folder->folderStatus());
     if (!removed) return errorAccessDenied;
     if (!isLink) accountDosDriveBytes(driveOf(path), -int64_t(entry.status.st_size));

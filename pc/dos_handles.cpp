@@ -133,7 +133,7 @@ bool sharesItsBytes(const DosEntry& entry) { return entry.status.st_nlink > 1; }
 int replaceEntry(const DosEntry& entry) {
     int folderFd = entry.target->folderFd();
     int fd = -1;
-    changeHostFolder(folderFd, false, [&] {
+    changeHostFolder(folderFd, HostChange::other, entry.targetName, [&] {
         if (unlinkat(folderFd, entry.targetName.c_str(), 0) != 0) return false;
         fd = openat(folderFd, entry.targetName.c_str(),
                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, entry.status.st_mode & 0777);
@@ -215,7 +215,7 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
         // refuses it, so nothing is made where the link points.
         if (!entry.hostName.empty()) return errorAccessDenied;
         bool made = changeHostFolder(
-            folder->folderFd(), true,
+            folder->folderFd(), HostChange::makesUpperCase, entry.canonical,
             [&] {
                 fd = openat(folder->folderFd(), entry.canonical.c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

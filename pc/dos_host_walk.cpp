@@ -61,16 +61,18 @@ std::vector<std::string> HostWalk::hostNames() const {
 
 std::string HostWalk::findEntry(const std::string& canonical, struct stat& status) const {
     const struct stat* seen = folderStatus();
-    if (seen && knownMissing(*seen, canonical)) return std::string();
+    std::string hostName;
+    KnownEntry known = seen ? knownEntry(*seen, canonical, hostName) : KnownEntry::unknown;
+    // A folder remembered as it is now tells without a look at the host:
+    // a copy asks for many names its folder does not hold yet.
+    if (known == KnownEntry::missing) return std::string();
+    if (known == KnownEntry::found)
+        return fstatat(folderFd(), hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? hostName : std::string();
     // The upper-case spelling wins anyway, so when it is there the folder
     // need not be read.
     if (fstatat(folderFd(), canonical.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return canonical;
     std::string other = otherSpelling(folderFd(), canonical, seen);
-    if (other.empty()) {
-        if (seen) rememberMissing(*seen, canonical);
-        return std::string();
-    }
-    if (fstatat(folderFd(), other.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
+    if (other.empty() || fstatat(folderFd(), other.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
     return other;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "pc/dos_names.h"
@@ -36,6 +37,7 @@ struct Stamp {
 struct Folder {
     Stamp stamp;
     std::map<std::string, std::string> spellings;  // DOS name -> host name
+    std::set<std::string> upperCase;               // DOS names spelt so on the host
 };
 
 // A few folders are enough: a copy works in one destination folder at a
@@ -43,13 +45,6 @@ struct Folder {
 constexpr size_t rememberedFolders = 8;
 std::vector<Folder> folders;
 size_t nextReplaced = 0;
-
-struct Missing {
-    bool known = false;
-    Stamp stamp;
-    std::string canonical;
-};
-Missing missing;
 
 void stampFrom(const struct stat& st, Stamp& stamp) {
     stamp.device = st.st_dev;
@@ -79,6 +74,7 @@ Folder* remembered(const Stamp& stamp) {
 
 void read(int folderFd, Folder& folder) {
     folder.spellings.clear();
+    folder.upperCase.clear();
     int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return;
     DIR* dir = fdopendir(listFd);
@@ -90,7 +86,10 @@ void read(int folderFd, Folder& folder) {
         std::string name = entry->d_name, canonical;
         if (!isHostName83(name)) continue;
         checkDosName(name, canonical);
-        if (name == canonical) continue;
+        if (name == canonical) {
+            folder.upperCase.insert(canonical);
+            continue;
+        }
         auto it = folder.spellings.find(canonical);
         if (it == folder.spellings.end()) {
             folder.spellings.emplace(canonical, name);
@@ -125,39 +124,42 @@ std::string otherSpelling(int folderFd, const std::string& canonical, const stru
     return it == folder->spellings.end() ? std::string() : it->second;
 }
 
-bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool()>& change,
+KnownEntry knownEntry(const struct stat& seen, const std::string& canonical, std::string& hostName) {
+    Stamp stamp;
+    stampFrom(seen, stamp);
+    Folder* folder = remembered(stamp);
+    if (!folder || !(folder->stamp == stamp)) return KnownEntry::unknown;
+    if (folder->upperCase.count(canonical)) {
+        hostName = canonical;
+        return KnownEntry::found;
+    }
+    auto it = folder->spellings.find(canonical);
+    if (it == folder->spellings.end()) return KnownEntry::missing;
+    hostName = it->second;
+    return KnownEntry::found;
+}
+
+bool changeHostFolder(int folderFd, HostChange kind, const std::string& name, const std::function<bool()>& change,
                       const struct stat* seen) {
     Stamp before;
     bool known = stampOf(folderFd, seen, before);
-    missing.known = false;
     bool done = change();
     Folder* folder = known ? remembered(before) : nullptr;
     if (!done || !folder) return done;
     Stamp after;
     // Only a folder that was up to date before the change is kept.
-    if (upperCaseOnly && folder->stamp == before && stampOf(folderFd, nullptr, after) && after.sameFolder(before)) {
+    if (kind != HostChange::other && folder->stamp == before && stampOf(folderFd, nullptr, after) &&
+        after.sameFolder(before)) {
         folder->stamp = after;
+        if (kind == HostChange::makesUpperCase) folder->upperCase.insert(name);
+        else folder->upperCase.erase(name);
     } else {
         folder->stamp = Stamp{};
     }
     return done;
 }
 
-bool knownMissing(const struct stat& folder, const std::string& canonical) {
-    if (!missing.known || missing.canonical != canonical) return false;
-    Stamp stamp;
-    stampFrom(folder, stamp);
-    return stamp == missing.stamp;
-}
-
-void rememberMissing(const struct stat& folder, const std::string& canonical) {
-    stampFrom(folder, missing.stamp);
-    missing.canonical = canonical;
-    missing.known = true;
-}
-
 void forgetHostSpellings() {
-    missing = Missing{};
     folders.clear();
     nextReplaced = 0;
 }

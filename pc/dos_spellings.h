@@ -19,19 +19,23 @@ namespace pc {
 // for again.
 std::string otherSpelling(int folderFd, const std::string& canonical, const struct stat* seen = nullptr);
 
-// Runs `change` (a create, a new folder or a removal in folder `folderFd`
-// by this machine). When it touches only a name spelt in upper case, what
-// is remembered of the folder stays valid across it. `before`, when given,
-// is the folder's status taken in this same call before the change.
-bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool()>& change,
-                      const struct stat* before = nullptr);
+// What the remembered listing of a folder whose status `seen` was taken
+// in this same call says of the DOS name `canonical`: nothing while the
+// folder is not remembered as it is now; else whether some host entry
+// spells it, and which (the upper-case one when there is one).
+enum class KnownEntry { unknown, missing, found };
+KnownEntry knownEntry(const struct stat& seen, const std::string& canonical, std::string& hostName);
 
-// A name looked for and found in no spelling, remembered with the status
-// of its folder at that moment, so that the create that follows the test
-// for a file need not look again: it is still missing while the folder's
-// status is the same and this machine has changed no folder since.
-bool knownMissing(const struct stat& folder, const std::string& canonical);
-void rememberMissing(const struct stat& folder, const std::string& canonical);
+// What a change made by this machine does to a folder: make or remove the
+// entry `name`, spelt in upper case, or anything else.
+enum class HostChange { makesUpperCase, removesUpperCase, other };
+
+// Runs `change` (a create, a new folder or a removal in folder `folderFd`
+// by this machine). When it makes or removes a name spelt in upper case,
+// what is remembered of the folder stays valid across it. `before`, when
+// given, is the folder's status taken in this same call before the change.
+bool changeHostFolder(int folderFd, HostChange kind, const std::string& name, const std::function<bool()>& change,
+                      const struct stat* before = nullptr);
 
 void forgetHostSpellings();
 
