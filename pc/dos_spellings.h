@@ -1,7 +1,8 @@
-// Which host names spell a DOS name in other than upper case, remembered
-// per folder. Finding "readme.txt" for README.TXT means reading the whole
-// folder; remembering it keeps a copy of thousands of files into one
-// folder from reading that folder twice for every file.
+// Which host names spell a DOS name, remembered per folder. Finding
+// "readme.txt" for README.TXT means reading the whole folder; remembering
+// it keeps a copy of thousands of files into one folder from reading that
+// folder twice for every file, and knowing the names spelt in upper case
+// too answers "not there" for each new file without asking the host.
 #pragma once
 
 #include <sys/stat.h>
