@@ -249,7 +249,8 @@ TEST(FixtureNtfsFill, BulkFilesWithASizeHoldResidentData) {
     Filled f = fill("fill-bulk-data", "bulk /B count=30 per-folder=20 size=" + size + "\n");
     for (const char* path : {"/B/D0000/F000000.DAT", "/B/D0001/F000029.DAT"}) {
         EXPECT_EQ(f.data(path), expected(std::string("file ") + path + " size=" + size)) << path;
-        const fixtures::MftAttribute* data = attribute(f.record(path), 0x80);
+        MftRecord record = f.record(path);
+        const fixtures::MftAttribute* data = attribute(record, 0x80);
         ASSERT_NE(data, nullptr) << path;
         EXPECT_FALSE(data->nonResident) << path;
     }
