@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace pc {
+
+class HostWalk;
 
 struct DosDrive {
     bool mapped = false;
@@ -19,6 +22,10 @@ struct DosDrive {
     bool failsLater = false;       // notready=BYTES was given
     uint64_t bytesBeforeFailing = 0;  // what writes may still put on it before its media goes
     std::vector<std::string> currentFolder;  // upper-case names from the root
+    // The folder the last call reached and its upper-case names from the
+    // root: a copy makes file after file in one folder.
+    std::shared_ptr<const HostWalk> lastWalk;
+    std::vector<std::string> lastWalkFolders;
 };
 
 constexpr uint8_t dosDriveCount = 26;

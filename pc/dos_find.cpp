@@ -179,7 +179,7 @@ void* dosTransferArea(uint16_t& segment, uint16_t& offset) {
 uint16_t dosFindFirst(const std::string& text, uint16_t attributeMask) {
     DosPath path;
     if (uint16_t error = parseDosPath(text, path)) return error;
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     if (uint16_t error = openDosFolder(path, folder)) return error;
     if (path.last.empty()) return errorPathNotFound;
     FcbName pattern;

@@ -30,15 +30,15 @@ std::string joined(const std::vector<std::string>& folders) {
 
 uint16_t dosMakeFolder(const std::string& text) {
     DosPath path;
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
     if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
     if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
     if (entry.kind == DosNameKind::device) return errorAccessDenied;
     if (!entry.hostName.empty()) return errorAccessDenied;
-    bool made = changeHostFolder(folder->folderFd(), true, [&] {
-        return mkdirat(folder->folderFd(), entry.canonical.c_str(), 0777) == 0;
-    });
+    bool made = changeHostFolder(
+        folder->folderFd(), HostChange::makesUpperCase, entry.canonical, [&] { return mkdirat(folder->folderFd(), entry.canonical.c_str(), 0777) == 0; },
+        folder->folderStatus());
     if (!made) return errorAccessDenied;
     return 0;
 }
@@ -54,7 +54,7 @@ uint16_t dosChangeFolder(const std::string& text) {
         if (checkDosName(path.last, canonical) != DosNameKind::valid) return errorPathNotFound;
         path.folders.push_back(canonical);
     }
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     if (uint16_t error = openDosFolder(path, folder)) return error;
     if (joined(path.folders).size() > maxCurrentFolder) return errorPathNotFound;
     driveOf(path).currentFolder = path.folders;
@@ -63,7 +63,7 @@ uint16_t dosChangeFolder(const std::string& text) {
 
 uint16_t dosDeleteFile(const std::string& text) {
     DosPath path;
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
     if (uint16_t error = locateExistingFile(text, path, folder, entry)) return error;
     // A read-only file is not deleted, as on FAT.
@@ -75,9 +75,10 @@ uint16_t dosDeleteFile(const std::string& text) {
                       0 && S_ISLNK(own.st_mode);
     // Nor is a disk the BIOS serves: its bytes would go with the run.
     if (!isLink && attachedDiskOf(entry.status) >= 0) return errorAccessDenied;
-    bool removed = changeHostFolder(folder->folderFd(), entry.hostName == entry.canonical, [&] {
-        return unlinkat(folder->folderFd(), entry.hostName.c_str(), 0) == 0;
-    });
+    bool removed = changeHostFolder(
+        folder->folderFd(),
+        entry.hostName == entry.canonical ? HostChange::removesUpperCase : HostChange::other, entry.canonical,
+        [&] { return unlinkat(folder->folderFd(), entry.hostName.c_str(), 0) == 0; }, folder->folderStatus());
     if (!removed) return errorAccessDenied;
     if (!isLink) accountDosDriveBytes(driveOf(path), -int64_t(entry.status.st_size));
     return 0;

@@ -32,25 +32,43 @@ enum Access : uint8_t { readOnly = 0, writeOnly = 1, readWrite = 2 };
 // A handle opened for reading only keeps its own position and serves
 // reads from one block of the file, as DOS's buffers would: a program that
 // reads a table a byte at a time, seeking before each byte, makes no
-// system call for bytes of the block it read last.
+// system call for bytes of the block it read last. A write to the same
+// host file through another handle drops the block; writes to other
+// files leave it, so that reading a table between the files of a copy
+// does not read the block again for each file.
 constexpr uint32_t blockBytes = 16384;
 
 struct OpenFile {
     int fd = -1;
     uint8_t drive = 0;
     uint8_t access = readOnly;
-    uint64_t position = 0;  // read-only handles; the others use the host's
+    // Read-only handles read from it; the others move the host's position
+    // and keep this one beside it, so that a write need not ask for it.
+    uint64_t position = 0;
     std::vector<uint8_t> block;
     uint64_t blockStart = 0;
     uint32_t blockLength = 0;
-    uint64_t blockWrites = ~0ull;  // `writesMade` when the block was read
+    bool blockValid = false;
+    dev_t device = 0;  // the host file, for read-only handles
+    ino_t inode = 0;
+    // A file this handle made, while no handle has been opened since: no
+    // other handle can hold it, so its size is what the handle wrote and
+    // no read block can be of it. A write then asks the host nothing.
+    bool alone = false;
+    uint64_t size = 0;
 };
 
 OpenFile files[handleCount];
 
-// Counts the machine's writes to files: a block read before the last
-// write may hold bytes the write has changed since.
-uint64_t writesMade = 0;
+// `changed` (a host file's status) is about to be or has been written:
+// what read-only handles hold of it may be stale.
+void dropBlocksOf(const struct stat& changed) {
+    for (uint16_t h = firstFileHandle; h < handleCount; ++h) {
+        OpenFile& file = files[h];
+        if (file.fd >= 0 && file.access == readOnly && file.device == changed.st_dev && file.inode == changed.st_ino)
+            file.blockValid = false;
+    }
+}
 
 OpenFile* fileOf(uint16_t handle) {
     if (handle < firstFileHandle || handle >= handleCount || files[handle].fd < 0) return nullptr;
@@ -69,6 +87,7 @@ bool handleFree() {
 uint16_t takeHandle(int fd, uint8_t drive, uint8_t access, uint16_t& handle) {
     for (uint16_t h = firstFileHandle; h < handleCount; ++h) {
         if (files[h].fd >= 0) continue;
+        for (OpenFile& other : files) other.alone = false;
         files[h] = OpenFile{};
         files[h].fd = fd;
         files[h].drive = drive;
@@ -80,13 +99,13 @@ uint16_t takeHandle(int fd, uint8_t drive, uint8_t access, uint16_t& handle) {
     return errorTooManyOpenFiles;
 }
 
-// Opens an existing regular file named by the entry. O_NONBLOCK keeps a
-// FIFO put in its place from stopping the machine; it is refused below.
-int openEntry(const DosEntry& entry, int flags) {
+// Opens an existing regular file named by the entry, whose status goes to
+// `st`. O_NONBLOCK keeps a FIFO put in its place from stopping the
+// machine; it is refused below.
+int openEntry(const DosEntry& entry, int flags, struct stat& st) {
     int fd = openat(entry.target->folderFd(), entry.targetName.c_str(),
                     flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         errno = EACCES;
@@ -114,7 +133,7 @@ bool sharesItsBytes(const DosEntry& entry) { return entry.status.st_nlink > 1; }
 int replaceEntry(const DosEntry& entry) {
     int folderFd = entry.target->folderFd();
     int fd = -1;
-    changeHostFolder(folderFd, false, [&] {
+    changeHostFolder(folderFd, HostChange::other, entry.targetName, [&] {
         if (unlinkat(folderFd, entry.targetName.c_str(), 0) != 0) return false;
         fd = openat(folderFd, entry.targetName.c_str(),
                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, entry.status.st_mode & 0777);
@@ -133,7 +152,7 @@ uint64_t sizeOf(int fd) {
 bool readBuffered(OpenFile& file, uint8_t* bytes, uint16_t count, uint16_t& done) {
     while (done < count) {
         uint16_t wanted = uint16_t(count - done);
-        bool current = file.blockWrites == writesMade && file.position >= file.blockStart &&
+        bool current = file.blockValid && file.position >= file.blockStart &&
                        file.position < file.blockStart + file.blockLength;
         if (current) {
             uint64_t available = file.blockStart + file.blockLength - file.position;
@@ -159,11 +178,11 @@ bool readBuffered(OpenFile& file, uint8_t* bytes, uint16_t count, uint16_t& done
         uint64_t start = file.position - file.position % blockBytes;
         ssize_t got = pread(file.fd, file.block.data(), blockBytes, off_t(start));
         if (got < 0 && errno == EINTR) continue;
-        file.blockWrites = ~0ull;
+        file.blockValid = false;
         if (got < 0) return done != 0;
         file.blockStart = start;
         file.blockLength = uint32_t(got);
-        file.blockWrites = writesMade;
+        file.blockValid = true;
         if (file.position >= start + uint64_t(got)) return true;  // at or past the end
     }
     return true;
@@ -176,7 +195,7 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
     if (attributes & (volumeLabel | directory)) return errorAccessDenied;
     if (!handleFree()) return errorTooManyOpenFiles;
     DosPath path;
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
     if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
     if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
@@ -185,26 +204,34 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
     int fd;
     if (entry.exists) {
         if (!S_ISREG(entry.status.st_mode) || !writable(entry)) return errorAccessDenied;
-        fd = sharesItsBytes(entry) ? replaceEntry(entry) : openEntry(entry, O_RDWR | O_TRUNC);
+        struct stat opened;
+        fd = sharesItsBytes(entry) ? replaceEntry(entry) : openEntry(entry, O_RDWR | O_TRUNC, opened);
         if (fd < 0) return errorAccessDenied;
-        ++writesMade;
+        // A replaced entry is a new host file: the old one is unchanged.
+        if (!sharesItsBytes(entry)) dropBlocksOf(opened);
         accountDosDriveBytes(drive, -int64_t(entry.status.st_size));
     } else {
         // A name held by a link that leads out stays as it is: O_EXCL
         // refuses it, so nothing is made where the link points.
         if (!entry.hostName.empty()) return errorAccessDenied;
-        bool made = changeHostFolder(folder->folderFd(), true, [&] {
-            fd = openat(folder->folderFd(), entry.canonical.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            return fd >= 0;
-        });
+        bool made = changeHostFolder(
+            folder->folderFd(), HostChange::makesUpperCase, entry.canonical,
+            [&] {
+                fd = openat(folder->folderFd(), entry.canonical.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                return fd >= 0;
+            },
+            folder->folderStatus());
         if (!made) return errorAccessDenied;
     }
     if (attributes & readOnlyAttribute) {
         struct stat st;
         if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~mode_t(0222));
     }
-    return takeHandle(fd, path.drive, readWrite, handle);
+    bool madeHere = !entry.exists || sharesItsBytes(entry);
+    if (uint16_t error = takeHandle(fd, path.drive, readWrite, handle)) return error;
+    files[handle].alone = madeHere;
+    return 0;
 }
 
 uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& handle) {
@@ -214,14 +241,18 @@ uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& hand
     if (access > readWrite) return errorInvalidAccess;
     if (!handleFree()) return errorTooManyOpenFiles;
     DosPath path;
-    std::unique_ptr<HostWalk> folder;
+    std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
     if (uint16_t error = locateExistingFile(text, path, folder, entry)) return error;
     if (access != readOnly && (!writable(entry) || sharesItsBytes(entry))) return errorAccessDenied;
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    int fd = openEntry(entry, flags[access]);
+    struct stat opened;
+    int fd = openEntry(entry, flags[access], opened);
     if (fd < 0) return errno == ENOENT ? errorFileNotFound : errorAccessDenied;
-    return takeHandle(fd, path.drive, access, handle);
+    if (uint16_t error = takeHandle(fd, path.drive, access, handle)) return error;
+    files[handle].device = opened.st_dev;
+    files[handle].inode = opened.st_ino;
+    return 0;
 }
 
 uint16_t dosCloseFile(uint16_t handle) {
@@ -248,6 +279,7 @@ uint16_t dosReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& do
         if (got < 0) return done ? 0 : errorAccessDenied;
         if (got == 0) break;
         done = uint16_t(done + got);
+        file->position += uint64_t(got);
     }
     return 0;
 }
@@ -263,19 +295,25 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     if (!file) return errorInvalidHandle;
     if (file->access == readOnly) return errorAccessDenied;
     if (uint16_t error = useDosDrive(file->drive)) return error;
-    ++writesMade;
+    uint64_t size = file->size;
+    if (!file->alone) {
+        struct stat before;
+        if (fstat(file->fd, &before) != 0) return errorAccessDenied;
+        dropBlocksOf(before);
+        size = uint64_t(before.st_size);
+    }
     DosDrive* drive = dosDrive(file->drive);
     uint64_t free = drive ? dosDriveFreeBytes(*drive) : 0;
-    uint64_t size = sizeOf(file->fd);
-    off_t at = lseek(file->fd, 0, SEEK_CUR);
-    if (at < 0) return errorAccessDenied;
-    uint64_t position = uint64_t(at);
+    uint64_t position = file->position;
     // Only what lies beyond the present end takes room on the drive.
     uint64_t limit = free >= maxFileSize ? maxFileSize : std::min(size + free, maxFileSize);
     bool mediaGoes = false;
+    // The size afterwards, known without asking the host again.
+    uint64_t after = size;
     if (count == 0) {
         if (position > size && position > limit) return 0;
         if (ftruncate(file->fd, off_t(position)) != 0) return errorAccessDenied;
+        after = position;
     } else {
         uint64_t fits = position < limit ? limit - position : 0;
         uint16_t wanted = uint16_t(std::min<uint64_t>(count, fits));
@@ -291,8 +329,11 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
             done = uint16_t(done + put);
         }
         if (drive) accountDosDriveWrite(*drive, mediaGoes ? beforeFailing : done);
+        if (done > 0) after = std::max(size, position + done);
+        file->position += done;
     }
-    if (drive) accountDosDriveBytes(*drive, int64_t(sizeOf(file->fd)) - int64_t(size));
+    if (drive) accountDosDriveBytes(*drive, int64_t(after) - int64_t(size));
+    file->size = after;
     if (mediaGoes) {
         if (uint16_t error = useDosDrive(file->drive)) return error;
     }
@@ -306,7 +347,7 @@ uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t&
     int64_t base;
     switch (origin) {
     case 0: base = 0; break;
-    case 1: base = own ? int64_t(file->position) : lseek(file->fd, 0, SEEK_CUR); break;
+    case 1: base = int64_t(file->position); break;
     case 2: base = int64_t(sizeOf(file->fd)); break;
     default: return errorInvalidFunction;
     }
@@ -314,8 +355,8 @@ uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t&
     // A position DX:AX cannot hold, before the start or past 4 GiB, is
     // refused instead of being kept for the next read or write to trip on.
     if (base < 0 || target < 0 || uint64_t(target) > maxFileSize) return errorInvalidFunction;
-    if (own) file->position = uint64_t(target);
-    else if (lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
+    if (!own && lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
+    file->position = uint64_t(target);
     position = uint32_t(target);
     return 0;
 }

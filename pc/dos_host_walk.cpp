@@ -36,6 +36,8 @@ std::unique_ptr<HostWalk> HostWalk::clone() const {
         copy->folders.push_back(fcntl(folders[i], F_DUPFD_CLOEXEC, 0));
     }
     copy->linksFollowed = linksFollowed;
+    // A copy is for following links: it goes elsewhere at once.
+    copy->placesKnown = false;
     return copy;
 }
 
@@ -57,16 +59,64 @@ std::vector<std::string> HostWalk::hostNames() const {
     return names;
 }
 
-std::string HostWalk::findEntry(const std::string& canonical) const {
+std::string HostWalk::findEntry(const std::string& canonical, struct stat& status) const {
+    const struct stat* seen = folderStatus();
+    std::string hostName;
+    KnownEntry known = seen ? knownEntry(*seen, canonical, hostName) : KnownEntry::unknown;
+    // A folder remembered as it is now tells without a look at the host:
+    // a copy asks for many names its folder does not hold yet.
+    if (known == KnownEntry::missing) return std::string();
+    if (known == KnownEntry::found)
+        return fstatat(folderFd(), hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? hostName : std::string();
     // The upper-case spelling wins anyway, so when it is there the folder
     // need not be read.
+    if (fstatat(folderFd(), canonical.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return canonical;
+    std::string other = otherSpelling(folderFd(), canonical, seen);
+    if (other.empty() || fstatat(folderFd(), other.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
+    return other;
+}
+
+bool HostWalk::enterFound(const std::string& name, const struct stat& status) {
+    if (S_ISLNK(status.st_mode)) return enter(name);
+    if (!S_ISDIR(status.st_mode)) return false;
+    // O_NOFOLLOW: an entry swapped for a link since it was found is
+    // refused; one swapped for another folder is entered, and the status
+    // kept then no longer matches it, so that stillInPlace says no.
+    int fd = openat(folderFd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    folders.push_back(fd);
+    if (placesKnown) {
+        if (!hostPath.empty()) hostPath += '/';
+        hostPath += name;
+        status_ = status;
+        statusSeen = true;
+    }
+    return true;
+}
+
+bool HostWalk::stillInPlace() const {
+    if (!placesKnown || linksFollowed != 0) return false;
     struct stat st;
-    if (fstatat(folderFd(), canonical.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return canonical;
-    return otherSpelling(folderFd(), canonical);
+    if (hostPath.empty()) {
+        statusSeen = fstat(folders[0], &st) == 0;
+        status_ = st;
+        return statusSeen;
+    }
+    // The kernel looks the names up from the root as a fresh walk would;
+    // what it finds must be the very folder the walk holds.
+    if (fstatat(folders[0], hostPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        !statusSeen || st.st_dev != status_.st_dev || st.st_ino != status_.st_ino) {
+        statusSeen = false;
+        return false;
+    }
+    status_ = st;
+    return true;
 }
 
 bool HostWalk::leave() {
     if (atRoot()) return false;
+    placesKnown = false;
+    statusSeen = false;
     close(folders.back());
     folders.pop_back();
     return true;
@@ -121,6 +171,8 @@ bool HostWalk::enter(std::string name) {
     int fd = openat(folderFd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     folders.push_back(fd);
+    placesKnown = false;
+    statusSeen = false;
     return true;
 }
 

@@ -4,6 +4,8 @@
 // only when its target stays under the root.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +32,9 @@ public:
     // The host entry that stands for the DOS name `canonical` (upper-case
     // 8.3) in the folder reached: an entry with a valid 8.3 name equal to
     // it in either case; of several, the one spelt in upper case, else the
-    // first in byte order. Empty when there is none.
-    std::string findEntry(const std::string& canonical) const;
+    // first in byte order. Empty when there is none; else `status` is the
+    // entry's own (a link not followed).
+    std::string findEntry(const std::string& canonical, struct stat& status) const;
 
     // When `name` is a symbolic link in the folder reached, walks to the
     // folder that holds its target and makes `name` the target's own name
@@ -44,12 +47,38 @@ public:
     // as `follow` does. False when it is no folder under the root.
     bool enter(std::string name);
 
+    // Steps into the entry `name` that findEntry found with `status`, a
+    // folder and no link; false when it is not one (or no longer).
+    bool enterFound(const std::string& name, const struct stat& status);
+
+    // Whether the walk can still be used for the path it was made for: the
+    // names it stepped through, looked up from the root again, still lead
+    // to the folder it reached, so that a rename or removal since then
+    // does not leave the walk where the path no longer leads. Only a walk
+    // made by enterFound alone can tell; any other answers false. One look
+    // for the whole path, which also gives the folder's status afresh. A
+    // name on the way that the host has since made a link is followed by
+    // that look, and passes only when it leads to the very folder the walk
+    // holds, which the walk checked to be under the root when it got there.
+    bool stillInPlace() const;
+
+    // The reached folder's own status as the walk last saw it, when it was
+    // made or by stillInPlace; nullptr when it has not seen it. A call
+    // that takes the walk uses it for what it asks about the folder.
+    const struct stat* folderStatus() const { return statusSeen ? &status_ : nullptr; }
+
 private:
     HostWalk() = default;
     bool leave();
 
     std::vector<int> folders;  // folders[0] is the root, not owned
     int linksFollowed = 0;
+    // While `placesKnown`: the names stepped through by enterFound, joined
+    // by "/", and `status_` is the reached folder's.
+    std::string hostPath;
+    bool placesKnown = true;
+    mutable struct stat status_ {};
+    mutable bool statusSeen = false;
 };
 
 }  // namespace pc

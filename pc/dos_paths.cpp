@@ -58,48 +58,65 @@ uint16_t parseDosPath(const std::string& text, DosPath& path) {
     return 0;
 }
 
-uint16_t openDosFolder(const DosPath& path, std::unique_ptr<HostWalk>& walk) {
-    walk = std::make_unique<HostWalk>(driveOf(path).rootFd);
+uint16_t openDosFolder(const DosPath& path, std::shared_ptr<const HostWalk>& walk) {
+    DosDrive& drive = driveOf(path);
+    if (drive.lastWalk && drive.lastWalkFolders == path.folders && drive.lastWalk->stillInPlace()) {
+        walk = drive.lastWalk;
+        return 0;
+    }
+    auto fresh = std::make_shared<HostWalk>(drive.rootFd);
     for (const std::string& folder : path.folders) {
-        std::string hostName = walk->findEntry(folder);
-        if (hostName.empty() || !walk->enter(hostName)) {
+        struct stat status;
+        std::string hostName = fresh->findEntry(folder, status);
+        if (hostName.empty() || !fresh->enterFound(hostName, status)) {
             walk.reset();
             return errorPathNotFound;
         }
     }
+    walk = fresh;
+    drive.lastWalk = fresh;
+    drive.lastWalkFolders = path.folders;
     return 0;
 }
 
-uint16_t findDosEntry(const HostWalk& folder, const std::string& last, DosEntry& entry) {
+uint16_t findDosEntry(const std::shared_ptr<const HostWalk>& folder, const std::string& last, DosEntry& entry) {
     entry = DosEntry{};
     if (last == "." || last == "..") {
-        if (last == ".." && folder.atRoot()) return errorPathNotFound;
+        if (last == ".." && folder->atRoot()) return errorPathNotFound;
         entry.kind = DosNameKind::valid;
         entry.canonical = last;
         entry.hostName = last;
-        entry.exists = fstat(folder.folderFd(), &entry.status) == 0;
+        entry.exists = fstat(folder->folderFd(), &entry.status) == 0;
         return 0;
     }
     entry.kind = checkDosName(last, entry.canonical);
     if (entry.kind != DosNameKind::valid) return 0;
-    entry.hostName = folder.findEntry(entry.canonical);
+    struct stat own;
+    entry.hostName = folder->findEntry(entry.canonical, own);
     if (entry.hostName.empty()) return 0;
-    entry.target = folder.clone();
     entry.targetName = entry.hostName;
-    if (!entry.target->follow(entry.targetName)) return 0;
-    entry.exists = fstatat(entry.target->folderFd(), entry.targetName.c_str(), &entry.status,
-                           AT_SYMLINK_NOFOLLOW) == 0;
+    if (!S_ISLNK(own.st_mode)) {
+        // No link: the entry is where the path says, and what findEntry saw.
+        entry.target = folder;
+        entry.status = own;
+        entry.exists = true;
+        return 0;
+    }
+    std::unique_ptr<HostWalk> linked = folder->clone();
+    if (!linked->follow(entry.targetName)) return 0;
+    entry.exists = fstatat(linked->folderFd(), entry.targetName.c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0;
+    entry.target = std::move(linked);
     return 0;
 }
 
-uint16_t locateDosEntry(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
+uint16_t locateDosEntry(const std::string& text, DosPath& path, std::shared_ptr<const HostWalk>& folder,
                         DosEntry& entry) {
     if (uint16_t error = parseDosPath(text, path)) return error;
     if (uint16_t error = openDosFolder(path, folder)) return error;
-    return findDosEntry(*folder, path.last, entry);
+    return findDosEntry(folder, path.last, entry);
 }
 
-uint16_t locateExistingFile(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
+uint16_t locateExistingFile(const std::string& text, DosPath& path, std::shared_ptr<const HostWalk>& folder,
                             DosEntry& entry) {
     if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
     if (entry.kind == DosNameKind::invalid) return errorFileNotFound;

@@ -29,8 +29,11 @@ struct DosPath {
 uint16_t parseDosPath(const std::string& text, DosPath& path);
 
 // Walks to the folder `path.folders` names. errorPathNotFound when one of
-// them is missing or leads out of the drive's folder.
-uint16_t openDosFolder(const DosPath& path, std::unique_ptr<HostWalk>& walk);
+// them is missing or leads out of the drive's folder. The walk is shared
+// and must not be stepped on: a drive keeps its last one, and the next
+// call for the same folder takes it again while stillInPlace says so,
+// which costs one look instead of opening every folder of the path anew.
+uint16_t openDosFolder(const DosPath& path, std::shared_ptr<const HostWalk>& walk);
 
 // What the last component of a path names in the folder a walk reached.
 struct DosEntry {
@@ -39,22 +42,24 @@ struct DosEntry {
     std::string hostName;    // the entry in the folder; empty when no host entry has the name
     bool exists = false;     // false too for a link that leads out of the root
     struct stat status {};   // of the entry itself, links followed
-    std::unique_ptr<HostWalk> target;  // the folder that holds the linked-to entry
-    std::string targetName;            // its name there
+    // The folder that holds the linked-to entry (the folder of the path
+    // itself for an entry that is no link), and the entry's name there.
+    std::shared_ptr<const HostWalk> target;
+    std::string targetName;
 };
 
 // errorPathNotFound for ".." at the root; otherwise 0 and `entry` tells.
-uint16_t findDosEntry(const HostWalk& folder, const std::string& last, DosEntry& entry);
+uint16_t findDosEntry(const std::shared_ptr<const HostWalk>& folder, const std::string& last, DosEntry& entry);
 
 // The three steps for a call on one entry: `text` taken apart, its folder
 // reached, its last component found there.
-uint16_t locateDosEntry(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
+uint16_t locateDosEntry(const std::string& text, DosPath& path, std::shared_ptr<const HostWalk>& folder,
                         DosEntry& entry);
 
 // locateDosEntry for a call on a file that must exist (open, delete): a
 // name DOS refuses or that is not there is "file not found", a device or
 // anything but a plain file "access denied".
-uint16_t locateExistingFile(const std::string& text, DosPath& path, std::unique_ptr<HostWalk>& folder,
+uint16_t locateExistingFile(const std::string& text, DosPath& path, std::shared_ptr<const HostWalk>& folder,
                             DosEntry& entry);
 
 DosDrive& driveOf(const DosPath& path);

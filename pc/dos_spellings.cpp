@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "pc/dos_names.h"
@@ -36,6 +37,7 @@ struct Stamp {
 struct Folder {
     Stamp stamp;
     std::map<std::string, std::string> spellings;  // DOS name -> host name
+    std::set<std::string> upperCase;               // DOS names spelt so on the host
 };
 
 // A few folders are enough: a copy works in one destination folder at a
@@ -44,15 +46,22 @@ constexpr size_t rememberedFolders = 8;
 std::vector<Folder> folders;
 size_t nextReplaced = 0;
 
-bool stampOf(int folderFd, Stamp& stamp) {
-    struct stat st;
-    if (fstat(folderFd, &st) != 0) return false;
+void stampFrom(const struct stat& st, Stamp& stamp) {
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     stamp.modified = st.st_mtim;
     stamp.changed = st.st_ctim;
     stamp.size = st.st_size;
     stamp.links = st.st_nlink;
+}
+
+bool stampOf(int folderFd, const struct stat* seen, Stamp& stamp) {
+    struct stat st;
+    if (!seen) {
+        if (fstat(folderFd, &st) != 0) return false;
+        seen = &st;
+    }
+    stampFrom(*seen, stamp);
     return true;
 }
 
@@ -65,6 +74,7 @@ Folder* remembered(const Stamp& stamp) {
 
 void read(int folderFd, Folder& folder) {
     folder.spellings.clear();
+    folder.upperCase.clear();
     int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return;
     DIR* dir = fdopendir(listFd);
@@ -76,7 +86,10 @@ void read(int folderFd, Folder& folder) {
         std::string name = entry->d_name, canonical;
         if (!isHostName83(name)) continue;
         checkDosName(name, canonical);
-        if (name == canonical) continue;
+        if (name == canonical) {
+            folder.upperCase.insert(canonical);
+            continue;
+        }
         auto it = folder.spellings.find(canonical);
         if (it == folder.spellings.end()) {
             folder.spellings.emplace(canonical, name);
@@ -89,9 +102,9 @@ void read(int folderFd, Folder& folder) {
 
 }  // namespace
 
-std::string otherSpelling(int folderFd, const std::string& canonical) {
+std::string otherSpelling(int folderFd, const std::string& canonical, const struct stat* seen) {
     Stamp stamp;
-    if (!stampOf(folderFd, stamp)) return std::string();
+    if (!stampOf(folderFd, seen, stamp)) return std::string();
     Folder* folder = remembered(stamp);
     if (!folder) {
         if (folders.size() < rememberedFolders) {
@@ -111,16 +124,35 @@ std::string otherSpelling(int folderFd, const std::string& canonical) {
     return it == folder->spellings.end() ? std::string() : it->second;
 }
 
-bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool()>& change) {
+KnownEntry knownEntry(const struct stat& seen, const std::string& canonical, std::string& hostName) {
+    Stamp stamp;
+    stampFrom(seen, stamp);
+    Folder* folder = remembered(stamp);
+    if (!folder || !(folder->stamp == stamp)) return KnownEntry::unknown;
+    if (folder->upperCase.count(canonical)) {
+        hostName = canonical;
+        return KnownEntry::found;
+    }
+    auto it = folder->spellings.find(canonical);
+    if (it == folder->spellings.end()) return KnownEntry::missing;
+    hostName = it->second;
+    return KnownEntry::found;
+}
+
+bool changeHostFolder(int folderFd, HostChange kind, const std::string& name, const std::function<bool()>& change,
+                      const struct stat* seen) {
     Stamp before;
-    bool known = stampOf(folderFd, before);
+    bool known = stampOf(folderFd, seen, before);
     bool done = change();
     Folder* folder = known ? remembered(before) : nullptr;
     if (!done || !folder) return done;
     Stamp after;
     // Only a folder that was up to date before the change is kept.
-    if (upperCaseOnly && folder->stamp == before && stampOf(folderFd, after)) {
+    if (kind != HostChange::other && folder->stamp == before && stampOf(folderFd, nullptr, after) &&
+        after.sameFolder(before)) {
         folder->stamp = after;
+        if (kind == HostChange::makesUpperCase) folder->upperCase.insert(name);
+        else folder->upperCase.erase(name);
     } else {
         folder->stamp = Stamp{};
     }

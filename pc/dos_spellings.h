@@ -1,8 +1,11 @@
-// Which host names spell a DOS name in other than upper case, remembered
-// per folder. Finding "readme.txt" for README.TXT means reading the whole
-// folder; remembering it keeps a copy of thousands of files into one
-// folder from reading that folder twice for every file.
+// Which host names spell a DOS name, remembered per folder. Finding
+// "readme.txt" for README.TXT means reading the whole folder; remembering
+// it keeps a copy of thousands of files into one folder from reading that
+// folder twice for every file, and knowing the names spelt in upper case
+// too answers "not there" for each new file without asking the host.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -12,13 +15,28 @@ namespace pc {
 // The host name in folder `folderFd` that spells the upper-case 8.3 name
 // `canonical` in some other case (of several, the first in byte order);
 // empty when there is none. What is remembered holds while the folder's
-// times, size and link count stay as they were.
-std::string otherSpelling(int folderFd, const std::string& canonical);
+// times, size and link count stay as they were. `seen`, when given, is the
+// folder's status taken in this same call, which then need not be asked
+// for again.
+std::string otherSpelling(int folderFd, const std::string& canonical, const struct stat* seen = nullptr);
+
+// What the remembered listing of a folder whose status `seen` was taken
+// in this same call says of the DOS name `canonical`: nothing while the
+// folder is not remembered as it is now; else whether some host entry
+// spells it, and which (the upper-case one when there is one).
+enum class KnownEntry { unknown, missing, found };
+KnownEntry knownEntry(const struct stat& seen, const std::string& canonical, std::string& hostName);
+
+// What a change made by this machine does to a folder: make or remove the
+// entry `name`, spelt in upper case, or anything else.
+enum class HostChange { makesUpperCase, removesUpperCase, other };
 
 // Runs `change` (a create, a new folder or a removal in folder `folderFd`
-// by this machine). When it touches only a name spelt in upper case, what
-// is remembered of the folder stays valid across it.
-bool changeHostFolder(int folderFd, bool upperCaseOnly, const std::function<bool()>& change);
+// by this machine). When it makes or removes a name spelt in upper case,
+// what is remembered of the folder stays valid across it. `before`, when
+// given, is the folder's status taken in this same call before the change.
+bool changeHostFolder(int folderFd, HostChange kind, const std::string& name, const std::function<bool()>& change,
+                      const struct stat* before = nullptr);
 
 void forgetHostSpellings();
 

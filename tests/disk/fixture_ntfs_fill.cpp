@@ -242,6 +242,21 @@ TEST(FixtureNtfsFill, BulkMakesManyRecords) {
     EXPECT_NE(fixtures::largeMftDiskDescription().find("count=100000"), std::string::npos);
 }
 
+// The large disk's files hold data, resident in their records, so that a
+// recovery tool writes them out as a copy does.
+TEST(FixtureNtfsFill, BulkFilesWithASizeHoldResidentData) {
+    std::string size = std::to_string(fixtures::largeMftFileBytes);
+    Filled f = fill("fill-bulk-data", "bulk /B count=30 per-folder=20 size=" + size + "\n");
+    for (const char* path : {"/B/D0000/F000000.DAT", "/B/D0001/F000029.DAT"}) {
+        EXPECT_EQ(f.data(path), expected(std::string("file ") + path + " size=" + size)) << path;
+        MftRecord record = f.record(path);
+        const fixtures::MftAttribute* data = attribute(record, 0x80);
+        ASSERT_NE(data, nullptr) << path;
+        EXPECT_FALSE(data->nonResident) << path;
+    }
+    EXPECT_NE(fixtures::largeMftDiskDescription().find(" size=" + size), std::string::npos);
+}
+
 TEST(FixtureNtfsFill, DosNamesAsWindowsGeneratesThem) {
     struct Case {
         const char* longName;

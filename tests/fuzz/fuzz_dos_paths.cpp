@@ -100,7 +100,7 @@ void checkUnder(int folderFd, const std::string& name, const std::string& root) 
 
 void locate(const std::string& text) {
     pc::DosPath path;
-    std::unique_ptr<pc::HostWalk> folder;
+    std::shared_ptr<const pc::HostWalk> folder;
     pc::DosEntry entry;
     if (pc::locateDosEntry(text, path, folder, entry) != 0 || !folder) return;
     std::string root = path.drive == 0 ? rootA : path.drive == 1 ? rootB : "";
@@ -131,7 +131,7 @@ void checkCurrentFolders() {
         pc::DosPath path;
         path.drive = drive;
         path.folders = pc::dosDrive(drive)->currentFolder;
-        std::unique_ptr<pc::HostWalk> walk;
+        std::shared_ptr<const pc::HostWalk> walk;
         if (pc::openDosFolder(path, walk) == 0 && walk)
             checkUnder(walk->folderFd(), "", drive == 0 ? rootA : rootB);
     }

@@ -108,6 +108,38 @@ TEST_F(DosHandles, ReadOnlyHandlesReadWhatTheFileHolds) {
     EXPECT_EQ(readBytes(h, 5), bytes.substr(7, 1) + "XYZ" + bytes.substr(11, 1))
         << "a write through another handle is seen";
 
+    // Writes to other files leave the block; one through another name of
+    // the same host file does not.
+    hostLink("LINK.DAT", "TABLE.DAT");
+    Answer other = createFile("C:\\OTHER.DAT");
+    ASSERT_FALSE(other.carry);
+    EXPECT_FALSE(writeBytes(other.ax, "other").carry);
+    closeFile(other.ax);
+    EXPECT_EQ(seek(h, 0, 7), 7u);
+    EXPECT_EQ(readBytes(h, 5), bytes.substr(7, 1) + "XYZ" + bytes.substr(11, 1));
+    Answer linked = openFile("C:\\LINK.DAT", 1);
+    ASSERT_FALSE(linked.carry);
+    seek(linked.ax, 0, 9);
+    EXPECT_FALSE(writeBytes(linked.ax, "!").carry);
+    closeFile(linked.ax);
+    EXPECT_EQ(seek(h, 0, 7), 7u);
+    EXPECT_EQ(readBytes(h, 5), bytes.substr(7, 1) + "X!Z" + bytes.substr(11, 1)) << "written through a link";
+
+    // A file made and still being written, opened for reading meanwhile.
+    Answer fresh = createFile("C:\\FRESH.DAT");
+    ASSERT_FALSE(fresh.carry);
+    EXPECT_FALSE(writeBytes(fresh.ax, "abc").carry);
+    Answer reader = openFile("C:\\FRESH.DAT");
+    ASSERT_FALSE(reader.carry);
+    EXPECT_EQ(readBytes(reader.ax, 10), "abc");
+    EXPECT_EQ(seek(fresh.ax, 0, 1), 1u);
+    EXPECT_FALSE(writeBytes(fresh.ax, "BCD").carry);
+    EXPECT_EQ(seek(reader.ax, 0, 0), 0u);
+    EXPECT_EQ(readBytes(reader.ax, 10), "aBCD") << "written after the read";
+    EXPECT_EQ(seek(fresh.ax, 1, 0), 4u);
+    closeFile(reader.ax);
+    closeFile(fresh.ax);
+
     EXPECT_EQ(seek(h, 0, 7), 7u);
     EXPECT_EQ(readBytes(h, 1), bytes.substr(7, 1));
     Answer cut = createFile("C:\\TABLE.DAT");

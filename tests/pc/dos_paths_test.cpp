@@ -185,3 +185,99 @@ TEST_F(DosPaths, SpellingsFollowChangesToTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calls in one folder take the folder reached by the call before: what
+// they make, remove and make again there, and what the host changes on
+// the way to it, is seen at the next call.
+TEST_F(DosPaths, TheFolderReachedLastIsTakenAgainOnlyWhileItIsThere) {
+    hostFolder("Sub/Deep");
+    auto make = [&](const std::string& path, const std::string& bytes) {
+        Answer made = createFile(path);
+        if (made.carry) return made.ax;
+        writeBytes(made.ax, bytes);
+        closeFile(made.ax);
+        return uint16_t(0);
+    };
+    ASSERT_EQ(make("C:\\SUB\\DEEP\\A.TXT", "one"), 0);
+    EXPECT_FALSE(deleteFile("c:\\sub\\deep\\a.txt").carry);
+    EXPECT_EQ(openFile("C:\\SUB\\DEEP\\A.TXT").ax, pc::errorFileNotFound);
+    ASSERT_EQ(make("C:\\SUB\\DEEP\\A.TXT", "two"), 0);
+    EXPECT_EQ(contentOf(openFile("C:\\Sub\\Deep\\a.TXT")), "two");
+
+    // Moved away by the host and a new folder of that name made: calls
+    // go to the new one, the moved one is found by its new name.
+    std::filesystem::rename(host("Sub/Deep"), host("Sub/Moved"));
+    hostFolder("Sub/Deep");
+    ASSERT_EQ(make("C:\\SUB\\DEEP\\C.TXT", "new"), 0);
+    EXPECT_EQ(testing_support::readFile(host("Sub/Deep/C.TXT")), "new");
+    EXPECT_FALSE(std::filesystem::exists(host("Sub/Moved/C.TXT")));
+    EXPECT_EQ(openFile("C:\\SUB\\DEEP\\A.TXT").ax, pc::errorFileNotFound);
+    EXPECT_EQ(contentOf(openFile("C:\\SUB\\MOVED\\A.TXT")), "two");
+
+    // Renamed by the host with nothing in its place: the path is gone.
+    EXPECT_EQ(contentOf(openFile("C:\\SUB\\DEEP\\C.TXT")), "new");
+    std::filesystem::rename(host("Sub/Deep"), host("Sub/Gone"));
+    EXPECT_EQ(openFile("C:\\SUB\\DEEP\\C.TXT").ax, pc::errorPathNotFound);
+    EXPECT_EQ(createFile("C:\\SUB\\DEEP\\B.TXT").ax, pc::errorPathNotFound);
+    EXPECT_FALSE(std::filesystem::exists(host("Sub/Gone/B.TXT")));
+    hostFolder("Sub/Deep");
+    EXPECT_EQ(openFile("C:\\SUB\\DEEP\\C.TXT").ax, pc::errorFileNotFound);
+
+    // A folder on the way swapped for a link that leads out, to a folder
+    // of the same name: refused, and nothing is made outside.
+    std::filesystem::create_directories(outside + "/Deep");
+    std::string outsideBefore = snapshot(outside);
+    std::filesystem::rename(host("Sub"), work + "/sub-away");
+    hostLink("Sub", "../outside");
+    EXPECT_EQ(createFile("C:\\SUB\\DEEP\\D.TXT").ax, pc::errorPathNotFound);
+    EXPECT_EQ(openFile("C:\\SUB\\DEEP\\C.TXT").ax, pc::errorPathNotFound);
+    EXPECT_EQ(makeFolder("C:\\SUB\\DEEP\\E").ax, pc::errorPathNotFound);
+    EXPECT_EQ(snapshot(outside), outsideBefore);
+}
+
+// A name the host spells in lower case stays DOS's own name for it while
+// DOS makes hundreds of files beside it, and every one of them is listed.
+TEST_F(DosPaths, AFolderOfManyNewFilesKeepsItsOtherSpellings) {
+    hostFile("Many/mixed.txt", "host");
+    EXPECT_EQ(contentOf(openFile("C:\\MANY\\MIXED.TXT")), "host");
+    std::vector<std::string> made;
+    for (int i = 0; i < 600; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%05d.DAT", i);
+        ASSERT_EQ(openFile(std::string("C:\\MANY\\") + name).ax, pc::errorFileNotFound) << name;
+        Answer a = createFile(std::string("C:\\MANY\\") + name);
+        ASSERT_FALSE(a.carry) << name;
+        writeBytes(a.ax, name);
+        closeFile(a.ax);
+        made.push_back(name);
+        if (i == 300) {
+            // Deleted and made again half way.
+            EXPECT_FALSE(deleteFile("C:\\MANY\\F00100.DAT").carry);
+            Answer again = createFile("C:\\MANY\\f00100.dat");
+            ASSERT_FALSE(again.carry);
+            writeBytes(again.ax, "again");
+            closeFile(again.ax);
+        }
+    }
+    EXPECT_EQ(contentOf(openFile("C:\\MANY\\MIXED.TXT")), "host");
+    EXPECT_EQ(contentOf(openFile("C:\\MANY\\F00100.DAT")), "again");
+    EXPECT_EQ(contentOf(openFile("c:\\many\\f00599.dat")), "F00599.DAT");
+    // Made again through DOS, the lower-case file is cut, not joined by a
+    // second spelling.
+    Answer cut = createFile("C:\\MANY\\MIXED.TXT");
+    ASSERT_FALSE(cut.carry);
+    closeFile(cut.ax);
+    EXPECT_EQ(testing_support::readFile(host("Many/mixed.txt")), "");
+    EXPECT_FALSE(std::filesystem::exists(host("Many/MIXED.TXT")));
+
+    std::vector<std::string> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(host("Many")))
+        listed.push_back(entry.path().filename().string());
+    std::sort(listed.begin(), listed.end());
+    made.push_back("mixed.txt");
+    EXPECT_EQ(listed, made);
+}
+
+}  // namespace
