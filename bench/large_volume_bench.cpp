@@ -21,9 +21,9 @@
 //
 // Both copies' folders are emptied before each run, outside the times.
 //
-// With several --files sizes the benchmark runs itself once per size and
-// prints each figure beside its peer, and the growth from one size to the
-// next.
+// The benchmark runs itself once per size and run, each run a process of
+// its own as each peer's run is, and prints the best of each figure beside
+// its peer's, and the growth from one size to the next.
 //
 //   large_volume_bench [--files N[,N...]] [--runs N]
 #include <fcntl.h>
@@ -32,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -296,16 +297,29 @@ int main(int argc, char** argv) {
     for (std::stringstream list(sizes); list.good();) {
         std::string size;
         std::getline(list, size, ',');
-        std::string command = std::string(argv[0]) + " --one --files " + size + " --runs " + std::to_string(runs);
-        std::string output;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-            if (pclose(pipe) != 0) return 2;
+        // Each run is a process of its own, as each run of a peer is: where
+        // the machine puts a process (and the machine's own read-ahead
+        // thread beside it) holds for the process's life, so runs inside
+        // one process would all share its luck.
+        std::map<std::string, double> best;
+        for (int run = 0; run < runs; ++run) {
+            std::string command = std::string(argv[0]) + " --one --files " + size + " --runs 1";
+            std::string output;
+            if (FILE* pipe = popen(command.c_str(), "r")) {
+                char buffer[4096];
+                size_t n;
+                while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+                if (pclose(pipe) != 0) return 2;
+            }
+            for (const auto& [name, value] : figuresOf(output)) {
+                auto known = best.find(name);
+                if (known == best.end()) best[name] = value;
+                else if (name == "failed") known->second = std::max(known->second, value);
+                else known->second = std::min(known->second, value);
+            }
         }
         counts.push_back(uint32_t(std::stoul(size)));
-        results.push_back(figuresOf(output));
+        results.push_back(best);
     }
     const struct {
         const char* ours;
