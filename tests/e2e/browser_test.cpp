@@ -10,6 +10,7 @@
 namespace {
 
 using namespace browser_e2e;
+using testing_support::down;
 using testing_support::Screen;
 
 const char browserDisk[] = R"(disk 48M name=browser
@@ -48,7 +49,6 @@ primary start=2048 fs=ntfs label=BROWSE
 enum RootRow { rootBig, rootDocs, rootExact, rootOld, rootOver, rootScroll };
 enum DocsRow { docsRoot, docsUp, docsSub, docsEmpty, docsGone, docsLong, docsPosix, docsReadme, docsReused };
 
-std::string down(int n) { return repeat("{Down}", n); }
 const std::string openDocs = std::string(openC) + down(rootDocs) + "{Enter}";
 // The single bulk folder D0000 of a root folder.
 std::string openBulk(int rootRow) { return std::string(openC) + down(rootRow) + "{Enter}" + down(2) + "{Enter}"; }

@@ -25,6 +25,8 @@ namespace stdfs = std::filesystem;
 using namespace browser_e2e;
 using testing_support::readFile;
 using testing_support::Screen;
+using testing_support::panelValue;
+using testing_support::down;
 
 // 512-byte clusters, so that TSK's cluster lists are volume sectors. The
 // records are made in this order: DOCS 64, FRAG.DAT 65 (its attribute
@@ -71,20 +73,12 @@ std::string sha256(const std::string& path) { return shellOutput("sha256sum '" +
 
 bool shows(const Screen& s, const std::string& text) { return s.all().find(text) != std::string::npos; }
 
-std::string down(int n) { return repeat("{Down}", n); }
 
 // The tree rows of the drive list, from screen row 1, as many as given.
 std::vector<std::string> treeRows(const Screen& s, size_t count) {
     std::vector<std::string> rows;
     for (size_t i = 0; i < count; ++i) rows.push_back(s.cells(1 + int(i), 2, 23));
     return rows;
-}
-
-// The value at column 36 of the information panel's window row `row`.
-std::string panelValue(const Screen& s, int row) {
-    std::string v = s.cells(row, 63, 15);
-    while (!v.empty() && v.back() == ' ') v.pop_back();
-    return v;
 }
 
 bool redBox(const Screen& s) {

@@ -13,6 +13,8 @@
 namespace {
 
 using testing_support::Screen;
+using testing_support::panelValue;
+using testing_support::down;
 
 // The ESP at 2048, the MSR at 83968, NTFS at 116736, Linux at 247808; the
 // backup header in the disk's last sector, 393215.
@@ -49,18 +51,6 @@ Screen run(const std::string& disk, const std::string& keys, std::vector<std::st
     auto result = testing_support::runProgram("quarrik", args, "", dir);
     EXPECT_EQ(result.exitCode, 3) << result.err;
     return testing_support::readScreen(dir + "/screen.txt");
-}
-
-std::string down(int n) {
-    std::string keys;
-    for (int i = 0; i < n; ++i) keys += "{Down}";
-    return keys;
-}
-
-std::string panelValue(const Screen& s, int row) {
-    std::string v = s.cells(row, 63, 15);
-    while (!v.empty() && v.back() == ' ') v.pop_back();
-    return v;
 }
 
 // From window column 17 (screen 44), where a partition's type is shown.

@@ -9,6 +9,8 @@
 namespace {
 
 using testing_support::Screen;
+using testing_support::panelValue;
+using testing_support::down;
 
 // HDD 80h; Unallocated; C: NTFS; D: FAT12; Extended; Unallocated; E: FAT16;
 // Unallocated; F: FAT32; Unallocated.
@@ -30,20 +32,6 @@ Screen run(const std::string& image, const std::string& keys, std::vector<std::s
     auto result = testing_support::runProgram("quarrik", args);
     EXPECT_EQ(result.exitCode, expectedExit) << result.err;
     return testing_support::readScreen(dir + "/screen.txt");
-}
-
-std::string down(int n) {
-    std::string keys;
-    for (int i = 0; i < n; ++i) keys += "{Down}";
-    return keys;
-}
-
-// The value shown at window column 36 of the information panel (screen
-// column 63) on window row `row`, without trailing blanks.
-std::string panelValue(const Screen& s, int row) {
-    std::string v = s.cells(row, 63, 15);
-    while (!v.empty() && v.back() == ' ') v.pop_back();
-    return v;
 }
 
 class MainScreen : public ::testing::Test {

@@ -19,6 +19,7 @@ using namespace fixtures;
 using browser_e2e::hexRows;
 using browser_e2e::viewerHeader;
 using testing_support::Screen;
+using testing_support::panelValue;
 
 const std::string onC = "{Down}{Down}";
 const std::string openC = onC + "{Enter}";
@@ -43,8 +44,6 @@ std::string trimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
-
-std::string panelValue(const Screen& s, int row) { return trimmed(s.cells(row, 63, 15)); }
 
 // The record fls gives the path (folders '/'-separated, from the root).
 unsigned recordOf(const std::string& image, uint64_t start, const std::string& path) {

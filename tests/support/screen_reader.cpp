@@ -45,4 +45,16 @@ std::string Screen::all() const {
     return out;
 }
 
+std::string panelValue(const Screen& s, int row) {
+    std::string v = s.cells(row, 63, 15);
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    return v;
+}
+
+std::string down(int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += "{Down}";
+    return keys;
+}
+
 }  // namespace testing_support

@@ -20,4 +20,10 @@ struct Screen {
 
 Screen readScreen(const std::string& path);
 
+// The value the main screen's information panel shows on window row
+// `row` (from window column 36, screen column 63), without trailing blanks.
+std::string panelValue(const Screen& s, int row);
+// `n` presses of Down, as a key script.
+std::string down(int n);
+
 }  // namespace testing_support
