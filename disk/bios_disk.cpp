@@ -2,6 +2,7 @@
 
 #include "disk/sector_source.h"
 #include "pc/machine.h"
+#include "ui/capped.h"
 #include "ui/memory.h"
 
 DiskRecord diskTable[diskCount];
@@ -121,8 +122,7 @@ void BiosDisk::detect() {
         if (r.present && uint32_t(r.heads + r.cylinders + r.sectorsPerTrack) == 0) {
             r.heads = 255;
             r.sectorsPerTrack = 63;
-            uint64_t cylinders = r.total() / 255 / 63;
-            r.cylinders = cylinders > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(cylinders);
+            r.cylinders = capped32(r.total() / 255 / 63);
         }
     }
     detected = true;

@@ -3,6 +3,7 @@
 #include "disk/gpt.h"
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
+#include "ui/capped.h"
 #include "ui/memory.h"
 
 PartitionEntry primaryTables[6][4];
@@ -32,11 +33,10 @@ struct LetterAssigner {
     int assignWide(uint8_t disk, uint8_t type, uint64_t start, uint64_t sectors) {
         if (next >= letterCount) return -1;
         letterPlaces[next] = {start, sectors};
-        return fill(disk, type, 0, field32(start), field32(sectors));
+        return fill(disk, type, 0, capped32(start), capped32(sectors));
     }
 
 private:
-    static uint32_t field32(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(value); }
     int fill(uint8_t disk, uint8_t type, uint32_t ebrLba, uint32_t relStart, uint32_t sectors) {
         LetterEntry& e = letterTable[next];
         e.valid = 1;

@@ -4,6 +4,7 @@
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
 #include "fs/run_list.h"
+#include "ui/capped.h"
 #include "ui/memory.h"
 
 using namespace ntfs;
@@ -15,8 +16,6 @@ struct UnnamedData {
     uint32_t initialized;
     bool compressed;
 };
-
-uint32_t low32Capped(uint64_t value) { return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(value); }
 
 // Only the unnamed $DATA is the file; named streams beside it are not.
 bool isFileData(const Attribute& a) { return a.type == typeData && a.nameLength == 0; }
@@ -83,7 +82,7 @@ Outcome NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t load
             dataSize = uint32_t(a.dataSize);
             uint64_t initialized = a.initializedSize < a.dataSize ? a.initializedSize : a.dataSize;
             if (loadData) {
-                fileInitialized = low32Capped(initialized);
+                fileInitialized = capped32(initialized);
                 noteCompressionUnit(*this, a, clusterSectors);
             }
             if (loadData && a.dataSize > 0xFFFFFFFFu) fileOversized = 1;
@@ -142,7 +141,7 @@ Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
                 fileRuns = newRunList();
                 result = appendRuns(a.runs, clusterSectors, fileRuns);
                 uint64_t initialized = a.initializedSize < a.dataSize ? a.initializedSize : a.dataSize;
-                fileInitialized = low32Capped(initialized);
+                fileInitialized = capped32(initialized);
                 noteCompressionUnit(*this, a, clusterSectors);
             }
         } else if (isWofPlaceholder(a)) {
