@@ -213,43 +213,31 @@ TEST(GptScreen, NtfsPartitionListsAndCopiesAsOnAnMbrDisk) {
         "primary type=linux\n";
     const uint64_t ntfsStart = 116736;
     std::string gpt = fixtures::buildDisk(disk);
-    auto programRun = [&](const std::string& keys, const std::string& drive) {
-        std::string work = testing_support::freshWorkDir("gpt_copy");
-        std::vector<std::string> args = {"--disk", "80h=" + gpt, "--keys", keys, "--screen", work + "/screen.txt"};
-        if (!drive.empty()) args.insert(args.begin(), {"--drive", "C=" + drive});
-        auto result = testing_support::runProgram("quarrik", args);
-        EXPECT_EQ(result.exitCode, 3) << result.err;
-        return testing_support::readScreen(work + "/screen.txt");
-    };
     auto dosName = [](std::string name) {
         for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
         return name;
     };
     // The folder entered from the root, and the folder copied from the root.
-    Screen s = programRun(down(rowNtfs) + "{Enter}{Enter}", "");
+    Screen s = run(gpt, down(rowNtfs) + "{Enter}{Enter}");
     std::string drive = testing_support::freshWorkDir("gpt_copy_drive");
-    Screen copy = programRun(down(rowNtfs) + "{Enter}{Ctrl+C}{Enter}", drive);
+    Screen copy = run(gpt, down(rowNtfs) + "{Enter}{Ctrl+C}{Enter}", {"--drive", "C=" + drive});
     EXPECT_EQ(copy.all().find("Error"), std::string::npos) << copy.all();
-    for (const char* name : {"report.txt", "notes.txt"}) {
-        SCOPED_TRACE(name);
-        unsigned docs = 0, record = 0;
-        for (const auto& e : testing_support::flsFolder(gpt, 5, ntfsStart))
-            if (!e.deleted && e.name == "Docs") docs = e.record;
-        ASSERT_NE(docs, 0u);
-        for (const auto& e : testing_support::flsFolder(gpt, docs, ntfsStart)) {
-            if (!e.deleted && e.name == name) record = e.record;
-            // Every name fls lists in the folder is a row of the browser,
-            // under its DOS name (these names fit 8.3 as they are), which
-            // the row shows as name and extension in their own cells.
-            if (e.deleted) continue;
-            std::string shown = dosName(e.name);
-            size_t dot = shown.find('.');
-            if (dot != std::string::npos)
-                shown = shown.substr(0, dot) + std::string(9 - dot, ' ') + shown.substr(dot + 1);
-            EXPECT_NE(s.all().find(shown), std::string::npos) << e.name;
-        }
-        std::string expected = testing_support::icat(gpt, record, ntfsStart);
-        std::string copied = testing_support::readFile(drive + "/DOCS/" + dosName(name));
+    unsigned docs = 0;
+    for (const auto& e : testing_support::flsFolder(gpt, 5, ntfsStart))
+        if (!e.deleted && e.name == "Docs") docs = e.record;
+    ASSERT_NE(docs, 0u);
+    for (const auto& e : testing_support::flsFolder(gpt, docs, ntfsStart)) {
+        if (e.deleted) continue;
+        SCOPED_TRACE(e.name);
+        // Every name fls lists in the folder is a row of the browser, under
+        // its DOS name (these names fit 8.3 as they are), which the row
+        // shows as name and extension in their own cells.
+        std::string shown = dosName(e.name);
+        size_t dot = shown.find('.');
+        if (dot != std::string::npos) shown = shown.substr(0, dot) + std::string(9 - dot, ' ') + shown.substr(dot + 1);
+        EXPECT_NE(s.all().find(shown), std::string::npos);
+        std::string expected = testing_support::icat(gpt, e.record, ntfsStart);
+        std::string copied = testing_support::readFile(drive + "/DOCS/" + dosName(e.name));
         EXPECT_EQ(copied.size(), expected.size());
         EXPECT_TRUE(copied == expected) << "differs from icat";
     }
