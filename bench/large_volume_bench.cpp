@@ -19,7 +19,8 @@
 //                   folder, searches for a name that matches nothing and
 //                   leaves: the child's peak resident set;      fls -r -p
 //
-// Both copies' folders are emptied before each run, outside the times.
+// Both copies' folders are emptied before each run and the file system's
+// pending writes are flushed, outside the times.
 //
 // The benchmark runs itself once per size and run, each run a process of
 // its own as each peer's run is, and prints the best of each figure beside
@@ -155,6 +156,17 @@ long leastPeak(int runs, const std::function<void()>& reset, const std::vector<s
     return least;
 }
 
+// Writes out what the file system holding `folder` has pending: the
+// files a copy made and the removal of the last run's output. Done before
+// each timed copy, ours and the peer's, so that no run pays for the
+// writeback of the one before.
+void settle(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    syncfs(fd);
+    close(fd);
+}
+
 // The figures of one size, as "name seconds" lines.
 int measure(uint32_t files, int runs) {
     std::string image = builtImage([&] { return fixtures::buildLargeMftDisk(files); });
@@ -221,6 +233,7 @@ int measure(uint32_t files, int runs) {
                                    runs,
                                    [&] {
                                        stdfs::remove_all(copies + "/VOLUME");
+                                       settle(work);
                                        browse.volume.listFolder(NtfsVolume::rootRecord, 0);
                                        DirItem& rootRow = browse.volume.items[0];
                                        std::memset(&rootRow, 0x20, sizeof rootRow);
@@ -238,7 +251,11 @@ int measure(uint32_t files, int runs) {
     currentSource = nullptr;
     stdfs::remove_all(copies + "/VOLUME");
     std::printf("tsk_recover %.6f\n", bestOf(
-                                          runs, [&] { stdfs::remove_all(recovered); },
+                                          runs,
+                                          [&] {
+                                              stdfs::remove_all(recovered);
+                                              settle(work);
+                                          },
                                           [&] {
                                               failed |= !runTool({"tsk_recover", "-a", "-o", std::to_string(start),
                                                                   image, recovered});

@@ -6,6 +6,7 @@
 #include "disk/bios_disk.h"
 #include "fs/current_volume.h"
 #include "fs/lznt1.h"
+#include "fs/name_conversion.h"
 #include "ui/keyboard.h"
 #include "ui/memory.h"
 #include "ui/message_box.h"
@@ -352,6 +353,9 @@ void copyFolder(uint16_t index, const String& destination) {
         String text("Scanning folder.");
         text.append(" Please wait ...");
         wait.putText(text, 2, 3, boxColour);
+        // Every name the walk gives, and every file it opens, is converted
+        // through the table: remembered while the copy lasts.
+        TableCharacterMemo characters;
         currentVolume->walkTree(currentVolume->itemRecord(index), copyTreeEntry);
     }
     String summary("Copied/restored ");

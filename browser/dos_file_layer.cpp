@@ -1,5 +1,6 @@
 #include "browser/dos_file_layer.h"
 
+#include "fs/name_conversion.h"
 #include "ui/dos_calls.h"
 #include "ui/memory.h"
 
@@ -11,6 +12,38 @@ constexpr uint16_t errorPathNotFound = 3;
 constexpr uint16_t nameOffset = 30;
 constexpr uint16_t attributeOffset = 21;
 constexpr uint16_t nameBytes = 13;
+
+// Whether the last component of `path` could name the character table
+// (Unicode.dat, opened from the current folder): any case, and as DOS
+// cuts a longer base or extension to 8 and 3 characters.
+bool namesTheTable(const String& path) {
+    uint16_t start = path.length();
+    while (start > 0 && path.charAt(uint16_t(start - 1)) != '\\' && path.charAt(uint16_t(start - 1)) != ':') --start;
+    const char* const parts[2] = {"UNICODE", "DAT"};
+    const uint16_t kept[2] = {8, 3};
+    uint16_t at = start;
+    for (int part = 0; part < 2; ++part) {
+        uint16_t length = 0;
+        while (at < path.length() && path.charAt(at) != '.') {
+            char expected = length < kept[part] ? parts[part][length] : 0;
+            if (length < kept[part] && char(dosUpperCase(uint8_t(path.charAt(at)))) != expected) return false;
+            ++length;
+            ++at;
+        }
+        if (length < textLength(parts[part])) return false;
+        if (part == 0) {
+            if (at == path.length()) return false;
+            ++at;  // the dot
+        }
+    }
+    return at == path.length();
+}
+
+// A copy remembers what the table gave while it walks; a file that could
+// be the table is about to change, so that is forgotten first.
+void forgetTableIfNamed(const String& path) {
+    if (namesTheTable(path)) forgetTableCharacters();
+}
 
 }  // namespace
 
@@ -73,6 +106,7 @@ uint8_t fileExists(String path) {
 }
 
 uint16_t createFile(String path) {
+    forgetTableIfNamed(path);
     uint16_t handle = 0;
     dos::create(path.text(), 0, handle);
     return handle;
@@ -87,7 +121,10 @@ void closeHandle(uint16_t handle) {
     dos::close(handle);
 }
 
-uint8_t deleteFile(String path) { return dos::deleteFile(path.text()) ? 0 : 1; }
+uint8_t deleteFile(String path) {
+    forgetTableIfNamed(path);
+    return dos::deleteFile(path.text()) ? 0 : 1;
+}
 
 uint8_t isPlainAscii(String text) {
     // The counter is as wide as the length: an 8-bit one would never reach

@@ -38,6 +38,8 @@ TableCharacterMemo::TableCharacterMemo() {
 
 TableCharacterMemo::~TableCharacterMemo() { --memoDepth; }
 
+void forgetTableCharacters() { fillBytes(memo, 0, sizeof memo); }
+
 uint8_t tableCharacter(uint16_t unit) {
     if (!memoDepth) return readTableCharacter(unit);
     MemoSlot& slot = memo[memoSlotOf(unit)];

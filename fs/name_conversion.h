@@ -19,7 +19,9 @@ uint8_t tableCharacter(uint16_t unit);
 // name on the volume, mostly from a handful of code units, and each
 // lookup is two DOS calls. The table is only read, but it is a file in a
 // folder the copies may be written to, so nothing is remembered beyond
-// the pass that made it: each outermost one starts afresh.
+// the pass or the tree copy that made it (each outermost one starts
+// afresh), and a copy forgets it all before it writes or removes a file
+// that could be the table (forgetTableCharacters).
 class TableCharacterMemo {
 public:
     TableCharacterMemo();
@@ -27,6 +29,10 @@ public:
     TableCharacterMemo(const TableCharacterMemo&) = delete;
     TableCharacterMemo& operator=(const TableCharacterMemo&) = delete;
 };
+
+// Forgets what the table gave while a memo lives: from here on each code
+// unit is read from the table again.
+void forgetTableCharacters();
 
 // `area` holds `length` UTF-16 code units, then blanks; on return its
 // first `length` bytes hold DOS characters and the rest blanks.

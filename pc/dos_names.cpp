@@ -7,21 +7,32 @@ namespace pc {
 
 namespace {
 
+struct NameBytes {
+    bool taken[256];
+};
+
 // FAT takes every byte above the space except these; bytes 80h-FFh are
 // the code page's own letters and stay as they are.
-bool isNameByte(unsigned char c) {
-    if (c <= 0x20 || c == 0x7F) return false;
-    return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
+constexpr NameBytes makeNameBytes() {
+    NameBytes table{};
+    for (int c = 0x21; c < 0x100; ++c) table.taken[c] = c != 0x7F;
+    for (const char* c = "\"*+,./:;<=>?[\\]|"; *c; ++c) table.taken[(unsigned char)*c] = false;
+    return table;
 }
+
+// Every component of every path a copy names goes through it.
+constexpr NameBytes nameBytes = makeNameBytes();
+
+bool isNameByte(unsigned char c) { return nameBytes.taken[c]; }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 // DOS finds these devices in every folder and with any extension, so no
 // file or folder can carry them as its base name.
 bool isDeviceName(std::string_view base) {
-    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-    for (const char* device : devices) {
+    static constexpr std::string_view devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                                   "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    for (std::string_view device : devices) {
         if (base == device) return true;
     }
     return false;
@@ -50,20 +61,22 @@ DosNameKind checkDosName(std::string_view name, std::string& canonical) {
     std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
     if (ext.find('.') != std::string_view::npos) return DosNameKind::invalid;
     if (base.empty() || base.size() > 8 || ext.size() > 3) return DosNameKind::invalid;
+    // At most 8 + 1 + 3 bytes: built in place, then taken in one copy.
+    char text[12];
+    size_t length = 0;
     for (char c : base) {
         if (!isNameByte((unsigned char)c)) return DosNameKind::invalid;
+        text[length++] = upper(c);
     }
     for (char c : ext) {
         if (!isNameByte((unsigned char)c)) return DosNameKind::invalid;
     }
-    std::string upperBase;
-    for (char c : base) upperBase += upper(c);
-    if (isDeviceName(upperBase)) return DosNameKind::device;
-    canonical = upperBase;
+    if (isDeviceName(std::string_view(text, length))) return DosNameKind::device;
     if (!ext.empty()) {
-        canonical += '.';
-        for (char c : ext) canonical += upper(c);
+        text[length++] = '.';
+        for (char c : ext) text[length++] = upper(c);
     }
+    canonical.assign(text, length);
     return DosNameKind::valid;
 }
 

@@ -34,28 +34,27 @@ uint16_t parseDosPath(const std::string& text, DosPath& path) {
     } else {
         path.folders = dosDrive(path.drive)->currentFolder;
     }
-    std::vector<std::string> parts;
+    // Every component but the last names a folder; the last is kept as
+    // given.
+    std::string canonical;
     size_t start = at;
-    for (size_t i = at; i <= text.size(); ++i) {
-        if (i == text.size() || isSeparator(text[i])) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
+    for (size_t i = at;; ++i) {
+        if (i < text.size() && !isSeparator(text[i])) continue;
+        std::string_view part(text.data() + start, i - start);
+        if (i == text.size()) {
+            path.last.assign(part);
+            return 0;
         }
-    }
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const std::string& part = parts[i];
+        start = i + 1;
         if (part == ".") continue;
         if (part == "..") {
             if (path.folders.empty()) return errorPathNotFound;
             path.folders.pop_back();
             continue;
         }
-        std::string canonical;
         if (checkDosName(part, canonical) != DosNameKind::valid) return errorPathNotFound;
         path.folders.push_back(canonical);
     }
-    path.last = parts.back();
-    return 0;
 }
 
 uint16_t openDosFolder(const DosPath& path, std::shared_ptr<const HostWalk>& walk) {

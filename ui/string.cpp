@@ -51,24 +51,28 @@ void String::assign(const char* text) {
 
 void String::append(const String& other) {
     if (other.length_ == 0) return;
-    String tail(other);
-    // What would take the String past 65,535 characters is left off, so
-    // that the new length cannot wrap to a block smaller than the copy.
-    uint16_t room = uint16_t(0xFFFF - length_);
-    uint16_t taken = tail.length_ < room ? tail.length_ : room;
-    uint16_t newLength = uint16_t(length_ + taken);
-    char* block = newBlock(newLength);
-    copyBytes(block, text_, length_);
-    copyBytes(block + length_, tail.text_, taken);
-    block[newLength] = 0;
-    deleteArray(text_);
-    text_ = block;
-    length_ = newLength;
+    appendBytes(other.text_, other.length_);
 }
 
 void String::append(const char* text) {
     if (!text[0]) return;
-    append(String(text));
+    appendBytes(text, textLength(text));
+}
+
+void String::appendBytes(const char* bytes, uint16_t count) {
+    // What would take the String past 65,535 characters is left off, so
+    // that the new length cannot wrap to a block smaller than the copy.
+    uint16_t room = uint16_t(0xFFFF - length_);
+    uint16_t taken = count < room ? count : room;
+    uint16_t newLength = uint16_t(length_ + taken);
+    // Both copies are made before the old block goes: `bytes` may be in it.
+    char* block = newBlock(newLength);
+    copyBytes(block, text_, length_);
+    copyBytes(block + length_, bytes, taken);
+    block[newLength] = 0;
+    deleteArray(text_);
+    text_ = block;
+    length_ = newLength;
 }
 
 void String::resize(uint16_t newLength) {

@@ -47,6 +47,8 @@ public:
 private:
     // Replaces the block by one of `newLength` + 1 bytes holding `bytes`.
     void replace(const char* bytes, uint16_t newLength);
+    // Adds `count` bytes, which may lie inside this String's own block.
+    void appendBytes(const char* bytes, uint16_t count);
 
     uint16_t length_;
     char* text_;

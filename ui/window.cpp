@@ -12,14 +12,15 @@ const uint8_t frameStyles[2][9] = {
     {0xC9, 0xCD, 0xBB, 0xBA, 0x20, 0xBA, 0xC8, 0xCD, 0xBC},
 };
 
-String frameLine(uint8_t width, const uint8_t* three) {
-    String line;
-    line.resize(width);
-    char* text = line.text();
-    for (uint8_t i = 0; i < width; ++i) text[i] = char(three[1]);
-    if (width > 0) text[0] = char(three[0]);
-    if (width > 1) text[width - 1] = char(three[2]);
-    return line;
+// One row of the frame, straight into the page: a copy opens a window for
+// every file it writes, so the box is drawn without building its lines.
+void drawFrameRow(uint8_t* cell, uint8_t width, const uint8_t* three, uint8_t colour) {
+    for (uint8_t i = 0; i < width; ++i) {
+        cell[2 * i] = three[1];
+        cell[2 * i + 1] = colour;
+    }
+    if (width > 0) cell[0] = three[0];
+    if (width > 1) cell[2 * (width - 1)] = three[2];
 }
 
 }  // namespace
@@ -30,15 +31,11 @@ Window::Window(uint8_t x, uint8_t y, uint8_t width, uint8_t height, uint8_t colo
     checkAlloc(savedScreen_);
     copyBytes(savedScreen_, screenPage(), screenPageBytes);
 
-    String blank;
-    blank.resize(width);
-    for (uint8_t row = 0; row < height; ++row) putText(blank, row, 0, colour);
-
+    // Every row is a frame row, so nothing under the box shows through.
     const uint8_t* style = frameStyles[frameStyle == 1 ? 1 : 0];
-    putText(frameLine(width, style), 0, 0, colour);
-    String middle = frameLine(width, style + 3);
-    for (int row = 1; row < height - 1; ++row) putText(middle, uint8_t(row), 0, colour);
-    if (height > 1) putText(frameLine(width, style + 6), uint8_t(height - 1), 0, colour);
+    drawFrameRow(screenCell(y_, x_), width, style, colour);
+    for (int row = 1; row < height - 1; ++row) drawFrameRow(screenCell(y_ + row, x_), width, style + 3, colour);
+    if (height > 1) drawFrameRow(screenCell(y_ + height - 1, x_), width, style + 6, colour);
 
     if (title.length() > 0) {
         String padded(" ");
