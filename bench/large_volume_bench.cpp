@@ -26,8 +26,11 @@
 // its own as each peer's run is, and prints the best of each figure beside
 // its peer's, and the growth from one size to the next.
 //
-//   large_volume_bench [--files N[,N...]] [--runs N]
+// Every process is kept on the same two processors (see `pin`).
+//
+//   large_volume_bench [--files N[,N...]] [--runs N] [--cpus A,B|none]
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -289,6 +292,43 @@ int measure(uint32_t files, int runs) {
     return 0;
 }
 
+// Keeps this process and every process it starts, ours and the peers',
+// on two processors of those it may use: `cpus` as given ("5,6"), else
+// the last two. On a virtual machine a process's speed swings by up to two
+// times with the pair of processors it lands on and holds for its life
+// (the first listing of 100,000 records: 25 to 54 ms by pair, each pair
+// within a few per cent run after run), so unpinned runs compare luck.
+// "none" leaves the processes where the system puts them. The set taken
+// is printed.
+bool pin(const std::string& cpus) {
+    if (cpus == "none") return true;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    std::vector<int> chosen;
+    if (cpus.empty()) {
+        for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && chosen.size() < 2; --cpu)
+            if (CPU_ISSET(cpu, &allowed)) chosen.insert(chosen.begin(), cpu);
+    } else {
+        for (std::stringstream list(cpus); list.good();) {
+            std::string cpu;
+            std::getline(list, cpu, ',');
+            chosen.push_back(std::atoi(cpu.c_str()));
+        }
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : chosen) {
+        if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed)) return false;
+        CPU_SET(cpu, &set);
+    }
+    if (sched_setaffinity(0, sizeof set, &set) != 0) return false;
+    std::printf("on processors");
+    for (int cpu : chosen) std::printf(" %d", cpu);
+    std::printf("\n");
+    return true;
+}
+
 std::map<std::string, double> figuresOf(const std::string& output) {
     std::map<std::string, double> figures;
     std::istringstream in(output);
@@ -304,10 +344,16 @@ int main(int argc, char** argv) {
     std::string sizes = "100000,300000";
     int runs = 3;
     bool one = false;
+    std::string cpus;
     if (!readOptions(argc, argv,
-                     {pathOption("--files", sizes), countOption("--runs", runs), flagOption("--one", one)}))
+                     {pathOption("--files", sizes), countOption("--runs", runs), pathOption("--cpus", cpus),
+                      flagOption("--one", one)}))
         return 2;
     if (one) return measure(uint32_t(std::stoul(sizes)), runs);
+    if (!pin(cpus)) {
+        std::fprintf(stderr, "cannot keep the runs on processors %s\n", cpus.empty() ? "(the last two)" : cpus.c_str());
+        return 2;
+    }
 
     std::vector<uint32_t> counts;
     std::vector<std::map<std::string, double>> results;

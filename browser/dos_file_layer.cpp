@@ -13,30 +13,20 @@ constexpr uint16_t nameOffset = 30;
 constexpr uint16_t attributeOffset = 21;
 constexpr uint16_t nameBytes = 13;
 
-// Whether the last component of `path` could name the character table
-// (Unicode.dat, opened from the current folder): any case, and as DOS
-// cuts a longer base or extension to 8 and 3 characters.
+// Whether the last component of `path` names the character table
+// (Unicode.dat, opened from the current folder), in any case.
 bool namesTheTable(const String& path) {
+    static const char table[] = "UNICODE.DAT";
+    const uint16_t length = sizeof table - 1;
     uint16_t start = path.length();
-    while (start > 0 && path.charAt(uint16_t(start - 1)) != '\\' && path.charAt(uint16_t(start - 1)) != ':') --start;
-    const char* const parts[2] = {"UNICODE", "DAT"};
-    const uint16_t kept[2] = {8, 3};
-    uint16_t at = start;
-    for (int part = 0; part < 2; ++part) {
-        uint16_t length = 0;
-        while (at < path.length() && path.charAt(at) != '.') {
-            char expected = length < kept[part] ? parts[part][length] : 0;
-            if (length < kept[part] && char(dosUpperCase(uint8_t(path.charAt(at)))) != expected) return false;
-            ++length;
-            ++at;
-        }
-        if (length < textLength(parts[part])) return false;
-        if (part == 0) {
-            if (at == path.length()) return false;
-            ++at;  // the dot
-        }
+    for (; start > 0; --start) {
+        char c = path.charAt(uint16_t(start - 1));
+        if (c == '\\' || c == '/' || c == ':') break;
     }
-    return at == path.length();
+    if (path.length() - start != length) return false;
+    for (uint16_t k = 0; k < length; ++k)
+        if (char(dosUpperCase(uint8_t(path.charAt(uint16_t(start + k))))) != table[k]) return false;
+    return true;
 }
 
 // A copy remembers what the table gave while it walks; a file that could

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "fs/name_conversion.h"
 #include "pc/dos.h"
 #include "pc/dos_files.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
 #include "support/run_program.h"
+#include "fs/unicode_table_file.h"
 
 namespace {
 
@@ -157,6 +159,42 @@ TEST_F(DosFileLayer, WritingFilesAndFolders) {
     EXPECT_EQ(createFile("C:\\CON"), 0);
     EXPECT_EQ(createFile("C:\\TOOLONGNAME"), 0);
     EXPECT_EQ(makeFolder("C:\\A+B"), 0);
+}
+
+// A tree copy remembers what Unicode.dat gave while it walks; a file the
+// layer creates or removes under the table's name may be the table, so
+// the table is read again after it. Other names leave the memo be: the
+// table below changes behind the layer's back to tell the two apart.
+TEST_F(DosFileLayer, CreatingOrRemovingTheTablesNameForgetsItsCharacters) {
+    const struct {
+        const char* path;
+        bool table;
+    } cases[] = {{"UNICODE.DAT", true},         {"unicode.dat", true},      {"C:\\SUB\\Unicode.Dat", true},
+                 {"C:UNICODE.DAT", true},       {"C:/SUB/UNICODE.DAT", true}, {"UNICODEX.DAT", false},
+                 {"UNICODE.DA", false},         {"XUNICODE.DAT", false},    {"C:\\SUB\\TABLE.DAT", false}};
+    for (const auto& c : cases) {
+        for (bool removing : {false, true}) {
+            std::vector<uint8_t> table(65536, '?');
+            table[0x0416] = 'A';
+            TableFile file(table);
+            TableCharacterMemo memo;
+            auto converted = [] {
+                std::vector<uint8_t> name(nameAreaSize, ' ');
+                name[0] = 0x16;
+                name[1] = 0x04;
+                convertName(name.data(), 1);
+                return char(name[0]);
+            };
+            ASSERT_EQ(converted(), 'A');
+            file.bytes[0x0416] = 'B';
+            if (removing) {
+                deleteFile(c.path);
+            } else if (uint16_t handle = createFile(c.path)) {
+                closeHandle(handle);
+            }
+            EXPECT_EQ(converted(), c.table ? 'B' : 'A') << c.path << (removing ? " removed" : " created");
+        }
+    }
 }
 
 TEST_F(DosFileLayer, AFullDiskIsAWriteError) {
