@@ -23,12 +23,14 @@
 // pending writes are flushed, outside the times.
 //
 // The benchmark runs itself once per size and run, each run a process of
-// its own as each peer's run is, and prints the best of each figure beside
-// its peer's, and the growth from one size to the next.
+// its own as each peer's run is, plus four processes a run that measure
+// only the listings, the walk and the search (a second or so each, where
+// the copies take a minute); it prints the best of each figure beside its
+// peer's, and the growth from one size to the next.
 //
-// Every process is kept on the same two processors (see `pin`).
+// --cpus keeps every process on the processors given (see `pin`).
 //
-//   large_volume_bench [--files N[,N...]] [--runs N] [--cpus A,B|none]
+//   large_volume_bench [--files N[,N...]] [--runs N] [--cpus A,B,...]
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -170,8 +172,9 @@ void settle(const std::string& folder) {
     close(fd);
 }
 
-// The figures of one size, as "name seconds" lines.
-int measure(uint32_t files, int runs) {
+// The figures of one size, as "name seconds" lines; without `full`, only
+// those that take a second or so: the listings, the walk and the search.
+int measure(uint32_t files, int runs, bool full) {
     std::string image = builtImage([&] { return fixtures::buildLargeMftDisk(files); });
     if (image.empty()) return 2;
     const DriveEntry* row = startMachine(image, 'A', QUARRIK_BINARY_DIR);
@@ -225,96 +228,95 @@ int measure(uint32_t files, int runs) {
                 bestOf(runs, [&] { failed |= !runTool({"ntfsls", "-a", "-F", "-p", "/BULK/D0000", partition}); }));
     std::printf("walk %.6f\n", bestOf(runs, [&] { browse.volume.walkTree(0, noCopy); }));
 
-    // The root as a row of the listing, so that copyFolder takes the whole
-    // volume; the one key is for the summary box.
-    currentVolume = &browse.volume;
-    currentSource = &browse.source;
-    std::vector<pc::ScriptedKey> summaryKey;
-    pc::parseKeyScript("{Enter}", summaryKey, error);
-    uint32_t copied = 0, total = 0;
-    std::printf("copy %.6f\n", bestOf(
-                                   runs,
-                                   [&] {
-                                       stdfs::remove_all(copies + "/VOLUME");
-                                       settle(work);
-                                       browse.volume.listFolder(NtfsVolume::rootRecord, 0);
-                                       DirItem& rootRow = browse.volume.items[0];
-                                       std::memset(&rootRow, 0x20, sizeof rootRow);
-                                       rootRow.flags = itemFolder;
-                                       rootRow.record = NtfsVolume::rootRecord;
-                                       pc::setKeyScript(summaryKey);
-                                   },
-                                   [&] {
-                                       copyFolder(0, String("G:\\VOLUME"));
-                                       copied = copySession.copiedCount;
-                                       total = copySession.totalCount;
-                                   }));
-    failed |= copied != total || total < files;
-    currentVolume = nullptr;
-    currentSource = nullptr;
-    stdfs::remove_all(copies + "/VOLUME");
-    std::printf("tsk_recover %.6f\n", bestOf(
-                                          runs,
-                                          [&] {
-                                              stdfs::remove_all(recovered);
-                                              settle(work);
-                                          },
-                                          [&] {
-                                              failed |= !runTool({"tsk_recover", "-a", "-o", std::to_string(start),
-                                                                  image, recovered});
-                                          }));
+    uint32_t copied = 0;
+    if (full) {
+        // The root as a row of the listing, so that copyFolder takes the whole
+        // volume; the one key is for the summary box.
+        currentVolume = &browse.volume;
+        currentSource = &browse.source;
+        std::vector<pc::ScriptedKey> summaryKey;
+        pc::parseKeyScript("{Enter}", summaryKey, error);
+        uint32_t total = 0;
+        std::printf("copy %.6f\n", bestOf(
+                                       runs,
+                                       [&] {
+                                           stdfs::remove_all(copies + "/VOLUME");
+                                           settle(work);
+                                           browse.volume.listFolder(NtfsVolume::rootRecord, 0);
+                                           DirItem& rootRow = browse.volume.items[0];
+                                           std::memset(&rootRow, 0x20, sizeof rootRow);
+                                           rootRow.flags = itemFolder;
+                                           rootRow.record = NtfsVolume::rootRecord;
+                                           pc::setKeyScript(summaryKey);
+                                       },
+                                       [&] {
+                                           copyFolder(0, String("G:\\VOLUME"));
+                                           copied = copySession.copiedCount;
+                                           total = copySession.totalCount;
+                                       }));
+        failed |= copied != total || total < files;
+        currentVolume = nullptr;
+        currentSource = nullptr;
+        stdfs::remove_all(copies + "/VOLUME");
+        std::printf("tsk_recover %.6f\n", bestOf(
+                                              runs,
+                                              [&] {
+                                                  stdfs::remove_all(recovered);
+                                                  settle(work);
+                                              },
+                                              [&] {
+                                                  failed |= !runTool({"tsk_recover", "-a", "-o", std::to_string(start),
+                                                                      image, recovered});
+                                              }));
+    }
     std::printf("search %.6f\n", bestOf(runs, [&] {
                     LetterVolume again(letter);
                     again.volume.scanVolume(noMatch);
                 }));
     std::printf("fls-r-p %.6f\n", bestOf(runs, [&] { failed |= !runTool(flsCommand(image, start, {"-r", "-p"})); }));
-    // tsk_recover writes only files that hold data: what each side wrote
-    // tells whether the two times are of the same work.
-    uint32_t recoveredFiles = 0;
-    if (stdfs::is_directory(recovered))
-        for (const auto& entry : stdfs::recursive_directory_iterator(recovered))
-            recoveredFiles += entry.is_regular_file() ? 1 : 0;
-    std::printf("copied-files %u\nrecovered-files %u\n", copied, recoveredFiles);
-    stdfs::remove_all(recovered);
+    if (full) {
+        // tsk_recover writes only files that hold data: what each side wrote
+        // tells whether the two times are of the same work.
+        uint32_t recoveredFiles = 0;
+        if (stdfs::is_directory(recovered))
+            for (const auto& entry : stdfs::recursive_directory_iterator(recovered))
+                recoveredFiles += entry.is_regular_file() ? 1 : 0;
+        std::printf("copied-files %u\nrecovered-files %u\n", copied, recoveredFiles);
+        stdfs::remove_all(recovered);
 
-    const std::string keys = work + "/session.keys";
-    std::ofstream(keys) << sessionKeys(files);
-    long ours = leastPeak(
-        runs, [&] { stdfs::remove_all(session + "/D0001"); },
-        {std::string(QUARRIK_BINARY_DIR) + "/quarrik", "--disk", "80h=" + image, "--drive", "G=" + session, "--keys",
-         "@" + keys});
-    failed |= !stdfs::is_directory(session + "/D0001");
-    long theirs = leastPeak(runs, [] {}, flsCommand(image, start, {"-r", "-p"}));
-    failed |= ours < 0 || theirs < 0;
-    std::printf("rss-session %ld\nrss-fls-r-p %ld\n", ours, theirs);
+        const std::string keys = work + "/session.keys";
+        std::ofstream(keys) << sessionKeys(files);
+        long ours = leastPeak(
+            runs, [&] { stdfs::remove_all(session + "/D0001"); },
+            {std::string(QUARRIK_BINARY_DIR) + "/quarrik", "--disk", "80h=" + image, "--drive", "G=" + session, "--keys",
+             "@" + keys});
+        failed |= !stdfs::is_directory(session + "/D0001");
+        long theirs = leastPeak(runs, [] {}, flsCommand(image, start, {"-r", "-p"}));
+        failed |= ours < 0 || theirs < 0;
+        std::printf("rss-session %ld\nrss-fls-r-p %ld\n", ours, theirs);
+    }
     stdfs::remove_all(work);
     if (failed) std::printf("failed 1\n");
     return 0;
 }
 
-// Keeps this process and every process it starts, ours and the peers',
-// on two processors of those it may use: `cpus` as given ("5,6"), else
-// the last two. On a virtual machine a process's speed swings by up to two
-// times with the pair of processors it lands on and holds for its life
-// (the first listing of 100,000 records: 25 to 54 ms by pair, each pair
-// within a few per cent run after run), so unpinned runs compare luck.
-// "none" leaves the processes where the system puts them. The set taken
-// is printed.
+// With `cpus` ("5,6"), keeps this process and every process it starts,
+// ours and the peers', on those processors. On a virtual machine a
+// process's speed swings by up to two times with the processors it lands
+// on and holds for its life (the first listing of 100,000 records: 25 to
+// 54 ms by pair of processors, each pair steady for a while), so pinned
+// runs compare like with like while the machine's load holds. Empty, the
+// processes go where the system puts them. The set taken is printed.
 bool pin(const std::string& cpus) {
-    if (cpus == "none") return true;
+    if (cpus.empty()) return true;
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
     std::vector<int> chosen;
-    if (cpus.empty()) {
-        for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && chosen.size() < 2; --cpu)
-            if (CPU_ISSET(cpu, &allowed)) chosen.insert(chosen.begin(), cpu);
-    } else {
-        for (std::stringstream list(cpus); list.good();) {
-            std::string cpu;
-            std::getline(list, cpu, ',');
-            chosen.push_back(std::atoi(cpu.c_str()));
-        }
+    for (std::stringstream list(cpus); list.good();) {
+        std::string cpu;
+        std::getline(list, cpu, ',');
+        chosen.push_back(std::atoi(cpu.c_str()));
     }
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -328,6 +330,9 @@ bool pin(const std::string& cpus) {
     std::printf("\n");
     return true;
 }
+
+// Processes per run for the figures that every process measures.
+constexpr int listingProcesses = 5;
 
 std::map<std::string, double> figuresOf(const std::string& output) {
     std::map<std::string, double> figures;
@@ -343,15 +348,15 @@ std::map<std::string, double> figuresOf(const std::string& output) {
 int main(int argc, char** argv) {
     std::string sizes = "100000,300000";
     int runs = 3;
-    bool one = false;
+    bool one = false, fast = false;
     std::string cpus;
     if (!readOptions(argc, argv,
                      {pathOption("--files", sizes), countOption("--runs", runs), pathOption("--cpus", cpus),
-                      flagOption("--one", one)}))
+                      flagOption("--one", one), flagOption("--fast", fast)}))
         return 2;
-    if (one) return measure(uint32_t(std::stoul(sizes)), runs);
+    if (one) return measure(uint32_t(std::stoul(sizes)), runs, !fast);
     if (!pin(cpus)) {
-        std::fprintf(stderr, "cannot keep the runs on processors %s\n", cpus.empty() ? "(the last two)" : cpus.c_str());
+        std::fprintf(stderr, "cannot keep the runs on processors %s\n", cpus.c_str());
         return 2;
     }
 
@@ -365,8 +370,13 @@ int main(int argc, char** argv) {
         // thread beside it) holds for the process's life, so runs inside
         // one process would all share its luck.
         std::map<std::string, double> best;
-        for (int run = 0; run < runs; ++run) {
-            std::string command = std::string(argv[0]) + " --one --files " + size + " --runs 1";
+        // The listings and the search take a second or so, the copies a
+        // minute: each run is one process that measures everything and
+        // four more that measure those alone, so that the short figures,
+        // which swing the most, are each the best of five times as many.
+        for (int run = 0; run < runs * listingProcesses; ++run) {
+            std::string command = std::string(argv[0]) + " --one --files " + size + " --runs 1" +
+                                  (run % listingProcesses ? " --fast" : "");
             std::string output;
             if (FILE* pipe = popen(command.c_str(), "r")) {
                 char buffer[4096];
@@ -393,7 +403,8 @@ int main(int argc, char** argv) {
                 {"further", "ntfsls", "further listing of a folder / ntfsls", 1.0},
                 {"copy", "tsk_recover", "copy of every folder        / tsk_recover -a", 1.0},
                 {"search", "fls-r-p", "search matching nothing     / fls -r -p", 0.5}};
-    std::printf("best of %d runs: milliseconds, peak memory the least of the runs\n", runs);
+    std::printf("best of %d runs (listings, walk and search: of %d): milliseconds, peak memory the least of the runs\n",
+                runs, runs * listingProcesses);
     bool met = true;
     for (size_t s = 0; s < results.size(); ++s) {
         auto& r = results[s];
