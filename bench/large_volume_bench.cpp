@@ -423,14 +423,21 @@ int main(int argc, char** argv) {
         std::printf("  %-46s %7.1f MiB %5.1f MiB   %.2f (goal 1.0)\n", "peak memory of a session    / fls -r -p",
                     r["rss-session"] / 1024, r["rss-fls-r-p"] / 1024, ratio);
     }
+    // Each of our figures may grow at most as the records do.
     for (size_t s = 1; s < results.size(); ++s) {
-        std::printf("\nfrom %u to %u files (records x%.2f):\n", counts[s - 1], counts[s],
-                    results[s]["records"] / results[s - 1]["records"]);
-        for (const auto& row : rows)
-            std::printf("  %-10s x%.2f   %-12s x%.2f\n", row.ours, results[s][row.ours] / results[s - 1][row.ours],
-                        row.peer, results[s][row.peer] / results[s - 1][row.peer]);
-        std::printf("  %-10s x%.2f   %-12s x%.2f\n", "session", results[s]["rss-session"] / results[s - 1]["rss-session"],
-                    "fls -r -p", results[s]["rss-fls-r-p"] / results[s - 1]["rss-fls-r-p"]);
+        const double records = results[s]["records"] / results[s - 1]["records"];
+        std::printf("\nfrom %u to %u files (records x%.2f; goal: ours at most that):\n", counts[s - 1], counts[s],
+                    records);
+        for (const auto& row : rows) {
+            const double growth = results[s][row.ours] / results[s - 1][row.ours];
+            met = met && growth <= records;
+            std::printf("  %-10s x%.2f%s  %-12s x%.2f\n", row.ours, growth, growth <= records ? " " : "!", row.peer,
+                        results[s][row.peer] / results[s - 1][row.peer]);
+        }
+        const double memory = results[s]["rss-session"] / results[s - 1]["rss-session"];
+        met = met && memory <= records;
+        std::printf("  %-10s x%.2f%s  %-12s x%.2f\n", "session", memory, memory <= records ? " " : "!", "fls -r -p",
+                    results[s]["rss-fls-r-p"] / results[s - 1]["rss-fls-r-p"]);
     }
     std::printf("\n%s\n", met ? "every goal met" : "a goal NOT met");
     return met ? 0 : 1;
