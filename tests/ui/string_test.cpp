@@ -105,6 +105,9 @@ TEST(StringEdit, AppendAssignAndCopiesNeverShare) {
     EXPECT_EQ(s(a), "abcde");
     a.append(a);
     EXPECT_EQ(s(a), "abcdeabcde");
+    a.append(a.text() + 8);  // from its own block, which the append replaces
+    EXPECT_EQ(s(a), "abcdeabcdede");
+    a.resize(10);
 
     String b(a);
     EXPECT_NE(b.text(), a.text());
