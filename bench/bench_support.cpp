@@ -103,6 +103,15 @@ void printTime(const char* what, double seconds, const char* note) {
     std::printf("  %-34s %9.1f ms  %s\n", what, seconds * 1e3, note);
 }
 
+void listAll(NtfsVolume& volume, uint32_t folder) {
+    for (uint16_t page = 0; volume.listFolder(folder, page) == listingMore; ++page) {
+    }
+}
+
+uint16_t matchNothing(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String) {
+    return name.equals("no such file.none") ? 0 : 1;
+}
+
 std::vector<std::string> icatCommand(const std::string& image, uint32_t start, uint32_t record) {
     return {"icat", "-o", std::to_string(start), image, std::to_string(record)};
 }

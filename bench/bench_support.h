@@ -57,6 +57,11 @@ double bestOf(int runs, const std::function<void()>& reset, const std::function<
 
 void printTime(const char* what, double seconds, const char* note = "");
 
+// Lists `folder` page by page to its end, as the browser pages through it.
+void listAll(NtfsVolume& volume, uint32_t folder);
+// A search visitor that matches nothing and never stops the scan.
+uint16_t matchNothing(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String);
+
 // The Sleuth Kit's command for the volume at sector `start` of `image`.
 std::vector<std::string> icatCommand(const std::string& image, uint32_t start, uint32_t record);
 std::vector<std::string> flsCommand(const std::string& image, uint32_t start, const std::vector<std::string>& options = {});

@@ -19,19 +19,6 @@
 
 using namespace bench;
 
-namespace {
-
-void listAll(NtfsVolume& volume, uint32_t folder) {
-    for (uint16_t page = 0; volume.listFolder(folder, page) == listingMore; ++page) {
-    }
-}
-
-uint16_t noMatch(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String) {
-    return name.equals("no such file.none") ? 0 : 1;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     uint32_t files = 100000;
     int runs = 5;
@@ -60,7 +47,7 @@ int main(int argc, char** argv) {
         listAll(browse.volume, NtfsVolume::rootRecord);
         double search = bestOf(runs, [&] {
             LetterVolume again(letter);
-            again.volume.scanVolume(noMatch);
+            again.volume.scanVolume(matchNothing);
         });
         printTime("search matching nothing", search);
     }

@@ -64,11 +64,6 @@ using namespace bench;
 
 namespace {
 
-void listAll(NtfsVolume& volume, uint32_t folder) {
-    for (uint16_t page = 0; volume.listFolder(folder, page) == listingMore; ++page) {
-    }
-}
-
 // The record of the entry named `name` in `folder`, 0 when there is none.
 uint32_t recordIn(NtfsVolume& volume, uint32_t folder, const char* name) {
     for (uint16_t page = 0;; ++page) {
@@ -80,9 +75,6 @@ uint32_t recordIn(NtfsVolume& volume, uint32_t folder, const char* name) {
 }
 
 uint16_t noCopy(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) { return 1; }
-uint16_t noMatch(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String) {
-    return name.equals("no such file.none") ? 0 : 1;
-}
 
 // The keys of a session on the large volume of `files` files: the volume
 // opened from the drive tree, /BULK/D0000 entered (its more-than-256-items
@@ -271,7 +263,7 @@ int measure(uint32_t files, int runs, bool full) {
     }
     std::printf("search %.6f\n", bestOf(runs, [&] {
                     LetterVolume again(letter);
-                    again.volume.scanVolume(noMatch);
+                    again.volume.scanVolume(matchNothing);
                 }));
     std::printf("fls-r-p %.6f\n", bestOf(runs, [&] { failed |= !runTool(flsCommand(image, start, {"-r", "-p"})); }));
     if (full) {

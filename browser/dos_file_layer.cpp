@@ -14,10 +14,9 @@ constexpr uint16_t attributeOffset = 21;
 constexpr uint16_t nameBytes = 13;
 
 // Whether the last component of `path` names the character table
-// (Unicode.dat, opened from the current folder), in any case.
+// (opened from the current folder), in any case.
 bool namesTheTable(const String& path) {
-    static const char table[] = "UNICODE.DAT";
-    const uint16_t length = sizeof table - 1;
+    const uint16_t length = textLength(unicodeTableName);
     uint16_t start = path.length();
     for (; start > 0; --start) {
         char c = path.charAt(uint16_t(start - 1));
@@ -25,7 +24,8 @@ bool namesTheTable(const String& path) {
     }
     if (path.length() - start != length) return false;
     for (uint16_t k = 0; k < length; ++k)
-        if (char(dosUpperCase(uint8_t(path.charAt(uint16_t(start + k))))) != table[k]) return false;
+        if (dosUpperCase(uint8_t(path.charAt(uint16_t(start + k)))) != dosUpperCase(uint8_t(unicodeTableName[k])))
+            return false;
     return true;
 }
 

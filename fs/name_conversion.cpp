@@ -4,6 +4,7 @@
 #include "ui/memory.h"
 
 uint16_t unicodeHandle = 0;
+const char unicodeTableName[] = "Unicode.dat";
 
 namespace {
 

@@ -7,6 +7,8 @@
 // The DOS handle of Unicode.dat; 0 while the table is not open. Start-up
 // opens it and shutdown closes it.
 extern uint16_t unicodeHandle;
+// The table's file name, in the folder the program starts in.
+extern const char unicodeTableName[];
 
 constexpr uint16_t nameAreaSize = 510;
 

@@ -32,6 +32,12 @@ Outcome collectName(ByteView value) {
 
 namespace {
 
+// Whether code unit `k` of the name is a printable ASCII character.
+bool isPrintableAscii(const RecordName& name, uint16_t k) {
+    uint8_t low = name.units[2 * k];
+    return name.units[2 * k + 1] == 0 && low >= 0x20 && low <= 0x7E;
+}
+
 // The whole name in DOS characters, followed by blanks.
 uint8_t* convertedArea(const RecordName& entry) {
     static uint8_t area[nameAreaSize];
@@ -64,9 +70,8 @@ namespace {
 bool asciiName(const RecordName& name, uint8_t* bytes, uint16_t room) {
     if (name.length > room) return false;
     for (uint16_t k = 0; k < name.length; ++k) {
-        uint8_t low = name.units[2 * k];
-        if (name.units[2 * k + 1] != 0 || low < 0x20 || low > 0x7E) return false;
-        bytes[k] = low;
+        if (!isPrintableAscii(name, k)) return false;
+        bytes[k] = name.units[2 * k];
     }
     return true;
 }
@@ -88,12 +93,11 @@ const uint8_t* dosShortName(RecordName& name, uint8_t* scratch) {
     // straight from its code units.
     uint16_t dot = 0;  // 1-based, as splitShortName counts it
     for (uint16_t k = 0; k < name.length; ++k) {
-        uint8_t low = name.units[2 * k];
-        if (name.units[2 * k + 1] != 0 || low < 0x20 || low > 0x7E) {
+        if (!isPrintableAscii(name, k)) {
             convertRecordName(name);
             return name.shortName;
         }
-        if (low == '.' && dot == 0) dot = uint16_t(k + 1);
+        if (name.units[2 * k] == '.' && dot == 0) dot = uint16_t(k + 1);
     }
     fillBytes(scratch, ' ', 11);
     uint16_t base = dot ? uint16_t(dot - 1) : name.length;

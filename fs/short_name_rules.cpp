@@ -19,10 +19,6 @@ constexpr bool refusedByDos(uint8_t c) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The first pass looks at every character of every DOS name through it.
 struct CharacterTable {
     uint8_t of[256];

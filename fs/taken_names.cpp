@@ -78,8 +78,8 @@ public:
         mask = size - 1;
         for (uint32_t k = 0; k < size; ++k) slots[k] = Slot{0, 0};
         for (uint32_t k = 0; k < plainCount; ++k) {
-            Slot* slot = find(nameHash(plain[k].parent, plain[k].name, false));
-            slot->key = nameHash(plain[k].parent, plain[k].name, false) | 1u;
+            uint32_t hash = nameHash(plain[k].parent, plain[k].name, false);
+            find(hash)->key = hash | 1u;
         }
         for (uint32_t k = 0; k < dosCount; ++k) {
             Slot* slot = find(dosHashes[k]);

@@ -37,8 +37,8 @@ uint16_t dosMakeFolder(const std::string& text) {
     if (entry.kind == DosNameKind::device) return errorAccessDenied;
     if (!entry.hostName.empty()) return errorAccessDenied;
     bool made = changeHostFolder(
-        folder->folderFd(), HostChange::makesUpperCase, entry.canonical, [&] { return mkdirat(folder->folderFd(), entry.canonical.c_str(), 0777) == 0; },
-        folder->folderStatus());
+        folder->folderFd(), HostChange::makesUpperCase, entry.canonical,
+        [&] { return mkdirat(folder->folderFd(), entry.canonical.c_str(), 0777) == 0; }, folder->folderStatus());
     if (!made) return errorAccessDenied;
     return 0;
 }

@@ -96,12 +96,11 @@ bool HostWalk::enterFound(const std::string& name, const struct stat& status) {
 
 bool HostWalk::stillInPlace() const {
     if (!placesKnown || linksFollowed != 0) return false;
-    struct stat st;
     if (hostPath.empty()) {
-        statusSeen = fstat(folders[0], &st) == 0;
-        status_ = st;
+        statusSeen = fstat(folders[0], &status_) == 0;
         return statusSeen;
     }
+    struct stat st;
     // The kernel looks the names up from the root as a fresh walk would;
     // what it finds must be the very folder the walk holds.
     if (fstatat(folders[0], hostPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||

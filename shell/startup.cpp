@@ -38,8 +38,7 @@ void setUpScreen() {
 }  // namespace
 
 void openUnicodeTable() {
-    static char name[] = "Unicode.dat";
-    dos::open(name, 0, unicodeHandle);
+    dos::open(unicodeTableName, 0, unicodeHandle);
 }
 
 void buildDosDriveMask() {
