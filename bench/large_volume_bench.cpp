@@ -25,8 +25,9 @@
 // The benchmark runs itself once per size and run, each run a process of
 // its own as each peer's run is, plus four processes a run that measure
 // only the listings, the walk and the search (a second or so each, where
-// the copies take a minute); it prints the best of each figure beside its
-// peer's, and the growth from one size to the next.
+// the copies take a minute); the sizes take turns process by process, and
+// ours and the peers go first in turn. It prints the best of each figure
+// beside its peer's, and the growth from one size to the next.
 //
 // --cpus keeps every process on the processors given (see `pin`).
 //
@@ -165,8 +166,9 @@ void settle(const std::string& folder) {
 }
 
 // The figures of one size, as "name seconds" lines; without `full`, only
-// those that take a second or so: the listings, the walk and the search.
-int measure(uint32_t files, int runs, bool full) {
+// those that take a second or so: the listings, the walk and the search;
+// with `peerFirst`, each peer is timed before our figure beside it.
+int measure(uint32_t files, int runs, bool full, bool peerFirst) {
     std::string image = builtImage([&] { return fixtures::buildLargeMftDisk(files); });
     if (image.empty()) return 2;
     const DriveEntry* row = startMachine(image, 'A', QUARRIK_BINARY_DIR);
@@ -197,12 +199,22 @@ int measure(uint32_t files, int runs, bool full) {
     }
 
     bool failed = false;
-    double first = bestOf(
-        runs, [] { dropIdleMftSummaries(); },
+    // Each of our figures and its peer's, in the order asked for.
+    auto inTurn = [peerFirst](const std::function<void()>& ours, const std::function<void()>& peer) {
+        if (peerFirst) peer();
+        ours();
+        if (!peerFirst) peer();
+    };
+    inTurn(
         [&] {
-            LetterVolume fresh(letter);
-            listAll(fresh.volume, NtfsVolume::rootRecord);
-        });
+            std::printf("first %.6f\n", bestOf(
+                                             runs, [] { dropIdleMftSummaries(); },
+                                             [&] {
+                                                 LetterVolume fresh(letter);
+                                                 listAll(fresh.volume, NtfsVolume::rootRecord);
+                                             }));
+        },
+        [&] { std::printf("fls %.6f\n", bestOf(runs, [&] { failed |= !runTool(flsCommand(image, start)); })); });
 
     LetterVolume browse(letter);
     listAll(browse.volume, NtfsVolume::rootRecord);
@@ -213,59 +225,72 @@ int measure(uint32_t files, int runs, bool full) {
         return 2;
     }
     std::printf("records %u\n", browse.volume.recordCount);
-    std::printf("first %.6f\n", first);
-    std::printf("fls %.6f\n", bestOf(runs, [&] { failed |= !runTool(flsCommand(image, start)); }));
-    std::printf("further %.6f\n", bestOf(runs, [&] { listAll(browse.volume, folder); }));
-    std::printf("ntfsls %.6f\n",
-                bestOf(runs, [&] { failed |= !runTool({"ntfsls", "-a", "-F", "-p", "/BULK/D0000", partition}); }));
+    inTurn([&] { std::printf("further %.6f\n", bestOf(runs, [&] { listAll(browse.volume, folder); })); },
+           [&] {
+               std::printf("ntfsls %.6f\n", bestOf(runs, [&] {
+                               failed |= !runTool({"ntfsls", "-a", "-F", "-p", "/BULK/D0000", partition});
+                           }));
+           });
     std::printf("walk %.6f\n", bestOf(runs, [&] { browse.volume.walkTree(0, noCopy); }));
 
     uint32_t copied = 0;
     if (full) {
-        // The root as a row of the listing, so that copyFolder takes the whole
-        // volume; the one key is for the summary box.
-        currentVolume = &browse.volume;
-        currentSource = &browse.source;
-        std::vector<pc::ScriptedKey> summaryKey;
-        pc::parseKeyScript("{Enter}", summaryKey, error);
-        uint32_t total = 0;
-        std::printf("copy %.6f\n", bestOf(
-                                       runs,
-                                       [&] {
-                                           stdfs::remove_all(copies + "/VOLUME");
-                                           settle(work);
-                                           browse.volume.listFolder(NtfsVolume::rootRecord, 0);
-                                           DirItem& rootRow = browse.volume.items[0];
-                                           std::memset(&rootRow, 0x20, sizeof rootRow);
-                                           rootRow.flags = itemFolder;
-                                           rootRow.record = NtfsVolume::rootRecord;
-                                           pc::setKeyScript(summaryKey);
-                                       },
-                                       [&] {
-                                           copyFolder(0, String("G:\\VOLUME"));
-                                           copied = copySession.copiedCount;
-                                           total = copySession.totalCount;
-                                       }));
-        failed |= copied != total || total < files;
-        currentVolume = nullptr;
-        currentSource = nullptr;
-        stdfs::remove_all(copies + "/VOLUME");
-        std::printf("tsk_recover %.6f\n", bestOf(
-                                              runs,
-                                              [&] {
-                                                  stdfs::remove_all(recovered);
-                                                  settle(work);
-                                              },
-                                              [&] {
-                                                  failed |= !runTool({"tsk_recover", "-a", "-o", std::to_string(start),
-                                                                      image, recovered});
-                                              }));
+        inTurn(
+            [&] {
+                // The root as a row of the listing, so that copyFolder takes
+                // the whole volume; the one key is for the summary box.
+                currentVolume = &browse.volume;
+                currentSource = &browse.source;
+                std::vector<pc::ScriptedKey> summaryKey;
+                pc::parseKeyScript("{Enter}", summaryKey, error);
+                uint32_t total = 0;
+                std::printf("copy %.6f\n", bestOf(
+                                               runs,
+                                               [&] {
+                                                   stdfs::remove_all(copies + "/VOLUME");
+                                                   settle(work);
+                                                   browse.volume.listFolder(NtfsVolume::rootRecord, 0);
+                                                   DirItem& rootRow = browse.volume.items[0];
+                                                   std::memset(&rootRow, 0x20, sizeof rootRow);
+                                                   rootRow.flags = itemFolder;
+                                                   rootRow.record = NtfsVolume::rootRecord;
+                                                   pc::setKeyScript(summaryKey);
+                                               },
+                                               [&] {
+                                                   copyFolder(0, String("G:\\VOLUME"));
+                                                   copied = copySession.copiedCount;
+                                                   total = copySession.totalCount;
+                                               }));
+                failed |= copied != total || total < files;
+                currentVolume = nullptr;
+                currentSource = nullptr;
+                stdfs::remove_all(copies + "/VOLUME");
+            },
+            [&] {
+                std::printf("tsk_recover %.6f\n",
+                            bestOf(
+                                runs,
+                                [&] {
+                                    stdfs::remove_all(recovered);
+                                    settle(work);
+                                },
+                                [&] {
+                                    failed |= !runTool(
+                                        {"tsk_recover", "-a", "-o", std::to_string(start), image, recovered});
+                                }));
+            });
     }
-    std::printf("search %.6f\n", bestOf(runs, [&] {
-                    LetterVolume again(letter);
-                    again.volume.scanVolume(matchNothing);
-                }));
-    std::printf("fls-r-p %.6f\n", bestOf(runs, [&] { failed |= !runTool(flsCommand(image, start, {"-r", "-p"})); }));
+    inTurn(
+        [&] {
+            std::printf("search %.6f\n", bestOf(runs, [&] {
+                            LetterVolume again(letter);
+                            again.volume.scanVolume(matchNothing);
+                        }));
+        },
+        [&] {
+            std::printf("fls-r-p %.6f\n",
+                        bestOf(runs, [&] { failed |= !runTool(flsCommand(image, start, {"-r", "-p"})); }));
+        });
     if (full) {
         // tsk_recover writes only files that hold data: what each side wrote
         // tells whether the two times are of the same work.
@@ -278,12 +303,16 @@ int measure(uint32_t files, int runs, bool full) {
 
         const std::string keys = work + "/session.keys";
         std::ofstream(keys) << sessionKeys(files);
-        long ours = leastPeak(
-            runs, [&] { stdfs::remove_all(session + "/D0001"); },
-            {std::string(QUARRIK_BINARY_DIR) + "/quarrik", "--disk", "80h=" + image, "--drive", "G=" + session, "--keys",
-             "@" + keys});
-        failed |= !stdfs::is_directory(session + "/D0001");
-        long theirs = leastPeak(runs, [] {}, flsCommand(image, start, {"-r", "-p"}));
+        long ours = 0, theirs = 0;
+        inTurn(
+            [&] {
+                ours = leastPeak(
+                    runs, [&] { stdfs::remove_all(session + "/D0001"); },
+                    {std::string(QUARRIK_BINARY_DIR) + "/quarrik", "--disk", "80h=" + image, "--drive",
+                     "G=" + session, "--keys", "@" + keys});
+                failed |= !stdfs::is_directory(session + "/D0001");
+            },
+            [&] { theirs = leastPeak(runs, [] {}, flsCommand(image, start, {"-r", "-p"})); });
         failed |= ours < 0 || theirs < 0;
         std::printf("rss-session %ld\nrss-fls-r-p %ld\n", ours, theirs);
     }
@@ -340,35 +369,48 @@ std::map<std::string, double> figuresOf(const std::string& output) {
 int main(int argc, char** argv) {
     std::string sizes = "100000,300000";
     int runs = 3;
-    bool one = false, fast = false;
+    bool one = false, fast = false, peerFirst = false;
     std::string cpus;
     if (!readOptions(argc, argv,
                      {pathOption("--files", sizes), countOption("--runs", runs), pathOption("--cpus", cpus),
-                      flagOption("--one", one), flagOption("--fast", fast)}))
+                      flagOption("--one", one), flagOption("--fast", fast),
+                      flagOption("--peer-first", peerFirst)}))
         return 2;
-    if (one) return measure(uint32_t(std::stoul(sizes)), runs, !fast);
+    if (one) return measure(uint32_t(std::stoul(sizes)), runs, !fast, peerFirst);
     if (!pin(cpus)) {
         std::fprintf(stderr, "cannot keep the runs on processors %s\n", cpus.c_str());
         return 2;
     }
 
     std::vector<uint32_t> counts;
-    std::vector<std::map<std::string, double>> results;
+    std::vector<std::string> names;
     for (std::stringstream list(sizes); list.good();) {
         std::string size;
         std::getline(list, size, ',');
-        // Each run is a process of its own, as each run of a peer is: where
-        // the machine puts a process (and the machine's own read-ahead
-        // thread beside it) holds for the process's life, so runs inside
-        // one process would all share its luck.
-        std::map<std::string, double> best;
-        // The listings and the search take a second or so, the copies a
-        // minute: each run is one process that measures everything and
-        // four more that measure those alone, so that the short figures,
-        // which swing the most, are each the best of five times as many.
-        for (int run = 0; run < runs * listingProcesses; ++run) {
-            std::string command = std::string(argv[0]) + " --one --files " + size + " --runs 1" +
-                                  (run % listingProcesses ? " --fast" : "");
+        names.push_back(size);
+        counts.push_back(uint32_t(std::stoul(size)));
+    }
+    // Each run is a process of its own, as each run of a peer is: where
+    // the machine puts a process (and the machine's own read-ahead thread
+    // beside it) holds for the process's life, so runs inside one process
+    // would all share its luck. The listings and the search take a second
+    // or so, the copies a minute: each run is one process that measures
+    // everything and four more that measure those alone, so that the short
+    // figures, which swing the most, are each the best of five times as
+    // many.
+    //
+    // The machine's speed drifts over minutes, so the sizes take turns,
+    // one process each, in an order that turns back every round (small to
+    // large, then large to small): each size sees the same stretch of the
+    // run, and a growth compares like with like. Within a process, ours
+    // and the peer go first in turn for the same reason.
+    std::vector<std::map<std::string, double>> results(names.size());
+    for (int run = 0; run < runs * listingProcesses; ++run) {
+        for (size_t turn = 0; turn < names.size(); ++turn) {
+            const size_t s = run % 2 ? names.size() - 1 - turn : turn;
+            std::string command = std::string(argv[0]) + " --one --files " + names[s] + " --runs 1" +
+                                  (run % listingProcesses ? " --fast" : "") +
+                                  (run / listingProcesses % 2 ? " --peer-first" : "");
             std::string output;
             if (FILE* pipe = popen(command.c_str(), "r")) {
                 char buffer[4096];
@@ -376,6 +418,7 @@ int main(int argc, char** argv) {
                 while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
                 if (pclose(pipe) != 0) return 2;
             }
+            std::map<std::string, double>& best = results[s];
             for (const auto& [name, value] : figuresOf(output)) {
                 auto known = best.find(name);
                 if (known == best.end()) best[name] = value;
@@ -383,8 +426,6 @@ int main(int argc, char** argv) {
                 else known->second = std::min(known->second, value);
             }
         }
-        counts.push_back(uint32_t(std::stoul(size)));
-        results.push_back(best);
     }
     const struct {
         const char* ours;
