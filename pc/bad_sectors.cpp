@@ -25,10 +25,11 @@ struct BadRange {
     std::map<uint64_t, uint64_t> attempts;  // by sector, when failures are counted
 };
 
-std::vector<BadRange>& ranges() {
-    static std::vector<BadRange> list;
-    return list;
-}
+// Constant-initialised, so every sector read can look at it without a
+// guard: most runs have no bad sectors at all.
+constinit std::vector<BadRange> badRanges;
+
+std::vector<BadRange>& ranges() { return badRanges; }
 
 bool parseUnsigned(const std::string& text, int base, uint64_t& value) {
     if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
@@ -63,6 +64,7 @@ bool parseStatus(std::string text, uint8_t& status) {
 }  // namespace
 
 uint8_t injectedReadFault(uint8_t drive, uint64_t lba) {
+    if (badRanges.empty()) return 0;
     for (BadRange& range : ranges()) {
         if (range.drive != drive || lba < range.first || lba > range.last) continue;
         if (range.failsForEver) return range.status;

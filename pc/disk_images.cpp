@@ -25,7 +25,7 @@ namespace {
 
 uint64_t sectorReads = 0;
 
-const uint8_t biosDriveOfSlot[diskSlots] = {0x00, 0x01, 0x80, 0x81, 0x82, 0x83};
+constexpr uint8_t biosDriveOfSlot[diskSlots] = {0x00, 0x01, 0x80, 0x81, 0x82, 0x83};
 
 void floppyGeometry(uint64_t bytes, uint32_t& heads, uint32_t& sectors) {
     struct Format { uint64_t bytes; uint32_t heads, sectors; };
@@ -41,12 +41,14 @@ void floppyGeometry(uint64_t bytes, uint32_t& heads, uint32_t& sectors) {
 
 }  // namespace
 
+// Asked at every sector read: the slots follow the drive numbers, the two
+// floppy drives first.
 int slotOf(uint8_t drive) {
-    for (int slot = 0; slot < diskSlots; ++slot) {
-        if (biosDriveOfSlot[slot] == drive) return slot;
-    }
+    if (drive < 2) return drive;
+    if (drive >= 0x80 && drive < 0x80 + diskSlots - 2) return drive - 0x80 + 2;
     return -1;
 }
+static_assert(biosDriveOfSlot[1] == 0x01 && biosDriveOfSlot[2] == 0x80 && biosDriveOfSlot[diskSlots - 1] == 0x83);
 
 uint8_t driveOfSlot(int slot) { return biosDriveOfSlot[slot]; }
 

@@ -1,5 +1,8 @@
 // Interrupt 13h: the registers and the packets of the disk functions the
 // programs call, decoded onto the attached images.
+#include <bit>
+#include <cstring>
+
 #include "pc/attached_disks.h"
 #include "pc/disk_status.h"
 #include "pc/machine.h"
@@ -31,13 +34,21 @@ constexpr uint16_t bytes = 26;
 constexpr uint16_t chsValid = 0x0002;
 }  // namespace parameters
 
-uint64_t getLe(const uint8_t* at, int bytes) {
+// Every sector read decodes a packet: on a little-endian host each field
+// is one load.
+template <int bytes>
+uint64_t getLe(const uint8_t* at) {
     uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, at, bytes);
+    } else {
+        for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
+    }
     return value;
 }
 
-void putLe(uint8_t* at, uint64_t value, int bytes) {
+template <int bytes>
+void putLe(uint8_t* at, uint64_t value) {
     for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
 }
 
@@ -90,19 +101,19 @@ void readChs(AttachedDisk& disk, Regs& regs) {
 void readExtended(AttachedDisk& disk, Regs& regs) {
     uint8_t* packet = static_cast<uint8_t*>(bufferAt(regs.ptr, regs.ds, regs.si));
     if (packet[addressPacket::size] < 0x10) return fail(regs, biosStatusInvalidFunction);
-    uint16_t count = uint16_t(getLe(packet + addressPacket::blocks, 2));
-    uint16_t offset = uint16_t(getLe(packet + addressPacket::offset, 2));
-    uint16_t segment = uint16_t(getLe(packet + addressPacket::segment, 2));
-    uint64_t lba = getLe(packet + addressPacket::lba, 8);
+    uint16_t count = uint16_t(getLe<2>(packet + addressPacket::blocks));
+    uint16_t offset = uint16_t(getLe<2>(packet + addressPacket::offset));
+    uint16_t segment = uint16_t(getLe<2>(packet + addressPacket::segment));
+    uint64_t lba = getLe<8>(packet + addressPacket::lba);
     if (!fitsSegment(offset, count)) {
-        putLe(packet + addressPacket::blocks, 0, 2);
+        putLe<2>(packet + addressPacket::blocks, 0);
         return fail(regs, biosStatusBoundary);
     }
     uint8_t* buffer = farPointer(segment, offset);
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t status = readImageSector(disk, lba + i, buffer + uint32_t(i) * imageSectorBytes);
         if (status) {
-            putLe(packet + addressPacket::blocks, i, 2);
+            putLe<2>(packet + addressPacket::blocks, i);
             return fail(regs, status);
         }
     }
@@ -112,15 +123,15 @@ void readExtended(AttachedDisk& disk, Regs& regs) {
 // Function 48h: the parameters into the buffer at DS:SI.
 void driveParameters(AttachedDisk& disk, Regs& regs) {
     uint8_t* buffer = static_cast<uint8_t*>(bufferAt(regs.ptr, regs.ds, regs.si));
-    if (getLe(buffer + parameters::size, 2) < parameters::bytes) return fail(regs, biosStatusInvalidFunction);
+    if (getLe<2>(buffer + parameters::size) < parameters::bytes) return fail(regs, biosStatusInvalidFunction);
     const DiskImageInfo& info = disk.info;
-    putLe(buffer + parameters::size, parameters::bytes, 2);
-    putLe(buffer + parameters::flags, parameters::chsValid, 2);
-    putLe(buffer + parameters::cylinders, info.cylinders, 4);
-    putLe(buffer + parameters::heads, info.heads, 4);
-    putLe(buffer + parameters::sectorsPerTrack, info.sectorsPerTrack, 4);
-    putLe(buffer + parameters::totalSectors, info.totalSectors, 8);
-    putLe(buffer + parameters::bytesPerSector, imageSectorBytes, 2);
+    putLe<2>(buffer + parameters::size, parameters::bytes);
+    putLe<2>(buffer + parameters::flags, parameters::chsValid);
+    putLe<4>(buffer + parameters::cylinders, info.cylinders);
+    putLe<4>(buffer + parameters::heads, info.heads);
+    putLe<4>(buffer + parameters::sectorsPerTrack, info.sectorsPerTrack);
+    putLe<8>(buffer + parameters::totalSectors, info.totalSectors);
+    putLe<2>(buffer + parameters::bytesPerSector, imageSectorBytes);
     regs.setAh(0);
 }
 

@@ -32,8 +32,10 @@ uint32_t linear(uint32_t far) {
 }  // namespace
 
 uint8_t* memory() {
-    static std::vector<uint8_t> bytes(memorySize, 0);
-    return bytes.data();
+    // Zero from the start and never constructed, so reaching it costs
+    // nothing at each far pointer.
+    alignas(16) static uint8_t bytes[memorySize];
+    return bytes;
 }
 
 uint8_t* farPointer(uint16_t segment, uint16_t offset) {
