@@ -81,7 +81,10 @@ uint8_t ChunkCache::read(int fd, uint64_t totalSectors, uint64_t lba, uint8_t* o
         // The chunk right after the last one: a walk in sector order,
         // whose next chunk is read ahead while this one is used.
         bool walking = last_ && first == last_->first + chunkSectors;
-        chunk = oldest;
+        // A walk takes the place of the chunk it leaves, so that a pass
+        // over a whole MFT neither pushes out what the other chunks hold
+        // nor moves its bytes through more buffers than it reads ahead.
+        chunk = walking ? last_ : oldest;
         bool streamed = false;
         if (!load(*chunk, fd, first, sectorsFrom(first, totalSectors, chunkSectors), streamed)) {
             ssize_t one = ::pread(fd, out, imageSectorBytes, off_t(lba * imageSectorBytes));

@@ -1,7 +1,9 @@
 // Sectors of an image file or a block device, read in chunks: walking a
 // volume sector by sector then costs one system call per chunk, not per
 // sector, and what the program holds of the disk stays at the size of the
-// cache, however much of the disk it walks. A chunk that does not read
+// cache, however much of the disk it walks: a walk in order holds one
+// chunk at a time (and the pieces read ahead of it), and leaves the
+// others as they were. A chunk that does not read
 // whole falls back to the one sector asked for, so that a bad spot on a
 // device, or the end of a file cut short under the program, fails only
 // its own sectors.

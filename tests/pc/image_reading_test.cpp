@@ -4,12 +4,14 @@
 // or someone cutting the file short under the program.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "pc/chunk_cache.h"
 #include "pc/disk_images.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
@@ -125,6 +127,26 @@ TEST_F(ImageReading, EverySectorOfAnySizeReadsWhereItBelongs) {
         EXPECT_EQ(moved, n - from);
         for (size_t i = 0; i < moved; ++i) EXPECT_TRUE(holds(seed, from + i, i)) << "up to the end, " << i;
     }
+}
+
+// A walk in order over more chunks than the machine keeps (a pass over a
+// whole MFT) does not push out what it read elsewhere before: the chunk
+// read first still answers afterwards. The image is changed behind the
+// machine's back to tell a kept chunk (the bytes as they were) from one
+// read again (the new ones); images are read as if nothing wrote them.
+TEST_F(ImageReading, AWalkDoesNotPushOutWhatWasReadBefore) {
+    const uint64_t walked = (pc::ChunkCache::cachedChunks + 8) * chunk;
+    const uint64_t elsewhere = walked + 3 * chunk + 17;
+    std::string path = attachPatterned("walk-over.img", walked + 4 * chunk, 9);
+    ASSERT_TRUE(readsRight(9, elsewhere));
+    for (uint64_t lba = 0; lba < walked; ++lba) ASSERT_TRUE(readsRight(9, lba)) << "sector " << lba;
+
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string changed(sectorBytes, 'X');
+    ASSERT_EQ(::pwrite(fd, changed.data(), changed.size(), off_t(elsewhere * sectorBytes)), ssize_t(sectorBytes));
+    ::close(fd);
+    EXPECT_TRUE(readsRight(9, elsewhere)) << "the chunk read before the walk was read again";
 }
 
 // Sectors told to fail with --bad-sectors in the middle of a walk fail on
