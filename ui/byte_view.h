@@ -3,9 +3,11 @@
 // check into a pass; the loads assume the caller has asked has() first.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 class ByteView {
@@ -26,14 +28,16 @@ public:
     }
     uint16_t le16(size_t offset) const {
         assert(has(offset, 2));
-        return uint16_t(bytes_[offset] | bytes_[offset + 1] << 8);
+        return load<uint16_t>(offset);
     }
     uint32_t le32(size_t offset) const {
         assert(has(offset, 4));
-        return uint32_t(bytes_[offset]) | uint32_t(bytes_[offset + 1]) << 8 | uint32_t(bytes_[offset + 2]) << 16 |
-               uint32_t(bytes_[offset + 3]) << 24;
+        return load<uint32_t>(offset);
     }
-    uint64_t le64(size_t offset) const { return uint64_t(le32(offset)) | uint64_t(le32(offset + 4)) << 32; }
+    uint64_t le64(size_t offset) const {
+        assert(has(offset, 8));
+        return load<uint64_t>(offset);
+    }
     // A little-endian number of 1 to 8 bytes (run lists store them so).
     uint64_t leN(size_t offset, size_t length) const {
         assert(length <= 8 && has(offset, length));
@@ -48,5 +52,18 @@ public:
     }
 
 private:
+    // One load on a little-endian host (every record's attributes are
+    // read this way); byte by byte on any other.
+    template <typename T>
+    T load(size_t offset) const {
+        T value = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&value, bytes_.data() + offset, sizeof value);
+        } else {
+            for (size_t k = sizeof value; k-- > 0;) value = T(value << 8 | bytes_[offset + k]);
+        }
+        return value;
+    }
+
     std::span<const uint8_t> bytes_;
 };
