@@ -24,12 +24,20 @@ using namespace ntfs;
 
 namespace {
 
-// The lowest bit tells a deleted entry's name from a live one's.
+// The lowest bit tells a deleted entry's name from a live one's. Every
+// DOS name of the volume is hashed in the first pass: the name's eleven
+// bytes are taken as two words and mixed with the folder by three
+// multiplications, not one per byte, each waiting for the last.
 uint32_t nameHash(uint32_t parent, const uint8_t* name, bool deleted) {
-    uint32_t hash = 2166136261u;
-    for (uint16_t k = 0; k < 4; ++k) hash = (hash ^ ((parent >> (8 * k)) & 0xFF)) * 16777619u;
-    for (uint16_t k = 0; k < 11; ++k) hash = (hash ^ name[k]) * 16777619u;
-    return (hash & ~1u) | (deleted ? 1u : 0u);
+    uint64_t head = 0, tail = 0;
+    for (uint16_t k = 0; k < 8; ++k) head |= uint64_t(name[k]) << (8 * k);
+    for (uint16_t k = 0; k < 3; ++k) tail |= uint64_t(name[8 + k]) << (8 * k);
+    uint64_t hash = (head ^ 0x9E3779B97F4A7C15u) * 0xBF58476D1CE4E5B9u;
+    hash ^= (tail | uint64_t(parent) << 24) * 0x94D049BB133111EBu;
+    hash ^= hash >> 31;
+    hash *= 0xD6E8FEB86659FD93u;
+    hash ^= hash >> 32;
+    return (uint32_t(hash) & ~1u) | (deleted ? 1u : 0u);
 }
 
 bool holdsHash(const uint32_t* hashes, uint32_t count, uint32_t hash) {
