@@ -99,7 +99,10 @@ uint8_t ChunkCache::read(int fd, uint64_t totalSectors, uint64_t lba, uint8_t* o
     }
     chunk->lastUse = ++clock_;
     last_ = chunk;
-    std::memcpy(out, chunk->bytes.data() + (lba - first) * imageSectorBytes, imageSectorBytes);
+    // memmove, not memcpy: the compiler expands a memcpy of a known 512
+    // bytes into a string instruction that costs about twice the
+    // library's copy, for every sector read from a chunk at hand.
+    std::memmove(out, chunk->bytes.data() + (lba - first) * imageSectorBytes, imageSectorBytes);
     return 0;
 }
 
