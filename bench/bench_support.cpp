@@ -93,8 +93,14 @@ double bestOf(int runs, const std::function<void()>& reset, const std::function<
     work();
     double best = 1e30;
     for (int i = 0; i < runs; ++i) {
-        reset();
-        best = std::min(best, secondsOf(work));
+        double total = 0;
+        int repeats = 0;
+        do {
+            reset();
+            total += secondsOf(work);
+            ++repeats;
+        } while (total < sampleSeconds);
+        best = std::min(best, total / repeats);
     }
     return best;
 }

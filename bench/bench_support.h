@@ -51,7 +51,15 @@ struct LetterVolume {
 };
 
 double secondsOf(const std::function<void()>& work);
-// One warm-up run, then the best of `runs`; `reset` runs before each, untimed.
+// The least a time is measured over: on a machine whose speed swings from
+// moment to moment, the best of short times picks the luckiest moment
+// while a long one averages over its whole length, so a figure and one
+// three times its length would not compare. Each time is the mean of as
+// many runs in a row as fill this.
+constexpr double sampleSeconds = 0.1;
+// One warm-up run, then the best of `runs` times, each the mean of runs in
+// a row that fill sampleSeconds (one run, for work that takes longer);
+// `reset` runs before each run, untimed.
 double bestOf(int runs, const std::function<void()>& work);
 double bestOf(int runs, const std::function<void()>& reset, const std::function<void()>& work);
 

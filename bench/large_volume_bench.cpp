@@ -26,8 +26,11 @@
 // its own as each peer's run is, plus four processes a run that measure
 // only the listings, the walk and the search (a second or so each, where
 // the copies take a minute); the sizes take turns process by process, and
-// ours and the peers go first in turn. It prints the best of each figure
-// beside its peer's, and the growth from one size to the next.
+// ours and the peers go first in turn. Each time is the mean of as many
+// runs in a row as fill 100 ms (bestOf), so that a figure and one three
+// times as long are each timed over about the same stretch. It prints the
+// best of each figure beside its peer's, and the growth from one size to
+// the next.
 //
 // --cpus keeps every process on the processors given (see `pin`).
 //
@@ -436,8 +439,9 @@ int main(int argc, char** argv) {
                 {"further", "ntfsls", "further listing of a folder / ntfsls", 1.0},
                 {"copy", "tsk_recover", "copy of every folder        / tsk_recover -a", 1.0},
                 {"search", "fls-r-p", "search matching nothing     / fls -r -p", 0.5}};
-    std::printf("best of %d runs (listings, walk and search: of %d): milliseconds, peak memory the least of the runs\n",
-                runs, runs * listingProcesses);
+    std::printf("best of %d runs (listings, walk and search: of %d), each the mean of runs in a row that fill %.0f ms: "
+                "milliseconds, peak memory the least of the runs\n",
+                runs, runs * listingProcesses, sampleSeconds * 1e3);
     bool met = true;
     for (size_t s = 0; s < results.size(); ++s) {
         auto& r = results[s];
