@@ -25,11 +25,9 @@ struct BadRange {
     std::map<uint64_t, uint64_t> attempts;  // by sector, when failures are counted
 };
 
-// Constant-initialised, so every sector read can look at it without a
+// Constant-initialised, so every sector read looks at it without a
 // guard: most runs have no bad sectors at all.
 constinit std::vector<BadRange> badRanges;
-
-std::vector<BadRange>& ranges() { return badRanges; }
 
 bool parseUnsigned(const std::string& text, int base, uint64_t& value) {
     if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
@@ -64,8 +62,7 @@ bool parseStatus(std::string text, uint8_t& status) {
 }  // namespace
 
 uint8_t injectedReadFault(uint8_t drive, uint64_t lba) {
-    if (badRanges.empty()) return 0;
-    for (BadRange& range : ranges()) {
+    for (BadRange& range : badRanges) {
         if (range.drive != drive || lba < range.first || lba > range.last) continue;
         if (range.failsForEver) return range.status;
         uint64_t& made = range.attempts[lba];
@@ -77,7 +74,7 @@ uint8_t injectedReadFault(uint8_t drive, uint64_t lba) {
 }
 
 bool checkBadSectorDrives(std::string& error) {
-    for (const BadRange& range : ranges()) {
+    for (const BadRange& range : badRanges) {
         if (diskImageInfo(range.drive).attached) continue;
         static const char digits[] = "0123456789ABCDEF";
         error = std::string("--bad-sectors: no --disk ") + digits[range.drive >> 4] +
@@ -87,7 +84,7 @@ bool checkBadSectorDrives(std::string& error) {
     return true;
 }
 
-void forgetBadSectors() { ranges().clear(); }
+void forgetBadSectors() { badRanges.clear(); }
 
 bool applyBadSectorsOption(const char* value, std::string& error) {
     std::string text = value;
@@ -124,7 +121,7 @@ bool applyBadSectorsOption(const char* value, std::string& error) {
             return false;
         }
     }
-    ranges().push_back(std::move(range));
+    badRanges.push_back(std::move(range));
     error.clear();
     return true;
 }
