@@ -92,17 +92,19 @@ double bestOf(int runs, const std::function<void()>& reset, const std::function<
     reset();
     work();
     double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        double total = 0;
-        int repeats = 0;
-        do {
-            reset();
-            total += secondsOf(work);
-            ++repeats;
-        } while (total < sampleSeconds);
-        best = std::min(best, total / repeats);
-    }
+    for (int i = 0; i < runs; ++i) best = std::min(best, meanOf(reset, work));
     return best;
+}
+
+double meanOf(const std::function<void()>& reset, const std::function<void()>& work) {
+    double total = 0;
+    int repeats = 0;
+    do {
+        reset();
+        total += secondsOf(work);
+        ++repeats;
+    } while (total < sampleSeconds);
+    return total / repeats;
 }
 
 void printTime(const char* what, double seconds, const char* note) {
@@ -113,6 +115,17 @@ void listAll(NtfsVolume& volume, uint32_t folder) {
     for (uint16_t page = 0; volume.listFolder(folder, page) == listingMore; ++page) {
     }
 }
+
+uint32_t recordIn(NtfsVolume& volume, uint32_t folder, const char* name) {
+    for (uint16_t page = 0;; ++page) {
+        uint8_t answer = volume.listFolder(folder, page);
+        for (uint16_t i = 0; i < volume.itemCountValue(); ++i)
+            if (volume.itemLongName(i).equals(name)) return volume.itemRecord(i);
+        if (answer != listingMore) return 0;
+    }
+}
+
+uint16_t noCopy(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) { return 1; }
 
 uint16_t matchNothing(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String) {
     return name.equals("no such file.none") ? 0 : 1;

@@ -61,12 +61,19 @@ constexpr double sampleSeconds = 0.1;
 // a row that fill sampleSeconds (one run, for work that takes longer);
 // `reset` runs before each run, untimed.
 double bestOf(int runs, const std::function<void()>& work);
+// One such time: the mean of runs in a row that fill sampleSeconds, each
+// after `reset`, untimed.
+double meanOf(const std::function<void()>& reset, const std::function<void()>& work);
 double bestOf(int runs, const std::function<void()>& reset, const std::function<void()>& work);
 
 void printTime(const char* what, double seconds, const char* note = "");
 
 // Lists `folder` page by page to its end, as the browser pages through it.
 void listAll(NtfsVolume& volume, uint32_t folder);
+// The record of the entry named `name` in `folder`, 0 when there is none.
+uint32_t recordIn(NtfsVolume& volume, uint32_t folder, const char* name);
+// A walk visitor that copies nothing and never stops the walk.
+uint16_t noCopy(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String);
 // A search visitor that matches nothing and never stops the scan.
 uint16_t matchNothing(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String);
 

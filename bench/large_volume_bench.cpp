@@ -68,18 +68,6 @@ using namespace bench;
 
 namespace {
 
-// The record of the entry named `name` in `folder`, 0 when there is none.
-uint32_t recordIn(NtfsVolume& volume, uint32_t folder, const char* name) {
-    for (uint16_t page = 0;; ++page) {
-        uint8_t answer = volume.listFolder(folder, page);
-        for (uint16_t i = 0; i < volume.itemCountValue(); ++i)
-            if (volume.itemLongName(i).equals(name)) return volume.itemRecord(i);
-        if (answer != listingMore) return 0;
-    }
-}
-
-uint16_t noCopy(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) { return 1; }
-
 // The keys of a session on the large volume of `files` files: the volume
 // opened from the drive tree, /BULK/D0000 entered (its more-than-256-items
 // warning passed) and its next block shown, the browser left and opened
