@@ -38,6 +38,20 @@ Option flagOption(const char* name, bool& flag) {
     return {name, nullptr, [&flag](const char*) { flag = true; }};
 }
 
+bool numberList(const std::string& text, std::vector<uint32_t>& numbers) {
+    numbers.clear();
+    for (size_t start = 0;;) {
+        size_t end = text.find(',', start);
+        std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        char* rest = nullptr;
+        unsigned long number = std::strtoul(item.c_str(), &rest, 10);
+        if (item.empty() || *rest || item[0] == '-' || number > UINT32_MAX) return false;
+        numbers.push_back(uint32_t(number));
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
 bool readOptions(int argc, char** argv, const std::vector<Option>& options) {
     for (int i = 1; i < argc; ++i) {
         const Option* found = nullptr;

@@ -28,6 +28,10 @@ Option numberOption(const char* name, uint32_t& number);
 Option pathOption(const char* name, std::string& path);
 Option flagOption(const char* name, bool& flag);
 
+// The whole numbers of a comma-separated list ("100000,300000"); false
+// when an item is not one.
+bool numberList(const std::string& text, std::vector<uint32_t>& numbers);
+
 // False after printing the usage line when an argument is not one of
 // `options` or lacks its value.
 bool readOptions(int argc, char** argv, const std::vector<Option>& options);

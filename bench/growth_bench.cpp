@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,14 +79,8 @@ int main(int argc, char** argv) {
     std::string sizes = "100000,300000";
     int pairs = 25;
     if (!readOptions(argc, argv, {pathOption("--files", sizes), countOption("--pairs", pairs)})) return 2;
-    uint32_t counts[2] = {};
-    std::stringstream list(sizes);
-    for (uint32_t& count : counts) {
-        std::string size;
-        std::getline(list, size, ',');
-        count = uint32_t(std::strtoul(size.c_str(), nullptr, 10));
-    }
-    if (!counts[0] || !counts[1] || list.good()) {
+    std::vector<uint32_t> counts;
+    if (!numberList(sizes, counts) || counts.size() != 2 || !counts[0] || !counts[1]) {
         std::fprintf(stderr, "--files takes two sizes: SMALL,LARGE\n");
         return 2;
     }
@@ -103,16 +96,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The partition of each disk, in disk order.
-    uint8_t letters[2] = {};
-    int found = 0;
-    for (uint8_t i = 0; i < driveCount && found < 2; ++i) {
-        const DriveEntry& e = DriveTable[i];
-        if (e.kind == kindPrimary && e.hasLetter && fsCode(e.type) == fsNtfs) letters[found++] = e.index;
-    }
-    if (found != 2) {
+    const std::vector<const DriveEntry*> partitions = machine::ntfsPartitions();
+    if (partitions.size() != 2) {
         std::fprintf(stderr, "each image needs an NTFS primary partition\n");
         return 2;
     }
+    const uint8_t letters[2] = {partitions[0]->index, partitions[1]->index};
     openUnicodeTable();
 
     const Growth first = paired(pairs, [&](int v) {

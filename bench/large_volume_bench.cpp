@@ -324,21 +324,17 @@ bool pin(const std::string& cpus) {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-    std::vector<int> chosen;
-    for (std::stringstream list(cpus); list.good();) {
-        std::string cpu;
-        std::getline(list, cpu, ',');
-        chosen.push_back(std::atoi(cpu.c_str()));
-    }
+    std::vector<uint32_t> chosen;
+    if (!numberList(cpus, chosen)) return false;
     cpu_set_t set;
     CPU_ZERO(&set);
-    for (int cpu : chosen) {
-        if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed)) return false;
+    for (uint32_t cpu : chosen) {
+        if (cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed)) return false;
         CPU_SET(cpu, &set);
     }
     if (sched_setaffinity(0, sizeof set, &set) != 0) return false;
     std::printf("on processors");
-    for (int cpu : chosen) std::printf(" %d", cpu);
+    for (uint32_t cpu : chosen) std::printf(" %u", cpu);
     std::printf("\n");
     return true;
 }
@@ -374,12 +370,9 @@ int main(int argc, char** argv) {
     }
 
     std::vector<uint32_t> counts;
-    std::vector<std::string> names;
-    for (std::stringstream list(sizes); list.good();) {
-        std::string size;
-        std::getline(list, size, ',');
-        names.push_back(size);
-        counts.push_back(uint32_t(std::stoul(size)));
+    if (!numberList(sizes, counts)) {
+        std::fprintf(stderr, "--files takes sizes: N[,N...]\n");
+        return 2;
     }
     // Each run is a process of its own, as each run of a peer is: where
     // the machine puts a process (and the machine's own read-ahead thread
@@ -395,11 +388,11 @@ int main(int argc, char** argv) {
     // large, then large to small): each size sees the same stretch of the
     // run, and a growth compares like with like. Within a process, ours
     // and the peer go first in turn for the same reason.
-    std::vector<std::map<std::string, double>> results(names.size());
+    std::vector<std::map<std::string, double>> results(counts.size());
     for (int run = 0; run < runs * listingProcesses; ++run) {
-        for (size_t turn = 0; turn < names.size(); ++turn) {
-            const size_t s = run % 2 ? names.size() - 1 - turn : turn;
-            std::string command = std::string(argv[0]) + " --one --files " + names[s] + " --runs 1" +
+        for (size_t turn = 0; turn < counts.size(); ++turn) {
+            const size_t s = run % 2 ? counts.size() - 1 - turn : turn;
+            std::string command = std::string(argv[0]) + " --one --files " + std::to_string(counts[s]) + " --runs 1" +
                                   (run % listingProcesses ? " --fast" : "") +
                                   (run / listingProcesses % 2 ? " --peer-first" : "");
             std::string output;

@@ -39,16 +39,24 @@ void floppyGeometry(uint64_t bytes, uint32_t& heads, uint32_t& sectors) {
     }
 }
 
-}  // namespace
-
 // Asked at every sector read: the slots follow the drive numbers, the two
 // floppy drives first.
-int slotOf(uint8_t drive) {
+constexpr int slotFor(uint8_t drive) {
     if (drive < 2) return drive;
     if (drive >= 0x80 && drive < 0x80 + diskSlots - 2) return drive - 0x80 + 2;
     return -1;
 }
-static_assert(biosDriveOfSlot[1] == 0x01 && biosDriveOfSlot[2] == 0x80 && biosDriveOfSlot[diskSlots - 1] == 0x83);
+
+// Each slot's drive leads back to that slot.
+static_assert([] {
+    for (int slot = 0; slot < diskSlots; ++slot)
+        if (slotFor(biosDriveOfSlot[slot]) != slot) return false;
+    return true;
+}());
+
+}  // namespace
+
+int slotOf(uint8_t drive) { return slotFor(drive); }
 
 uint8_t driveOfSlot(int slot) { return biosDriveOfSlot[slot]; }
 

@@ -41,12 +41,18 @@ bool mapDosDrive(char letter, const std::string& folder, std::string& error) {
     return pc::applyDriveOption(option.c_str(), error);
 }
 
-const DriveEntry* firstNtfsPartition() {
+std::vector<const DriveEntry*> ntfsPartitions() {
+    std::vector<const DriveEntry*> found;
     for (uint8_t i = 0; i < driveCount; ++i) {
         const DriveEntry& e = DriveTable[i];
-        if (e.kind == kindPrimary && e.hasLetter && fsCode(e.type) == fsNtfs) return &e;
+        if (e.kind == kindPrimary && e.hasLetter && fsCode(e.type) == fsNtfs) found.push_back(&e);
     }
-    return nullptr;
+    return found;
+}
+
+const DriveEntry* firstNtfsPartition() {
+    std::vector<const DriveEntry*> found = ntfsPartitions();
+    return found.empty() ? nullptr : found.front();
 }
 
 }  // namespace machine

@@ -38,8 +38,10 @@ void closeDisks();
 // copies and Unicode.dat are found through such drives.
 bool mapDosDrive(char letter, const std::string& folder, std::string& error);
 
-// The first primary partition of the drive tree that holds an NTFS volume
-// with a letter; nullptr when there is none.
+// The primary partitions of the drive tree that hold an NTFS volume with a
+// letter, in the tree's order (disk by disk).
+std::vector<const DriveEntry*> ntfsPartitions();
+// The first of them; nullptr when there is none.
 const DriveEntry* firstNtfsPartition();
 
 }  // namespace machine
