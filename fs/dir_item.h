@@ -34,6 +34,16 @@ struct DirItem {
 
 constexpr uint16_t itemsPerPage = 256;
 
+// The folder that holds a volume's orphans: deleted entries whose folder's
+// record has gone to a file, or to a folder of a later life. No record has
+// this number (the MFT's records stay far below it).
+constexpr uint32_t orphanFolderRecord = 0xFFFFFFF0u;
+// Its row at the end of the root's listing: names DOS cannot hold, so that
+// no real entry is taken for it; a copy makes it as orphanFolderCopyName.
+constexpr char orphanFolderShortName[] = "<ORPHAN>";
+constexpr char orphanFolderLongName[] = "<Orphan files>";
+constexpr char orphanFolderCopyName[] = "ORPHANS";
+
 // Answers of listFolder and listDeletedFolder.
 constexpr uint8_t listingDone = 0;
 constexpr uint8_t listingMore = 2;

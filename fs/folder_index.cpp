@@ -86,6 +86,7 @@ bool NtfsVolume::adoptSummary() {
     if (takenNames) deleteArray(takenNames);
     dropPlainNames();
     dropFolderIndex();
+    dropOrphans();
     summary = kept;
     takenNames = kept->takenNames;
     takenCount = kept->takenCount;
@@ -95,6 +96,9 @@ bool NtfsVolume::adoptSummary() {
     folderEntries = kept->folderEntries;
     folderEntryCount = folderEntryCapacity = kept->folderEntryCount;
     folderIndexed = kept->folderIndexed;
+    orphanNames = kept->orphanNames;
+    orphanCount = kept->orphanCount;
+    orphansKnown = kept->orphansKnown;
     takenGathered = 1;
     return true;
 }
@@ -116,5 +120,8 @@ void NtfsVolume::shareSummary() {
     learned.folderEntries = folderEntries;
     learned.folderEntryCount = folderEntryCount;
     learned.folderIndexed = folderIndexed;
+    learned.orphanNames = orphanNames;
+    learned.orphanCount = orphanCount;
+    learned.orphansKnown = orphansKnown;
     summary = keepMftSummary(learned);
 }

@@ -13,6 +13,8 @@ bool isDotRow(const DirItem& item) {
     return compareBytes(item.shortName, rootKey, 11) == 0 || compareBytes(item.shortName, upKey, 11) == 0;
 }
 
+bool isOrphanRow(const DirItem& item) { return (item.flags & itemFolder) && item.record == orphanFolderRecord; }
+
 String trimmedBytes(const uint8_t* bytes, uint16_t count) {
     char text[37];
     copyBytes(text, bytes, count);
@@ -53,13 +55,16 @@ String shortNameText(const uint8_t* shortName) {
 }
 
 void Volume::sortItems() {
-    if (itemCount < 2) return;
-    for (uint16_t p = 0; p + 1 < itemCount; ++p) {
+    // The orphan folder's row stays after every entry.
+    uint16_t sorted = itemCount;
+    if (sorted && isOrphanRow(items[sorted - 1])) --sorted;
+    if (sorted < 2) return;
+    for (uint16_t p = 0; p + 1 < sorted; ++p) {
         if (isDotRow(items[p])) continue;
         const uint8_t* bestKey = items[p].shortName;
         bool bestFolder = (items[p].flags & itemFolder) != 0;
         int best = -1;
-        for (uint16_t q = uint16_t(p + 1); q < itemCount; ++q) {
+        for (uint16_t q = uint16_t(p + 1); q < sorted; ++q) {
             bool folder = (items[q].flags & itemFolder) != 0;
             if (bestFolder && !folder) continue;
             if (!bestFolder && folder) {
@@ -129,7 +134,8 @@ String Volume::formatRow(uint16_t i, uint16_t dosView) {
             size = "<<------>>";
         }
         putText(row, 16, size.text(), 10);
-        if (!size.equals("<< ROOT >>") && !size.equals("<<  UP  >>") && !size.equals("<<------>>")) {
+        if (!size.equals("<< ROOT >>") && !size.equals("<<  UP  >>") && !size.equals("<<------>>") &&
+            !isOrphanRow(item)) {
             const struct {
                 uint8_t bit;
                 char letter;

@@ -17,6 +17,7 @@ namespace recordHeader {
 constexpr size_t signature = 0x00;       // "FILE"
 constexpr size_t fixupArray = 0x04;      // 16-bit offset of the update sequence array
 constexpr size_t fixupCount = 0x06;      // its words: the number itself, then one per stride
+constexpr size_t sequence = 0x10;        // raised each time the record is freed; references carry it
 constexpr size_t firstAttribute = 0x14;  // 16-bit
 constexpr size_t flags = 0x16;           // recordInUse, recordIsDirectory
 constexpr size_t bytesInUse = 0x18;      // 32-bit
@@ -48,6 +49,7 @@ public:
 
     const ByteView& bytes() const { return view; }
     uint16_t flags() const { return view.le16(recordHeader::flags); }
+    uint16_t sequence() const { return view.le16(recordHeader::sequence); }
     bool isDirectory() const { return (flags() & recordIsDirectory) != 0; }
     bool inUse() const { return (flags() & recordInUse) != 0; }
     uint16_t firstAttribute() const { return view.le16(recordHeader::firstAttribute); }

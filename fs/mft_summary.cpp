@@ -17,6 +17,7 @@ void freeSummary(MftSummary* summary) {
     if (summary->takenNames) deleteArray(summary->takenNames);
     if (summary->plainNames) deleteArray(summary->plainNames);
     if (summary->folderEntries) deleteArray(summary->folderEntries);
+    if (summary->orphanNames) deleteArray(summary->orphanNames);
     deleteObject(summary);
 }
 

@@ -1,5 +1,5 @@
 // What the first pass over a volume's MFT learned (the taken DOS names,
-// the plain 8.3 names and the folder index), kept for the whole run for
+// the plain 8.3 names, the folder index and the orphans), kept for the whole run for
 // every later volume object of the same partition: the main screen makes
 // a new one for every key, and going back into a drive then costs no new
 // pass. The BIOS disks are only read, so what was learned stays true.
@@ -26,6 +26,9 @@ struct MftSummary {
     FolderEntry* folderEntries;
     uint32_t folderEntryCount;
     uint16_t folderIndexed;
+    OrphanName* orphanNames;
+    uint32_t orphanCount;
+    uint16_t orphansKnown;
 };
 
 // The summary of the volume, with one more user; null when none is kept.

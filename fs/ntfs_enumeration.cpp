@@ -13,14 +13,23 @@ using namespace ntfs;
 
 namespace {
 
-void dotRow(DirItem& row, const char* dots, uint32_t record) {
+// A row that is no entry of the volume: blanks, and the names and record
+// given. Like the dot rows, it carries no time, date or size.
+void madeRow(DirItem& row, const char* shortName, const char* longName, uint8_t flags, uint32_t record) {
     fillBytes(&row, ' ', sizeof row);
-    uint16_t n = textLength(dots);
-    copyBytes(row.shortName, dots, n);
-    copyBytes(row.longName, dots, n);
-    row.flags = itemFolder;
+    copyBytes(row.shortName, shortName, textLength(shortName));
+    copyBytes(row.longName, longName, textLength(longName));
+    row.flags = flags;
     row.record = record;
     row.dataElsewhere = 0;
+}
+
+void dotRow(DirItem& row, const char* dots, uint32_t record) { madeRow(row, dots, dots, itemFolder, record); }
+
+// It opens like a deleted folder: its entries are deleted, and it has no
+// parent to go up to.
+void orphanRow(DirItem& row) {
+    madeRow(row, orphanFolderShortName, orphanFolderLongName, itemFolder | itemDeleted, orphanFolderRecord);
 }
 
 // Folder records are 32-bit; a chain longer than the walk's levels is a
@@ -72,16 +81,27 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
             tooLong = true;
             break;
         }
+        ChainStep& step = chain[count];
+        if (c == orphanFolderRecord) {
+            // The orphan folder lies in the root, under the name its row has.
+            step.record = c;
+            step.nameLength = textLength(orphanFolderShortName);
+            copyBytes(step.name, orphanFolderShortName, step.nameLength);
+            ++count;
+            c = NtfsVolume::rootRecord;
+            continue;
+        }
         if (!volume.readRecord(c, 0) || !(currentItem.flags & itemFolder)) {
             broken = true;
             break;
         }
-        ChainStep& step = chain[count++];
+        ++count;
         step.record = c;
         String name = shortNameText(currentItem.shortName);
         step.nameLength = name.length() < FolderPathMemo::nameRoom ? name.length() : FolderPathMemo::nameRoom;
         copyBytes(step.name, name.text(), step.nameLength);
         c = currentParent;
+        if ((currentItem.flags & itemDeleted) && volume.isOrphan(step.record, c)) c = orphanFolderRecord;
     }
     if (tooLong) {
         // Only the folder asked for is known to lie too deep: those above
@@ -148,7 +168,7 @@ uint8_t NtfsVolume::listPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
     uint32_t skipped = 0;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         loadRecord(j, 0);
-        if (recordHasParent(folder) && selectNames(folder) == Outcome::ok) {
+        if (recordHasParent(folder) && selectNames(folder) == Outcome::ok && listedIn(j, folder)) {
             if (skipped < skip) {
                 ++skipped;
             } else {
@@ -156,20 +176,29 @@ uint8_t NtfsVolume::listPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
                 items[itemCount++] = currentItem;
             }
         }
-        if (progress && !progress(percentOf(j))) return listingDone;
+        if (progress && !progress(percentOf(j))) {
+            listingStopped = true;
+            return listingDone;
+        }
     }
     return listingDone;
 }
 
 uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
     itemCount = 0;
+    listingStopped = false;
     if (recordCount == 0) return listingDone;
+    if (folder == orphanFolderRecord) return listOrphanPage(page);
     uint16_t dotRows = 0;
-    if (folder == 0 || folder == rootRecord) {
+    bool root = folder == 0 || folder == rootRecord;
+    // A deleted folder whose parent is gone goes up to the orphans.
+    bool deletedFolder = false;
+    if (root) {
         folder = rootRecord;
     } else {
         dotRows = 1;
         if (readRecord(folder, 0)) dotRows = 2;
+        deletedFolder = (currentItem.flags & itemDeleted) != 0;
         if (page == 0) {
             uint32_t parent = currentParent;
             dotRow(items[0], ".", 0);
@@ -181,8 +210,42 @@ uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
         }
     }
     if (!gatherTakenNames(progress)) return listingDone;
-    if (folderIndexed) return listIndexedPage(folder, page, dotRows);
-    return listPage(folder, page, dotRows);
+    if (page == 0 && dotRows == 2 && deletedFolder && isOrphan(folder, items[1].record))
+        items[1].record = orphanFolderRecord;
+    uint8_t result = folderIndexed ? listIndexedPage(folder, page, dotRows) : listPage(folder, page, dotRows);
+    return root ? withOrphanRow(result) : result;
+}
+
+uint8_t NtfsVolume::withOrphanRow(uint8_t result) {
+    if (result != listingDone || listingStopped || orphanCount == 0) return result;
+    // The row follows every entry of the root: on a page of its own when
+    // the last one is full.
+    if (itemCount == itemsPerPage) return listingMore;
+    orphanRow(items[itemCount++]);
+    return listingDone;
+}
+
+uint8_t NtfsVolume::listOrphanPage(uint16_t page) {
+    itemCount = 0;
+    if (!gatherTakenNames(progress)) return listingDone;
+    if (page == 0) {
+        dotRow(items[0], ".", 0);
+        itemCount = 1;
+    }
+    uint32_t skip = page ? uint32_t(page) * itemsPerPage - 1 : 0;
+    uint32_t skipped = 0;
+    for (uint32_t k = 0; k < orphanCount; ++k) {
+        const OrphanName& orphan = orphanNames[k];
+        loadRecord(orphan.record, 0);
+        if (selectNames(orphan.parent) != Outcome::ok) continue;
+        if (skipped < skip) {
+            ++skipped;
+            continue;
+        }
+        if (itemCount == itemsPerPage) return listingMore;
+        items[itemCount++] = currentItem;
+    }
+    return listingDone;
 }
 
 uint8_t NtfsVolume::listIndexedPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
@@ -203,7 +266,7 @@ uint8_t NtfsVolume::listIndexedPage(uint32_t folder, uint16_t page, uint16_t dot
             if (!known || (shown && onPage)) {
                 if (shown && itemCount == itemsPerPage) return listingMore;
                 loadRecord(j, 0);
-                shown = recordHasParent(folder) && selectNames(folder) == Outcome::ok;
+                shown = recordHasParent(folder) && selectNames(folder) == Outcome::ok && listedIn(j, folder);
                 entry.record = j | folderEntryChecked | (shown ? folderEntryShown : 0);
             }
             if (shown) {
@@ -215,13 +278,18 @@ uint8_t NtfsVolume::listIndexedPage(uint32_t folder, uint16_t page, uint16_t dot
                 }
             }
         }
-        if (progress && !progress(percentOf(j))) return listingDone;
+        if (progress && !progress(percentOf(j))) {
+            listingStopped = true;
+            return listingDone;
+        }
     }
     return listingDone;
 }
 
 uint8_t NtfsVolume::listDeletedFolder(uint32_t folder, uint16_t page) {
     itemCount = 0;
+    listingStopped = false;
+    if (folder == orphanFolderRecord) return listOrphanPage(page);
     if (page == 0) {
         dotRow(items[0], ".", 0);
         itemCount = 1;
@@ -244,7 +312,10 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
     auto enterFolder = [&](uint32_t entered) {
         Level& level = stack[depth++];
         level.folder = entered;
-        if (indexed) {
+        if (entered == orphanFolderRecord) {
+            level.next = 0;
+            level.end = orphanCount;
+        } else if (indexed) {
             entriesOf(entered, level.next, level.end);
         } else {
             level.next = firstUserRecord;
@@ -260,14 +331,19 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
             continue;
         }
         uint32_t position = top.next++;
-        uint32_t j = indexed ? folderEntries[position].record & folderEntryRecord : position;
-        uint32_t parent = top.folder;
+        // The orphan folder's entries lie in the folders their names give.
+        const bool orphans = top.folder == orphanFolderRecord;
+        uint32_t j = orphans    ? orphanNames[position].record
+                     : indexed ? folderEntries[position].record & folderEntryRecord
+                               : position;
+        uint32_t parent = orphans ? orphanNames[position].parent : top.folder;
         loadRecord(j, 0);
         // A folder has one parent, the one its last name gives; one with
         // names in several folders (a damaged volume) is entered only from
         // that one, else every path to it would be walked.
         bool enter = currentParent == parent;
         if (!recordHasParent(parent) || selectNames(parent) != Outcome::ok) continue;
+        if (!orphans && !listedIn(j, parent)) continue;
         DirItem entry = currentItem;
         uint16_t isFolder = entry.flags & itemFolder;
         if (!visitor(isFolder, entry.record, entry.size, entry.flags & itemDeleted, entry.flags & itemCompressed,
@@ -319,6 +395,7 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
             if (selectNames(parents[m]) != Outcome::ok) continue;
             DirItem entry = currentItem;
             uint32_t parent = parents[m];
+            if ((entry.flags & itemDeleted) && isOrphan(j, parent)) parent = orphanFolderRecord;
             if (!pathKnown || pathFolder != parent) {
                 pathTraced = folderPath(*this, memo, parent, path) != 0;
                 pathFolder = parent;

@@ -4,6 +4,7 @@
 
 #include "disk/bios_disk.h"
 #include "fs/attribute_list.h"
+#include "fs/cluster_bitmap.h"
 #include "fs/mft_summary.h"
 #include "fs/ntfs_boot_sector.h"
 #include "fs/run_list.h"
@@ -18,11 +19,14 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
       mftRuns(nullptr), progress(nullptr), clusterSectors(0), takenNames(nullptr), takenCount(0), takenGathered(0),
       plainNames(nullptr), plainCount(0), plainCapacity(0), dosNameHashes(nullptr), dosHashCount(0),
       dosHashCapacity(0), plainUsable(0), folderEntries(nullptr), folderEntryCount(0), folderEntryCapacity(0),
-      folderIndexed(0), summary(nullptr), serialNumber(0) {
+      folderIndexed(0), orphanNames(nullptr), orphanCount(0), orphansKnown(0), summary(nullptr), serialNumber(0),
+      volumeSectors(0), deletedNames(nullptr), deletedCount(0), deletedCapacity(0), listingStopped(false),
+      bitmap(nullptr), bitmapTried(false) {
     if (!source) return;
     const ByteView boot(sectorBuffer, bootSector::size);
     copyBootParams(boot, ntfsParams);
     serialNumber = ntfsParams.serialNumber;
+    volumeSectors = ntfsParams.totalSectors;
     clusterSectors = sectorsPerClusterOf(boot.u8(bootSector::sectorsPerCluster));
     // The volume's constructor leaves its boot note in itemCount.
     BootGeometry geometry{};
@@ -42,9 +46,17 @@ Outcome NtfsVolume::openMft(uint64_t mftSector) {
     if (first != Outcome::ok) return first;
     const MftRecord record0 = currentRecord();
     uint32_t recordSize = record0.bytesAllocated();
+    uint64_t dataSize = 0;
+    Outcome result = loadStreamRuns(record0, 0, mftRuns, dataSize);
+    recordCount = result == Outcome::ok ? uint32_t(dataSize) / recordSize : 0;
+    return result;
+}
+
+Outcome NtfsVolume::loadStreamRuns(const MftRecord& base, uint32_t number, RunList* into, uint64_t& dataSize) {
+    dataSize = 0;
     uint8_t* list = nullptr;
     uint16_t listLength = 0;
-    AttributeIterator walk(record0);
+    AttributeIterator walk(base);
     Attribute a;
     Outcome result = Outcome::ok;
     while (result == Outcome::ok && walk.next(a)) {
@@ -52,8 +64,8 @@ Outcome NtfsVolume::openMft(uint64_t mftSector) {
             if (list) deleteArray(list);
             result = loadAttributeList(source, a, clusterSectors, list, listLength);
         } else if (a.type == typeData && a.nonResident && a.nameLength == 0) {
-            result = appendRuns(a.runs, clusterSectors, mftRuns);
-            recordCount = uint32_t(a.dataSize) / recordSize;
+            result = appendRuns(a.runs, clusterSectors, into);
+            dataSize = a.dataSize;
         }
     }
     if (result == Outcome::ok) result = walk.outcome();
@@ -61,14 +73,13 @@ Outcome NtfsVolume::openMft(uint64_t mftSector) {
         uint16_t offset = 0;
         ListEntry entry;
         while (result == Outcome::ok && nextListEntry(ByteView(list, listLength), offset, entry)) {
-            if (entry.type != typeData || entry.nameLength != 0 || entry.record == 0) continue;
-            uint32_t dataSize = 0;
-            result = loadMftExtent(entry.record, entry.firstVcn, dataSize);
-            if (result == Outcome::ok && dataSize) recordCount = dataSize / (uint32_t(sectorsPerRecord) * sectorSize);
+            if (entry.type != typeData || entry.nameLength != 0 || entry.record == number) continue;
+            uint64_t pieceSize = 0;
+            result = loadStreamExtent(entry.record, entry.firstVcn, into, pieceSize);
+            if (result == Outcome::ok && pieceSize) dataSize = pieceSize;
         }
     }
     if (list) deleteArray(list);
-    if (result != Outcome::ok) recordCount = 0;
     return result;
 }
 
@@ -80,10 +91,13 @@ NtfsVolume::~NtfsVolume() {
         takenNames = nullptr;
         plainNames = nullptr;
         folderEntries = nullptr;
+        orphanNames = nullptr;
     }
     if (takenNames) deleteArray(takenNames);
     dropPlainNames();
     dropFolderIndex();
+    dropOrphans();
+    if (bitmap) deleteObject(bitmap);
 }
 
 Outcome NtfsVolume::readFirstMftRecord(uint64_t sector) {
@@ -100,7 +114,7 @@ Outcome NtfsVolume::readFirstMftRecord(uint64_t sector) {
     return checkRecord(std::span<uint8_t>(recordBuffer, uint32_t(sectorsPerRecord) * sectorSize));
 }
 
-Outcome NtfsVolume::loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& dataSize) {
+Outcome NtfsVolume::loadStreamExtent(uint32_t record, uint64_t firstVcn, RunList* into, uint64_t& dataSize) {
     dataSize = 0;
     Outcome read = readRecordBytes(record);
     if (read != Outcome::ok) return read;
@@ -112,9 +126,9 @@ Outcome NtfsVolume::loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& 
         // One record may hold several pieces, and the list names it once
         // for each: each entry takes only its own piece.
         if (a.type != typeData || !a.nonResident || a.nameLength != 0 || a.firstVcn != firstVcn) continue;
-        dataSize = uint32_t(a.dataSize);
+        dataSize = a.dataSize;
         if (!directory) {
-            Outcome appended = appendRuns(a.runs, clusterSectors, mftRuns);
+            Outcome appended = appendRuns(a.runs, clusterSectors, into);
             if (appended != Outcome::ok) return appended;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "fs/data_left.h"
 #include "fs/mft_record.h"
 #include "fs/ntfs_outcome.h"
 #include "fs/short_name_rules.h"
@@ -67,7 +68,15 @@ constexpr uint32_t folderEntryShown = 0x40000000u;    // and the folder shows it
 // Tests lower it to make a volume fall back.
 extern uint32_t folderIndexLimit;
 
+// A name of a deleted record in a folder whose record no longer holds it:
+// listed in the orphan folder instead. Sorted by record, then folder.
+struct OrphanName {
+    uint32_t record;
+    uint32_t parent;
+};
+
 struct MftSummary;
+class ClusterBitmap;
 
 class NtfsVolume : public Volume {
 public:
@@ -140,6 +149,12 @@ public:
     uint32_t folderEntryCount;
     uint32_t folderEntryCapacity;
     uint16_t folderIndexed;
+    // Filled in the same pass: the names of deleted records whose folder is
+    // gone (orphansKnown set); without the memory for them every deleted
+    // entry is listed in the folder its name gives.
+    OrphanName* orphanNames;
+    uint32_t orphanCount;
+    uint16_t orphansKnown;
     // Non-null when those tables belong to the summary kept for the
     // partition (mft_summary.h): taken over from an earlier volume object
     // of it, or handed over at the end of this one's pass.
@@ -147,10 +162,27 @@ public:
     // The boot sector's, which tells this volume from one put in its place.
     uint64_t serialNumber;
 
+    // Whether the name of `record` in `folder` is an orphan's: the record is
+    // deleted and the folder's record no longer holds it.
+    bool isOrphan(uint32_t record, uint32_t folder) const;
+
+    // What of the open file's data is still on the disk (for a deleted
+    // file: whether another file has taken its clusters since).
+    DataLeft dataLeft();
+    // $Bitmap, read when first asked for; null when it cannot be read.
+    ClusterBitmap* clusterBitmap();
+    // The volume's size, from its boot sector.
+    uint64_t volumeSectors;
+
 private:
     ntfs::Outcome openMft(uint64_t mftSector);
     ntfs::Outcome readFirstMftRecord(uint64_t sector);
-    ntfs::Outcome loadMftExtent(uint32_t record, uint64_t firstVcn, uint32_t& dataSize);
+    // The runs of the unnamed $DATA of the base record `base` (number
+    // `number`), its attribute list's pieces included, appended to `into`;
+    // the stream's size from its first piece. What reads the MFT itself
+    // and $Bitmap: streams whose every piece is known to be theirs.
+    ntfs::Outcome loadStreamRuns(const ntfs::MftRecord& base, uint32_t number, RunList* into, uint64_t& dataSize);
+    ntfs::Outcome loadStreamExtent(uint32_t record, uint64_t firstVcn, RunList* into, uint64_t& dataSize);
     uint8_t listPage(uint32_t folder, uint16_t page, uint16_t dotRows);
     uint8_t percentOf(uint32_t record) const;
     // One pass over the MFT before the first enumeration, reported through
@@ -181,4 +213,23 @@ private:
     void entriesOf(uint32_t folder, uint32_t& first, uint32_t& end) const;
     // The indexed form of listPage.
     uint8_t listIndexedPage(uint32_t folder, uint16_t page, uint16_t dotRows);
+    // Whether the row just made of record `record` belongs in `folder`'s
+    // listing: not when it is an orphan there.
+    bool listedIn(uint32_t record, uint32_t folder) const;
+    // The orphan folder's page; the root's last page gets its row.
+    uint8_t listOrphanPage(uint16_t page);
+    uint8_t withOrphanRow(uint8_t result);
+    // The orphans, found in the first pass: the deleted records' names are
+    // gathered, and at its end each folder they name is read once.
+    struct DeletedName;
+    void noteDeletedNames(uint32_t record);
+    void settleOrphans();
+    void dropOrphans();
+    DeletedName* deletedNames;
+    uint32_t deletedCount;
+    uint32_t deletedCapacity;
+    // Set when the progress callback stopped the listing under way.
+    bool listingStopped;
+    ClusterBitmap* bitmap;
+    bool bitmapTried;
 };

@@ -20,6 +20,7 @@ Outcome collectName(ByteView value) {
     if (recordNameCount == maxRecordNames) return Outcome::ok;
     RecordName& entry = recordNames[recordNameCount++];
     entry.parent = value.le32(fileName::parent);
+    entry.parentSequence = value.le16(fileName::parentSequence);
     entry.nameSpace = value.u8(fileName::nameSpace);
     entry.fileFlags = value.u8(fileName::fileFlags);
     entry.length = length;

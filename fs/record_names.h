@@ -14,6 +14,7 @@ namespace ntfs {
 // Where the fields of a $FILE_NAME value lie.
 namespace fileName {
 constexpr size_t parent = 0x00;      // the folder's reference; the record number's low 32 bits
+constexpr size_t parentSequence = 0x06;  // the folder record's sequence number when the name was made
 constexpr size_t modified = 0x10;    // NTFS time; Windows updates it only now and then
 constexpr size_t fileFlags = 0x38;   // the DOS attributes in the low byte
 constexpr size_t nameLength = 0x40;  // UTF-16 code units
@@ -34,6 +35,7 @@ constexpr uint8_t nameSpaceWin32AndDos = 3;
 // and converted when it is first used (convertRecordName).
 struct RecordName {
     uint32_t parent;
+    uint16_t parentSequence;
     uint8_t nameSpace;
     uint8_t fileFlags;
     uint8_t length;       // UTF-16 code units

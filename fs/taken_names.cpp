@@ -158,6 +158,8 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
     dropPlainNames();
     plainUsable = 1;
     dropFolderIndex();
+    dropOrphans();
+    orphansKnown = 1;
     // What is kept holds only while the disk stays as it is.
     uint8_t disk = 0;
     uint64_t start = 0;
@@ -167,14 +169,17 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
         // Stopped: the pass starts again with the next enumeration.
         if (report && !report(percentOf(j))) {
             dropFolderIndex();
+            dropOrphans();
             return 0;
         }
         loadRecord(j, 0);
         noteFolderEntries(j);
         notePlainNames(currentItem.record, currentItem.flags & itemDeleted);
+        if (currentItem.flags & itemDeleted) noteDeletedNames(j);
     }
     settlePlainNames();
     settleFolderIndex();
+    settleOrphans();
     takenGathered = 1;
     shareSummary();
     return 1;

@@ -503,7 +503,9 @@ TEST(DosNames, WindowsXpVolumesShowAndSortDosNamesInUpperCase) {
           {"FRAG2.DAT", "frag2.dat"},
           {"MULT1.DAT", "mult1.dat"},
           {"RES1.DAT", "res1.dat"},
-          {"SING1.DAT", "sing1.dat"}}},
+          {"SING1.DAT", "sing1.dat"},
+          // sing2.dat's folder dir3 gave its record to res1.dat.
+          {"<ORPHAN>", "<Orphan files>"}}},
         {"dftt/8-jpeg-search.dd.xz",
          {{"ALLOC", "alloc"},
           {"ARCHIVE", "archive"},

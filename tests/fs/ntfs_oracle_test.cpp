@@ -187,11 +187,25 @@ TEST_P(WindowsVolumes, EveryFolderListsWhatFlsFinds) {
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
     std::set<unsigned> seenFolders;
-    for (const FlsEntry& folder : flsFolders(v.image, v.start)) {
+    // The Sleuth Kit's $OrphanFiles is the orphan folder, whose row ends the
+    // root's listing; a deleted folder among the orphans lists as others.
+    std::vector<FlsEntry> folders = flsFolders(v.image, v.start);
+    std::set<unsigned> orphans;
+    for (const FlsEntry& e : flsOrphans(v.image, v.start))
+        if (e.record >= 12 && !e.reallocated) orphans.insert(e.record);
+    if (!orphans.empty()) folders.push_back(FlsEntry{orphanFolderRecord, true, true, false, "$OrphanFiles"});
+    for (const FlsEntry& e : flsOrphans(v.image, v.start))
+        if (e.folder) folders.push_back(e);
+    for (const FlsEntry& folder : folders) {
         if (!seenFolders.insert(folder.record).second || folder.reallocated) continue;
         std::set<unsigned> expected;
-        for (const FlsEntry& e : flsFolder(v.image, folder.record, v.start))
-            if (e.record >= 12 && !e.reallocated) expected.insert(e.record);
+        if (folder.record == orphanFolderRecord) {
+            expected = orphans;
+        } else {
+            for (const FlsEntry& e : flsFolder(v.image, folder.record, v.start))
+                if (e.record >= 12 && !e.reallocated) expected.insert(e.record);
+        }
+        if (folder.record == 5 && !orphans.empty()) expected.insert(orphanFolderRecord);
         Listed listed = listAll(volume, folder.record, folder.deleted);
         std::set<unsigned> got;
         // Names given to entries without a DOS name, and whether their
@@ -199,6 +213,7 @@ TEST_P(WindowsVolumes, EveryFolderListsWhatFlsFinds) {
         std::map<std::string, bool> madeUp;
         for (const DirItem& row : listed.rows) {
             EXPECT_TRUE(got.insert(row.record).second) << "record " << row.record << " twice in " << folder.name;
+            if (row.record == orphanFolderRecord) continue;
             EXPECT_NE(row.shortName[0], 0);
             EXPECT_NE(row.longName[0], 0);
             std::string shortName(reinterpret_cast<const char*>(row.shortName), 11);

@@ -145,7 +145,8 @@ FlsView flsView(const std::string& image, uint64_t start) {
         std::string path;
     };
     std::vector<Line> lines;
-    std::map<std::string, unsigned> folderRecord{{"", 5}};
+    // The Sleuth Kit's $OrphanFiles is the orphan folder.
+    std::map<std::string, unsigned> folderRecord{{"", 5}, {"$OrphanFiles", orphanFolderRecord}};
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
         size_t tab = line.find('\t');
@@ -156,7 +157,9 @@ FlsView flsView(const std::string& image, uint64_t start) {
         if (head.find("(realloc)") != std::string::npos || !isdigit(static_cast<unsigned char>(head[0]))) continue;
         std::string path = line.substr(tab + 1);
         std::string last = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-        if (last.find(':') != std::string::npos || path.rfind("$OrphanFiles/", 0) == 0) continue;
+        // The Sleuth Kit also lists records without a name among its
+        // orphans, under a name of its own.
+        if (last.find(':') != std::string::npos || last == "OrphanFile-" + std::to_string(std::stoul(head))) continue;
         Line l{line[2] == 'd', deleted, unsigned(std::stoul(head)), path};
         if (l.folder) folderRecord.emplace(path, l.record);
         lines.push_back(l);
@@ -246,8 +249,14 @@ TEST_P(ScannedVolumes, PathsAreTheNamesListingsShow) {
         std::string listed;
         uint32_t c = h.parent;
         for (int steps = 0; c != 5 && steps < 300; ++steps) {
-            ASSERT_EQ(volume->readRecord(c, 0), 1) << h;
-            uint32_t above = currentParent;
+            // The orphan folder's row is in the root; a deleted folder among
+            // the orphans is in the orphan folder.
+            uint32_t above = 5;
+            if (c != orphanFolderRecord) {
+                ASSERT_EQ(volume->readRecord(c, 0), 1) << h;
+                above = currentParent;
+                if ((currentItem.flags & itemDeleted) && volume->isOrphan(c, above)) above = orphanFolderRecord;
+            }
             ASSERT_TRUE(above == 5 || above >= 12) << h;
             std::string name;
             for (uint16_t page = 0; name.empty(); ++page) {

@@ -49,8 +49,67 @@ std::vector<FlsEntry> flsFolders(const std::string& image, uint64_t start) {
     return folders;
 }
 
+unsigned flsOrphanFolder(const std::string& image, uint64_t start) {
+    std::istringstream lines(commandOutput("fls -f ntfs" + offsetOption(start) + "'" + image + "' 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        // "V/V 39:\t$OrphanFiles"
+        size_t tab = line.find('\t');
+        if (line.rfind("V/V ", 0) != 0 || tab == std::string::npos || line.substr(tab + 1) != "$OrphanFiles") continue;
+        return unsigned(std::stoul(line.substr(4)));
+    }
+    return 0;
+}
+
+std::vector<FlsEntry> flsOrphans(const std::string& image, uint64_t start) {
+    unsigned folder = flsOrphanFolder(image, start);
+    std::vector<FlsEntry> named;
+    if (!folder) return named;
+    // Records without a name of their own (unused ones of ntfs-3g's
+    // reserved range among them) are there too, under names of its own.
+    for (const FlsEntry& e : flsFolder(image, folder, start))
+        if (e.name != "OrphanFile-" + std::to_string(e.record)) named.push_back(e);
+    return named;
+}
+
 std::string icat(const std::string& image, unsigned record, uint64_t start) {
     return commandOutput("icat -f ntfs" + offsetOption(start) + "'" + image + "' " + std::to_string(record) + " 2>/dev/null");
+}
+
+std::vector<uint64_t> dataClusters(const std::string& image, unsigned record, uint64_t start) {
+    std::string info =
+        commandOutput("istat -f ntfs" + offsetOption(start) + "'" + image + "' " + std::to_string(record) + " 2>/dev/null");
+    // "Type: $DATA (128-2)   Name: N/A   Non-Resident   size: 40960 ...",
+    // then the clusters, eight a line, up to the next attribute.
+    std::vector<uint64_t> clusters;
+    std::istringstream lines(info);
+    std::string line;
+    bool inData = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Type: ", 0) == 0) {
+            inData = line.rfind("Type: $DATA ", 0) == 0 && line.find("Name: N/A") != std::string::npos;
+            continue;
+        }
+        if (!inData) continue;
+        std::istringstream words(line);
+        for (uint64_t cluster; words >> cluster;) clusters.push_back(cluster);
+    }
+    return clusters;
+}
+
+bool clusterAllocated(const std::string& image, uint64_t cluster, uint64_t start) {
+    std::string info =
+        commandOutput("blkstat -f ntfs" + offsetOption(start) + "'" + image + "' " + std::to_string(cluster) + " 2>/dev/null");
+    return info.find("\nAllocated") != std::string::npos;
+}
+
+std::vector<unsigned> clusterOwners(const std::string& image, uint64_t cluster, uint64_t start) {
+    // "66-128-2" a line, or "Inode not found".
+    std::istringstream lines(commandOutput("ifind -f ntfs -a" + offsetOption(start) + "-d " + std::to_string(cluster) + " '" +
+                                           image + "' 2>/dev/null"));
+    std::vector<unsigned> owners;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && isdigit(static_cast<unsigned char>(line[0]))) owners.push_back(unsigned(std::stoul(line)));
+    return owners;
 }
 
 }  // namespace testing_support

@@ -20,7 +20,20 @@ struct FlsEntry {
 std::vector<FlsEntry> flsFolder(const std::string& image, unsigned folder, uint64_t start = 0);
 // Every folder of the volume (recursively), the root included.
 std::vector<FlsEntry> flsFolders(const std::string& image, uint64_t start = 0);
+// The Sleuth Kit's $OrphanFiles: the number fls gives that virtual folder
+// (0 when it lists none), and the entries it holds that have names.
+unsigned flsOrphanFolder(const std::string& image, uint64_t start = 0);
+std::vector<FlsEntry> flsOrphans(const std::string& image, uint64_t start = 0);
 // The bytes of a record's data; "" when icat fails.
 std::string icat(const std::string& image, unsigned record, uint64_t start = 0);
+
+// What a deleted file's data still has: the clusters of a record's unnamed
+// $DATA in run order as istat reads them from the record, a deleted one's
+// too (0 for a cluster of a hole); whether $Bitmap marks a cluster in use
+// (blkstat); and every record whose run list holds it (ifind -a -d),
+// deleted ones included.
+std::vector<uint64_t> dataClusters(const std::string& image, unsigned record, uint64_t start = 0);
+bool clusterAllocated(const std::string& image, uint64_t cluster, uint64_t start = 0);
+std::vector<unsigned> clusterOwners(const std::string& image, uint64_t cluster, uint64_t start = 0);
 
 }  // namespace testing_support
