@@ -116,6 +116,14 @@ uint8_t deleteFile(String path) {
     return dos::deleteFile(path.text()) ? 0 : 1;
 }
 
+uint8_t setFileTime(uint16_t handle, uint16_t time, uint16_t date) {
+    return dos::setFileTime(handle, time, date) ? 0 : 1;
+}
+
+uint8_t setPathTime(String path, uint16_t time, uint16_t date) {
+    return dos::setPathTime(path.text(), time, date) ? 0 : 1;
+}
+
 uint8_t isPlainAscii(String text) {
     // The counter is as wide as the length: an 8-bit one would never reach
     // the end of a text longer than 255 characters.

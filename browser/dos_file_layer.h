@@ -38,6 +38,17 @@ uint8_t writeFile(uint16_t handle, const void* data, uint16_t count);
 void closeHandle(uint16_t handle);
 uint8_t deleteFile(String path);  // 1 deleted, 0 failed
 
+// The last write time and date in DOS form (local time, seconds in
+// two-second steps), as the file's or folder's source had them; 1 set,
+// 0 failed. A file's is set after its last write and before its handle is
+// closed: a write after it gives the file the write's time. A folder's
+// takes effect at once and moves with every entry made in it, so it is
+// set once the folder is filled. A DOS without long-file-name functions
+// has no call for a folder's time: setPathTime then answers 0 and changes
+// nothing.
+uint8_t setFileTime(uint16_t handle, uint16_t time, uint16_t date);
+uint8_t setPathTime(String path, uint16_t time, uint16_t date);
+
 uint8_t isPlainAscii(String text);  // 1 when no byte is above 7Fh
 
 // `path` when it fits `width`; else its drive letter and colon, "..." and

@@ -102,6 +102,9 @@ void dosService(Regs& regs) {
         regs.bx = uint16_t(vector);
         break;
     }
+    case 0x71:  // the long-file-name functions of DOS 7
+        dosLongNameService(regs);
+        break;
     case 0x4C:  // end the program with exit code AL
         exitProgram(regs.al());
     default:

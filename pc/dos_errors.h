@@ -13,6 +13,11 @@ constexpr uint16_t errorTooManyOpenFiles = 0x04;
 constexpr uint16_t errorAccessDenied = 0x05;
 constexpr uint16_t errorInvalidHandle = 0x06;
 constexpr uint16_t errorInvalidAccess = 0x0C;
+// A date or time that names no moment, given to 5701h or 7143h. DOS itself
+// stores any bits it is given; the host can only hold real times, and the
+// machine will not stamp a file with another one. Not 1, which a program
+// takes for a DOS without the call and falls back on something else.
+constexpr uint16_t errorInvalidData = 0x0D;
 constexpr uint16_t errorInvalidDrive = 0x0F;
 constexpr uint16_t errorNoMoreFiles = 0x12;
 

@@ -61,6 +61,20 @@ uint16_t seekFile(Regs& regs) {
     return error;
 }
 
+// 57h: AL 00h gets the time of handle BX into CX and the date into DX,
+// 01h sets them.
+uint16_t fileTime(Regs& regs) {
+    if (regs.al() == 0x01) return dosSetFileTime(regs.bx, regs.cx, regs.dx);
+    if (regs.al() != 0x00) return errorInvalidFunction;
+    uint16_t time = 0, date = 0;
+    uint16_t error = dosFileTime(regs.bx, time, date);
+    if (!error) {
+        regs.cx = time;
+        regs.dx = date;
+    }
+    return error;
+}
+
 bool finish(Regs& regs, uint16_t error) {
     if (error) {
         regs.ax = error;
@@ -133,6 +147,9 @@ bool dosFileService(Regs& regs) {
         break;
     case 0x4F:
         error = dosFindNext();
+        break;
+    case 0x57:
+        error = fileTime(regs);
         break;
     default:
         return false;

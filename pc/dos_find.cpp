@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "pc/dos_errors.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
+#include "pc/dos_times.h"
 
 namespace pc {
 
@@ -66,23 +66,6 @@ void put32(uint8_t* at, uint32_t value) {
 uint16_t get16(const uint8_t* at) { return uint16_t(at[0] | (at[1] << 8)); }
 
 uint32_t get32(const uint8_t* at) { return get16(at) | (uint32_t(get16(at + 2)) << 16); }
-
-// DOS dates run from 1980 to 2107; host times outside are pinned to the ends.
-void dosTimeDate(time_t when, uint16_t& time, uint16_t& date) {
-    struct tm local;
-    if (!localtime_r(&when, &local) || local.tm_year + 1900 < 1980) {
-        time = 0;
-        date = (1 << 5) | 1;
-        return;
-    }
-    if (local.tm_year + 1900 > 2107) {
-        time = uint16_t((23 << 11) | (59 << 5) | 29);
-        date = uint16_t((127 << 9) | (12 << 5) | 31);
-        return;
-    }
-    time = uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-    date = uint16_t(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-}
 
 Found describe(const std::string& name, const struct stat& st) {
     Found found;

@@ -9,6 +9,7 @@
 #include "pc/dos_errors.h"
 #include "pc/dos_paths.h"
 #include "pc/dos_spellings.h"
+#include "pc/dos_times.h"
 
 namespace pc {
 
@@ -24,6 +25,29 @@ std::string joined(const std::vector<std::string>& folders) {
         text += folder;
     }
     return text;
+}
+
+// The entry that keeps the time of the file or folder `text` names.
+uint16_t locateTimedEntry(const std::string& text, std::shared_ptr<const HostWalk>& folder, DosEntry& entry) {
+    DosPath path;
+    if (uint16_t error = parseDosPath(text, path)) return error;
+    // A folder's time is kept in its parent, under its name.
+    if (path.last == "." || path.last == "..") {
+        if (path.last == "..") {
+            if (path.folders.empty()) return errorPathNotFound;
+            path.folders.pop_back();
+        }
+        if (path.folders.empty()) return errorPathNotFound;
+        path.last = path.folders.back();
+        path.folders.pop_back();
+    }
+    if (path.last.empty()) return errorPathNotFound;
+    if (uint16_t error = openDosFolder(path, folder)) return error;
+    if (uint16_t error = findDosEntry(folder, path.last, entry)) return error;
+    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    if (entry.kind == DosNameKind::invalid || !entry.exists) return errorFileNotFound;
+    if (!S_ISREG(entry.status.st_mode) && !S_ISDIR(entry.status.st_mode)) return errorAccessDenied;
+    return 0;
 }
 
 }  // namespace
@@ -81,6 +105,35 @@ uint16_t dosDeleteFile(const std::string& text) {
         [&] { return unlinkat(folder->folderFd(), entry.hostName.c_str(), 0) == 0; }, folder->folderStatus());
     if (!removed) return errorAccessDenied;
     if (!isLink) accountDosDriveBytes(driveOf(path), -int64_t(entry.status.st_size));
+    return 0;
+}
+
+uint16_t dosPathTime(const std::string& text, uint16_t& time, uint16_t& date) {
+    std::shared_ptr<const HostWalk> folder;
+    DosEntry entry;
+    if (uint16_t error = locateTimedEntry(text, folder, entry)) return error;
+    dosTimeDate(entry.status.st_mtime, time, date);
+    return 0;
+}
+
+uint16_t dosSetPathTime(const std::string& text, uint16_t time, uint16_t date) {
+    time_t when;
+    if (uint16_t error = hostTimeOf(time, date, when)) return error;
+    std::shared_ptr<const HostWalk> folder;
+    DosEntry entry;
+    if (uint16_t error = locateTimedEntry(text, folder, entry)) return error;
+    // A file keeps its time where it could not be opened for writing: a
+    // read-only one, a disk the BIOS serves, one whose bytes another name,
+    // maybe outside the drive, shares.
+    const struct stat& st = entry.status;
+    if (S_ISREG(st.st_mode) && (!(st.st_mode & S_IWUSR) || attachedDiskOf(st) >= 0 || st.st_nlink > 1))
+        return errorAccessDenied;
+    // Only the time of the last write: DOS keeps no other. The entry is no
+    // link (findDosEntry followed it), and one put in its place since is
+    // stamped itself, never what it points at.
+    const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+    if (utimensat(entry.target->folderFd(), entry.targetName.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return errorAccessDenied;
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "pc/dos_errors.h"
 #include "pc/dos_paths.h"
 #include "pc/dos_spellings.h"
+#include "pc/dos_times.h"
 
 namespace pc {
 
@@ -56,6 +57,12 @@ struct OpenFile {
     // no read block can be of it. A write then asks the host nothing.
     bool alone = false;
     uint64_t size = 0;
+    // A time 5701h set, kept until the close: the host would move the file's
+    // time on with every write, and a write through another handle of the
+    // same file must not undo it either.
+    bool timeSet = false;
+    uint16_t time = 0, date = 0;
+    time_t setTime = 0;
 };
 
 OpenFile files[handleCount];
@@ -258,6 +265,11 @@ uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& hand
 uint16_t dosCloseFile(uint16_t handle) {
     OpenFile* file = fileOf(handle);
     if (!file) return errorInvalidHandle;
+    if (file->timeSet) {
+        // Only the time of the last write: DOS keeps no other.
+        const timespec times[2] = {{0, UTIME_OMIT}, {file->setTime, 0}};
+        futimens(file->fd, times);
+    }
     close(file->fd);
     *file = OpenFile{};
     return 0;
@@ -295,6 +307,7 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     if (!file) return errorInvalidHandle;
     if (file->access == readOnly) return errorAccessDenied;
     if (uint16_t error = useDosDrive(file->drive)) return error;
+    file->timeSet = false;
     uint64_t size = file->size;
     if (!file->alone) {
         struct stat before;
@@ -358,6 +371,38 @@ uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t&
     if (!own && lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
     file->position = uint64_t(target);
     position = uint32_t(target);
+    return 0;
+}
+
+uint16_t dosFileTime(uint16_t handle, uint16_t& time, uint16_t& date) {
+    // Handles 0 to 4 are devices, which have no file time; the machine
+    // holds no file behind them, and 3Eh and 3Fh answer so too.
+    OpenFile* file = fileOf(handle);
+    if (!file) return errorInvalidHandle;
+    if (file->timeSet) {
+        time = file->time;
+        date = file->date;
+        return 0;
+    }
+    struct stat st;
+    if (fstat(file->fd, &st) != 0) return errorAccessDenied;
+    dosTimeDate(st.st_mtime, time, date);
+    return 0;
+}
+
+uint16_t dosSetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
+    OpenFile* file = fileOf(handle);
+    if (!file) return errorInvalidHandle;
+    // A handle opened for reading may hold a file no DOS call may change (a
+    // disk the BIOS serves, bytes shared with a file outside the drive),
+    // and its time is part of it.
+    if (file->access == readOnly) return errorAccessDenied;
+    time_t when;
+    if (uint16_t error = hostTimeOf(time, date, when)) return error;
+    file->timeSet = true;
+    file->time = time;
+    file->date = date;
+    file->setTime = when;
     return 0;
 }
 

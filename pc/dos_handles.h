@@ -20,6 +20,13 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
 // and 2 as DOS takes CX:DX.
 uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t& position);  // 42h
 
+// 5700h and 5701h: the file's last write time and date in DOS form
+// (pc/dos_times.h). As on DOS, a time set is the one the file has when it
+// is closed, unless a write through the handle comes after it: the write
+// then gives its own time. A handle opened for reading only may not set it.
+uint16_t dosFileTime(uint16_t handle, uint16_t& time, uint16_t& date);
+uint16_t dosSetFileTime(uint16_t handle, uint16_t time, uint16_t date);
+
 void closeAllDosFiles();
 
 }  // namespace pc

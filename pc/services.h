@@ -16,4 +16,7 @@ void multiplexService(Regs& regs);  // int 2Fh, pc/cdrom.cpp
 // Returns false when `regs` asks for a function it does not know.
 bool dosFileService(Regs& regs);
 
+// Interrupt 21h AH=71h, the long-file-name functions (pc/dos_long_names.cpp).
+void dosLongNameService(Regs& regs);
+
 }  // namespace pc

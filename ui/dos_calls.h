@@ -128,6 +128,43 @@ inline uint16_t seek(uint16_t handle, uint32_t offset) {
 // Function 3Eh.
 inline uint16_t close(uint16_t handle) { return errorOf(handleCall(0x3E00, handle, nullptr, 0)); }
 
+// Function 57h: the last write time and date of the file open as `handle`,
+// in DOS form (time = hours*2048 + minutes*32 + seconds/2, date =
+// (year-1980)*512 + month*32 + day, local time). A time set is the file's
+// when it is closed, unless the program writes to the handle after it.
+inline uint16_t getFileTime(uint16_t handle, uint16_t& time, uint16_t& date) {
+    pc::Regs regs;
+    regs.ax = 0x5700;
+    regs.bx = handle;
+    pc::interrupt(0x21, regs);
+    time = regs.carry ? 0 : regs.cx;
+    date = regs.carry ? 0 : regs.dx;
+    return errorOf(regs);
+}
+inline uint16_t setFileTime(uint16_t handle, uint16_t time, uint16_t date) {
+    pc::Regs regs;
+    regs.ax = 0x5701;
+    regs.bx = handle;
+    regs.cx = time;
+    regs.dx = date;
+    pc::interrupt(0x21, regs);
+    return errorOf(regs);
+}
+
+// Function 7143h, BL=03h: the last write time and date of the file or
+// folder `path`, as for setFileTime. A DOS without long-file-name
+// functions answers 7100h.
+inline uint16_t setPathTime(const char* path, uint16_t time, uint16_t date) {
+    pc::Regs regs;
+    regs.ax = 0x7143;
+    regs.bx = 0x03;
+    regs.cx = time;
+    regs.di = date;
+    regs.ptr = const_cast<char*>(path);
+    pc::interrupt(0x21, regs);
+    return errorOf(regs);
+}
+
 // Function 1Ah: where find first and find next put what they find.
 inline void setTransferArea(void* area) {
     pc::Regs regs;

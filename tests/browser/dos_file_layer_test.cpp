@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "pc/dos_files.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 #include "support/run_program.h"
 #include "fs/unicode_table_file.h"
 
@@ -206,6 +210,52 @@ TEST_F(DosFileLayer, AFullDiskIsAWriteError) {
     closeHandle(handle);
     EXPECT_EQ(fs::file_size(work + "/d/BIG.DAT"), 1000u);
     EXPECT_EQ(writeFile(handle, block.data(), 1), 255);  // closed
+}
+
+// The time a copy gives a file and a folder, read back from the host in
+// the machine's local time; a DOS without 7143h leaves the folder as it is.
+TEST_F(DosFileLayer, TimesOfFilesAndFolders) {
+    auto dosTimeOf = [](const std::string& path, uint16_t& time, uint16_t& date) {
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+        struct tm local;
+        ASSERT_TRUE(localtime_r(&st.st_mtime, &local));
+        time = uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+        date = uint16_t(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    };
+    // 29 Feb 2024, 12:34:56; 5 Jul 1999, 23:59:58.
+    const uint16_t fileTime = (12 << 11) | (34 << 5) | 28, fileDate = (44 << 9) | (2 << 5) | 29;
+    const uint16_t folderTime = (23 << 11) | (59 << 5) | 29, folderDate = (19 << 9) | (7 << 5) | 5;
+    uint16_t time = 0, date = 0;
+
+    ASSERT_EQ(makeFolder("C:\\SUB\\KEPT"), 1);
+    uint16_t handle = createFile("C:\\SUB\\KEPT\\FILE.DAT");
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(writeFile(handle, "data", 4), 0);
+    EXPECT_EQ(setFileTime(handle, fileTime, (13 << 5) | 1), 0) << "month 13";
+    EXPECT_EQ(setFileTime(handle, fileTime, fileDate), 1);
+    closeHandle(handle);
+    EXPECT_EQ(setFileTime(handle, fileTime, fileDate), 0) << "closed";
+    dosTimeOf(work + "/c/Sub/KEPT/FILE.DAT", time, date);
+    EXPECT_EQ(time, fileTime);
+    EXPECT_EQ(date, fileDate);
+
+    EXPECT_EQ(setPathTime("C:\\SUB\\KEPT", folderTime, folderDate), 1);
+    dosTimeOf(work + "/c/Sub/KEPT", time, date);
+    EXPECT_EQ(time, folderTime);
+    EXPECT_EQ(date, folderDate);
+    EXPECT_EQ(setPathTime("C:\\SUB\\MISSING", folderTime, folderDate), 0);
+    EXPECT_EQ(setPathTime("X:\\SUB", folderTime, folderDate), 0);
+
+    pc::InterruptHandler previous = pc::hookInterrupt(0x21, [](pc::Regs& regs) {
+        if (regs.ah() != 0x71) return pc::dosService(regs);
+        regs.ax = 0x7100;
+        regs.carry = true;
+    });
+    EXPECT_EQ(setPathTime("C:\\SUB", folderTime, folderDate), 0);
+    pc::hookInterrupt(0x21, std::move(previous));
+    dosTimeOf(work + "/c/Sub", time, date);
+    EXPECT_NE(date, folderDate);
 }
 
 TEST_F(DosFileLayer, TextHelpers) {
