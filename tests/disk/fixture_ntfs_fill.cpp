@@ -12,6 +12,7 @@
 #include "fixtures/mft_inspect.h"
 #include "fixtures/ntfs_fill_script.h"
 #include "fixtures/tool_runner.h"
+#include "support/sleuth_kit.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct Filled {
     std::string mft;
     std::map<std::string, uint64_t> records;  // "path" and "path:stream"; deleted ones too
     std::map<std::string, std::string> inodes;  // fls address, e.g. "65-128-4"
+    std::set<std::string> folders;              // the paths fls lists as folders
 
     MftRecord record(const std::string& path) const {
         auto it = records.find(path);
@@ -57,6 +59,7 @@ Filled fill(const std::string& name, const std::string& content, uint64_t start 
         std::string path = "/" + l.substr(tab + 2);
         f.records[path] = std::stoull(address);
         f.inodes[path] = address;
+        if (l.size() > 2 && l[2] == 'd') f.folders.insert(path);
     }
     return f;
 }
@@ -301,6 +304,167 @@ TEST(FixtureNtfsFill, MixedDataTakesPiecesByTurns) {
     EXPECT_THROW(fixtures::parseFillScript("file /A text=mixed\n"), std::invalid_argument);
 }
 
+// Deleted files for undelete: their clusters free, then taken again by
+// over= (wholly, or a share from the first cluster on, across the gaps
+// between fragments), and deleted folders and a file whose records reuse=
+// gives to new entries. The volume is read before the taking lines and
+// after them: what the deleted files had comes from the first.
+const char* deletedFiles = R"(dir /U
+file /U/WHOLE.BIN size=40K text=random
+file /U/PART.BIN size=32K text=random
+file /U/PIECES.BIN size=32K fragments=4 text=random
+file /U/FIRST.BIN size=20K
+dir /U/GONE
+file /U/GONE/CHILD.TXT size=5000
+dir /U/FOLDER
+file /U/FOLDER/KID.TXT size=3000
+file /U/LOOSE.TXT size=100
+delete /U/WHOLE.BIN
+delete /U/PART.BIN
+delete /U/PIECES.BIN
+delete /U/FIRST.BIN
+delete /U/GONE/CHILD.TXT
+delete /U/GONE
+delete /U/FOLDER/KID.TXT
+delete /U/FOLDER
+delete /U/LOOSE.TXT
+)";
+
+struct OverCase {
+    const char* line;
+    const char* deleted;
+    size_t taken;  // clusters of the deleted file the new one takes
+};
+const OverCase overCases[] = {
+    {"file /U/TAKER.BIN size=48K over=/U/WHOLE.BIN", "/U/WHOLE.BIN", 10},  // all 10, and 2 more elsewhere
+    {"file /U/SHARE.BIN size=20K over=/U/PART.BIN", "/U/PART.BIN", 5},     // 5 of 8: 37 % recoverable
+    {"file /U/BITS.BIN size=12K over=/U/PIECES.BIN", "/U/PIECES.BIN", 3},  // 2 + 1 of pieces of 2
+    {"file /U/NOTE.TXT text=note over=/U/FIRST.BIN", "/U/FIRST.BIN", 1},   // small data made non-resident
+};
+
+struct ReuseCase {
+    const char* line;
+    const char* deleted;
+    const char* orphan;  // a deleted entry that was in the deleted folder
+};
+const ReuseCase reuseCases[] = {
+    {"dir /U/TAKEN reuse=/U/GONE", "/U/GONE", "CHILD.TXT"},
+    {"file /U/INFOLDER.TXT size=100 reuse=/U/FOLDER", "/U/FOLDER", "KID.TXT"},
+    {"dir /U/NEWDIR reuse=/U/LOOSE.TXT", "/U/LOOSE.TXT", nullptr},
+};
+
+Filled takenVolume() {
+    std::string lines;
+    for (const auto& c : overCases) lines += std::string(c.line) + "\n";
+    for (const auto& c : reuseCases) lines += std::string(c.line) + "\n";
+    return fill("fill-taken", std::string(deletedFiles) + lines);
+}
+
+std::string pathOf(const char* line) { return fixtures::parseFillScript(line).at(0).path; }
+
+TEST(FixtureNtfsFill, OverTakesTheClustersOfADeletedFileInItsRunOrder) {
+    Filled before = fill("fill-deleted", deletedFiles);
+    Filled after = takenVolume();
+    for (const auto& c : overCases) {
+        SCOPED_TRACE(c.line);
+        unsigned deleted = unsigned(before.records.at(c.deleted));
+        unsigned taker = unsigned(after.records.at(pathOf(c.line)));
+        std::vector<uint64_t> old = testing_support::dataClusters(before.image, deleted, before.start);
+        ASSERT_GE(old.size(), c.taken);
+        for (uint64_t cluster : old) EXPECT_FALSE(testing_support::clusterAllocated(before.image, cluster, before.start)) << cluster;
+        // The deleted record still lists its clusters, as Windows leaves it.
+        EXPECT_EQ(after.records.at(c.deleted), deleted);
+        EXPECT_EQ(testing_support::dataClusters(after.image, deleted, after.start), old);
+
+        std::vector<uint64_t> mine = testing_support::dataClusters(after.image, taker, after.start);
+        uint64_t size = fixtures::parseFillScript(c.line).at(0).size;
+        ASSERT_EQ(mine.size(), (size + 4095) / 4096);
+        EXPECT_EQ(std::vector<uint64_t>(mine.begin(), mine.begin() + long(c.taken)),
+                  std::vector<uint64_t>(old.begin(), old.begin() + long(c.taken)));
+        for (size_t i = c.taken; i < mine.size(); ++i)
+            EXPECT_EQ(std::count(old.begin(), old.end(), mine[i]), 0) << mine[i];
+        for (size_t i = 0; i < old.size(); ++i) {
+            SCOPED_TRACE("cluster " + std::to_string(old[i]));
+            bool taken = i < c.taken;
+            EXPECT_EQ(testing_support::clusterAllocated(after.image, old[i], after.start), taken);
+            // The deleted record still claims every cluster; the new one
+            // claims the taken ones.
+            std::set<unsigned> owners{deleted};
+            if (taken) owners.insert(taker);
+            std::vector<unsigned> found = testing_support::clusterOwners(after.image, old[i], after.start);
+            EXPECT_EQ(std::set<unsigned>(found.begin(), found.end()), owners);
+            EXPECT_EQ(found.size(), owners.size());
+        }
+        EXPECT_EQ(after.data(pathOf(c.line)), expected(c.line));
+        EXPECT_TRUE(attribute(after.record(pathOf(c.line)), 0x80)->nonResident);
+    }
+}
+
+// A folder in a deleted file's record, a folder or a file in a deleted
+// folder's: the entries deleted from that folder now name as their parent a
+// record that belongs to something else, and The Sleuth Kit calls them
+// orphans.
+TEST(FixtureNtfsFill, ReuseGivesADeletedEntrysRecordToAFolderOrAFile) {
+    Filled before = fill("fill-deleted", deletedFiles);
+    Filled after = takenVolume();
+    for (const auto& c : reuseCases) {
+        SCOPED_TRACE(c.line);
+        std::string path = pathOf(c.line);
+        uint64_t record = before.records.at(c.deleted);
+        EXPECT_EQ(after.records.at(path), record);
+        bool folder = fixtures::parseFillScript(c.line).at(0).kind == fixtures::FillCommand::dir;
+        EXPECT_EQ(after.folders.count(path), folder ? 1u : 0u);
+        EXPECT_EQ(after.records.count(c.deleted), 0u);
+        MftRecord taken = after.record(path);
+        EXPECT_TRUE(taken.inUse);
+        if (!c.orphan) continue;
+        std::string child = std::string(c.deleted) + "/" + c.orphan;
+        EXPECT_EQ(after.records.count(child), 0u);
+        EXPECT_EQ(after.records.at("/$OrphanFiles/" + std::string(c.orphan)), before.records.at(child));
+        // Its parent reference: the new entry's record, an older sequence number.
+        std::string info = fixtures::runToolChecked(
+            {"istat", "-o", std::to_string(after.start), after.image, std::to_string(before.records.at(child))});
+        size_t parent = info.find("Parent MFT Entry: ");
+        ASSERT_NE(parent, std::string::npos) << info;
+        std::istringstream words(info.substr(parent + 18));
+        uint64_t parentRecord = 0;
+        std::string label;
+        unsigned parentSequence = 0;
+        words >> parentRecord >> label >> parentSequence;
+        EXPECT_EQ(parentRecord, record);
+        EXPECT_EQ(label, "Sequence:");
+        EXPECT_LT(parentSequence, taken.sequence);
+    }
+}
+
+TEST(FixtureNtfsFill, RefusesOverWithoutFreeClustersOfADeletedFile) {
+    struct Case {
+        const char* content;
+        int line;
+        const char* why;
+    } cases[] = {
+        {"file /A size=20K\nfile /B size=8K over=/A\n", 2, "not deleted earlier"},
+        {"file /A text=tiny\ndelete /A\nfile /B size=8K over=/A\n", 3, "had no clusters"},
+        {"dir /D\ndelete /D\nfile /B size=8K over=/D\n", 3, "had no clusters"},
+        {"file /A size=20K\ndelete /A\nfile /B size=8K over=/A\nfile /C size=4K over=/A\n", 4, "no longer free"},
+        {"dir /P compressed\nfile /A size=20K\ndelete /A\nfile /P/B size=8K over=/A\n", 4, "compressed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        std::string indented;
+        std::istringstream in(c.content);
+        for (std::string l; std::getline(in, l);) indented += "  " + l + "\n";
+        try {
+            fixtures::buildDisk("disk 8M name=fill-refused\nprimary start=2048 fs=ntfs\n" + indented);
+            ADD_FAILURE() << "built";
+        } catch (const std::runtime_error& e) {
+            std::string message = e.what();
+            EXPECT_NE(message.find("line " + std::to_string(c.line) + ": over="), std::string::npos) << message;
+            EXPECT_NE(message.find(c.why), std::string::npos) << message;
+        }
+    }
+}
+
 TEST(FixtureNtfsFill, RejectsMalformedDescriptions) {
     const char* bad[] = {
         "frobnicate /A\n",       "dir A\n",                    "file /A size=x\n",
@@ -309,6 +473,10 @@ TEST(FixtureNtfsFill, RejectsMalformedDescriptions) {
         "names unix\n",          "time 2004-02-30\n",          "file \"/A\n",
         "file /A wobble\n",      "bulk /B\n",                 "file /A size=20K at=0\n",
         "file /A size=20K sparse at=100\n",
+        "file /A size=20K over=B\n",  "file /A size=20K fragments=4 over=/B\n",
+        "file /A size=20K at=100 over=/B\n", "file /A size=1M sparse over=/B\n",
+        "file /A size=20K compressed over=/B\n", "file /A size=0 over=/B\n",
+        "dir /A over=/B\n",              "dir /A reuse=B\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
