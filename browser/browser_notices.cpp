@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "shell/help.h"
-#include "shell/main_screen.h"
 #include "ui/keyboard.h"
 #include "ui/memory.h"
 #include "ui/window.h"
@@ -33,23 +32,6 @@ void closeOnKey(Window* box) {
 }
 
 }  // namespace
-
-void showDeletedNotice() {
-    static const BoxLine lines[] = {
-        {2, 4, "      This file or folder has been deleted!"},
-        {4, 4, "    Sablewick allows to preview and copy"},
-        {5, 4, "the only files and folders are not being deleted."},
-        {6, 4, "    If you are  interested  in recovering  deleted"},
-        {7, 4, "files or folders, you can try Tarnhollow for"},
-        {8, 4, "DOS at:"},
-    };
-    String address("                         <");
-    address.append(makerAddress);
-    address.append(">");
-    Window* box = openBox(11, 5, 58, 13, "INFORMATION", lines, 6);
-    box->putText(address, 10, 4, boxColour);
-    closeOnKey(box);
-}
 
 void showCompressedWarning() {
     static const BoxLine lines[] = {

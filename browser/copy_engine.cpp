@@ -2,14 +2,17 @@
 
 #include <cstring>
 
+#include "browser/browser_notices.h"
 #include "browser/dos_file_layer.h"
 #include "disk/bios_disk.h"
 #include "fs/current_volume.h"
 #include "fs/lznt1.h"
 #include "fs/name_conversion.h"
+#include "fs/ntfs_volume.h"
 #include "ui/keyboard.h"
 #include "ui/memory.h"
 #include "ui/message_box.h"
+#include "ui/text_pane.h"
 #include "ui/window.h"
 
 CopySession copySession = {};
@@ -39,9 +42,80 @@ constexpr uint16_t walkLevels = 255;
 // What a folder entry of the walk did, undone by its folder-end call.
 constexpr uint8_t addedComponent = 1;
 constexpr uint8_t startedSkipping = 2;
+// The folder is not made yet: an unerase makes the existing folders on
+// the way to a deleted entry only when one is given back into them.
+constexpr uint8_t pendingFolder = 4;
+// This copy made it: it gets its entry's time once it is filled.
+constexpr uint8_t madeFolder = 8;
+// A deleted folder met by an unerase of deleted entries: everything in it
+// comes back.
+constexpr uint8_t restoringAll = 16;
+// A folder without an entry of its own (the top of a copy of the whole
+// volume, the orphans' folder): it keeps the time of the copy.
+constexpr uint8_t untimed = 32;
 
-uint8_t levelUndo[walkLevels + 2];
+struct Level {
+    uint8_t marks;
+    // Of the destination folder's path with this level's component.
+    uint16_t pathLength;
+    uint16_t time;
+    uint16_t date;
+};
+
+// Level 1 is the folder the walk starts in; the walk enters at most
+// walkLevels, and a folder met at the last is ended at once: one level
+// more.
+constexpr uint16_t levelCount = walkLevels + 1;
+Level levels[levelCount + 1];
 uint16_t levelDepth;
+// Inside a deleted folder restored whole, the depth of its level; 0 when none.
+uint16_t restoringDepth;
+// Set when the user stopped the copy: a second walk of it does not start.
+uint8_t copyStopped;
+
+// What an unerase could not give back, for the list after its summary (a
+// copy of existing entries ends with its summary alone).
+struct NotCopied {
+    String* lines[TextPane::largestCount];
+    uint16_t count;
+    uint32_t more;  // past what the list holds
+    bool kept;      // while an unerase runs
+};
+NotCopied notCopied;
+
+void forgetNotCopied() {
+    for (uint16_t k = 0; k < notCopied.count; ++k) deleteObject(notCopied.lines[k]);
+    notCopied.count = 0;
+    notCopied.more = 0;
+}
+
+// The reason in a column of its own, then the path, within the pane's
+// width.
+void noteNotCopied(const char* reason, const String& path) {
+    if (!notCopied.kept) return;
+    // A header line and a rule lead the pane.
+    if (notCopied.count == TextPane::largestCount - 3) {
+        ++notCopied.more;
+        return;
+    }
+    String line(" ");
+    line.append(reason);
+    while (line.length() < 24) line.append(" ");
+    line.append(shortenPath(path, 50));
+    String* kept = newObject<String>(line);
+    checkAlloc(kept);
+    notCopied.lines[notCopied.count++] = kept;
+}
+
+// The reason a failed copy's text gives, for the list.
+const char* reasonOf(const char* failure) {
+    if (failure == nullptr) return "Stopped";
+    if (textLength(failure) > 6 && failure[6] == 'r') return "Read error";
+    if (textLength(failure) > 6 && failure[6] == 'd') return "Cannot decompress";
+    return "Write error";
+}
+
+CopyScope scopeHere() { return restoringDepth ? CopyScope::everything : copySession.scope; }
 
 void zeroBlock(uint8_t* block, uint32_t bytes) {
     while (bytes) {
@@ -132,8 +206,9 @@ String lastComponent(const String& path) {
 
 // The report of a failed copy: a question inside a folder copy (1 goes
 // on), a message outside one.
-uint16_t reportFailure(const char* text) {
+uint16_t reportFailure(const char* text, const String& destination) {
     if (copySession.folderMode) {
+        noteNotCopied(reasonOf(text), destination);
         String question(text);
         question.append(" ");
         question.append("Continue process ?");
@@ -318,114 +393,387 @@ uint16_t copyFile(uint32_t size, const String& destination) {
     wait.append(" Please wait ...");
     window.putText(wait, 2, 3, boxColour);
     window.putText(String("(Press [ESC] to stop process)"), 4, 24, boxColour);
-    if (early) return reportFailure(early);
+    if (early) return reportFailure(early, destination);
 
     uint16_t handle = createFile(destination);
-    if (handle == 0) return reportFailure("Error writing file.");
+    if (handle == 0) return reportFailure("Error writing file.", destination);
     CopyOutcome outcome = copyData(handle, size, window);
+    // The entry's time, once nothing more is written; a DOS that cannot set
+    // it leaves the time of the copy.
+    if (!outcome.stopped && !outcome.failure && copySession.timed)
+        setFileTime(handle, copySession.fileTime, copySession.fileDate);
     closeHandle(handle);
-    if (outcome.stopped) return 0;
-    if (outcome.failure) return reportFailure(outcome.failure);
+    if (outcome.stopped) {
+        if (copySession.folderMode) noteNotCopied(reasonOf(nullptr), destination);
+        copyStopped = 1;
+        return 0;
+    }
+    if (outcome.failure) return reportFailure(outcome.failure, destination);
     ++copySession.copiedCount;
     return 1;
 }
 
-void copyFolder(uint16_t index, const String& destination) {
-    if (destination.length() == 0 || !currentVolume) return;
-    if (folderExists(destination)) {
-        uint8_t answer =
-            askYesNo(String("Warning"), String("Folder already exists. Replace existing files?"), errorColour, 0);
-        if (answer == 0) return;
-        copySession.overwritePolicy = answer == 2 ? policyReplace : policyKeep;
-    } else if (!isDosName(lastComponent(destination)) || !makeFolder(destination)) {
-        messageBox(String("Error"), String("Error creating folder."), errorColour, 0);
-        return;
-    }
-    copySession.destinationFolder = destination;
-    copySession.folderMode = 1;
-    copySession.skipping = 0;
-    copySession.copiedCount = 0;
-    copySession.totalCount = 0;
-    levelDepth = 1;
-    levelUndo[1] = 0;
-    {
-        Window wait(12, 5, 56, 7, boxColour, 1, String("Wait"));
-        String text("Scanning folder.");
-        text.append(" Please wait ...");
-        wait.putText(text, 2, 3, boxColour);
-        // Every name the walk gives, and every file it opens, is converted
-        // through the table: remembered while the copy lasts.
-        TableCharacterMemo characters;
-        currentVolume->walkTree(currentVolume->itemRecord(index), copyTreeEntry);
-    }
-    String summary("Copied/restored ");
-    summary.append(String::decimal(copySession.copiedCount, 0));
-    summary.append(" of ");
-    summary.append(String::decimal(copySession.totalCount, 0));
-    summary.append(".");
-    messageBox(String(), summary, boxColour, 0);
-    copySession.overwritePolicy = policyAsk;
-    copySession.folderMode = 0;
-    copySession.skipping = 0;
-}
+namespace {
 
-uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint32_t size, uint16_t deleted, uint16_t compressed,
-                       String name) {
-    CopySession& session = copySession;
-    if (folder && name.length() == 0) {
-        // The end of a folder the walk entered; the start folder's own end
-        // leaves the depth at 1.
-        if (levelDepth > 1) {
-            uint8_t undo = levelUndo[levelDepth--];
-            if (undo & addedComponent) dropLastComponent(session.destinationFolder);
-            if (undo & startedSkipping) session.skipping = 0;
-        }
-        return 1;
-    }
-    if (folder) {
-        uint8_t undo = 0;
-        if (deleted) {
-            if (!session.skipping) {
-                session.skipping = 1;
-                undo = startedSkipping;
-            }
-        } else if (!session.skipping) {
-            session.destinationFolder.append("\\");
-            session.destinationFolder.append(name);
-            undo = addedComponent;
-            Window window(12, 5, 56, 7, boxColour, 1, shortenPath(session.destinationFolder, 50));
-            String text("Creating folder.");
-            text.append(" Please wait ...");
-            window.putText(text, 2, 3, boxColour);
-            if (!folderExists(session.destinationFolder) &&
-                (!isDosName(name) || !makeFolder(session.destinationFolder))) {
-                messageBox(String("Error"), String("Error creating folder."), errorColour, 0);
-                session.skipping = 1;
-                undo |= startedSkipping;
-            }
-        }
-        // Every folder entry is ended by a folder-end call, whether the
-        // walk went into it or not.
-        if (levelDepth <= walkLevels) levelUndo[++levelDepth] = undo;
-        return 1;
-    }
-    if (deleted) return 1;
-    ++session.totalCount;
-    if (session.skipping) return 1;
-    String path(session.destinationFolder);
-    path.append("\\");
-    path.append(name);
-    if (currentVolume->openFile(record)) {
-        session.sourceCompressed = compressed ? 1 : 0;
-        uint16_t result = copyFile(size, path);
-        currentVolume->closeFile();
-        return result;
-    }
-    currentVolume->closeFile();
+// Inside a folder copy, a file that cannot be given back: its box asks
+// whether to go on. 1 for Yes.
+uint16_t askAfterDamage(const String& path) {
     Window window(15, 7, 51, 7, errorColour, 1, shortenPath(path, 45));
     window.putText(String("File has been overwritten or damaged."), 2, 5, errorColour);
     window.putText(String("Recovering is not possible."), 3, 5, errorColour);
     window.putText(String("Continue process ?"), 4, 20, errorColour);
     window.putText(String("[Y/N]"), 4, 39, errorColour);
     return readYesNoKey(0) == 2 ? 1 : 0;
+}
+
+}  // namespace
+
+uint16_t mayUnerase(const String& destination, uint16_t& goOn) {
+    goOn = 1;
+    DataLeft left = currentVolume->dataLeft();
+    if (left.whole()) return 1;
+    CopySession& session = copySession;
+    if (left.unknown()) {
+        // The bitmap cannot tell: the user takes the chance or not, once for
+        // a whole folder copy.
+        uint8_t policy = session.folderMode ? session.unknownPolicy : 0;
+        if (policy == 0) {
+            uint8_t answer = askYesNo(String("Warning"), String("Cannot tell whether the file is overwritten. Unerase?"),
+                                      errorColour, 0);
+            if (answer == 0 && session.folderMode) {
+                goOn = 0;
+                copyStopped = 1;
+                noteNotCopied("Stopped", destination);
+                return 0;
+            }
+            policy = answer == 2 ? 2 : 1;
+            if (session.folderMode) session.unknownPolicy = policy;
+        }
+        if (policy == 2) return 1;
+        if (session.folderMode) noteNotCopied("Unknown, passed over", destination);
+        return 0;
+    }
+    if (!session.folderMode) {
+        showDamagedFileBox();
+        return 0;
+    }
+    if (left.state == DataLeft::damaged) {
+        noteNotCopied("Damaged", destination);
+    } else {
+        String reason("Overwritten, ");
+        reason.append(String::decimal(left.percent(), 0));
+        reason.append("% free");
+        noteNotCopied(reason.text(), destination);
+    }
+    goOn = askAfterDamage(destination);
+    if (!goOn) copyStopped = 1;
+    return 0;
+}
+
+namespace {
+
+// The folder of the destination path up to level k's component.
+String levelPath(uint16_t k) {
+    String path(copySession.destinationFolder);
+    path.resize(levels[k].pathLength);
+    return path;
+}
+
+// Makes the folder of level k, with the window that says so; false (and
+// reported) when it cannot be made.
+bool makeLevelFolder(uint16_t k) {
+    String path = levelPath(k);
+    Window window(12, 5, 56, 7, boxColour, 1, shortenPath(path, 50));
+    String text("Creating folder.");
+    text.append(" Please wait ...");
+    window.putText(text, 2, 3, boxColour);
+    if (folderExists(path)) return true;
+    if (!isDosName(lastComponent(path)) || !makeFolder(path)) {
+        messageBox(String("Error"), String("Error creating folder."), errorColour, 0);
+        if (copySession.folderMode) noteNotCopied("Folder not made", path);
+        return false;
+    }
+    levels[k].marks |= madeFolder;
+    return true;
+}
+
+// The folders on the way to the walk's place that an unerase has not made
+// yet, made now that something comes back into them; false when one could
+// not be: everything below it is then passed over.
+bool makePendingFolders() {
+    for (uint16_t k = 1; k <= levelDepth; ++k) {
+        if (!(levels[k].marks & pendingFolder)) continue;
+        levels[k].marks &= uint8_t(~pendingFolder);
+        if (!makeLevelFolder(k)) {
+            copySession.skipping = 1;
+            levels[k].marks |= startedSkipping;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens the walk's first level: the folder `destination`, made already or
+// to be made when something comes into it.
+void startWalk(const String& destination, bool pending, uint8_t timed, uint16_t time, uint16_t date) {
+    copySession.destinationFolder = destination;
+    copySession.skipping = 0;
+    levelDepth = 1;
+    restoringDepth = 0;
+    Level& top = levels[1];
+    top.marks = pending ? pendingFolder : 0;
+    top.pathLength = destination.length();
+    top.time = time;
+    top.date = date;
+    if (!timed) top.marks |= untimed;
+}
+
+// The end of the walk's first level: its folder gets its time once filled.
+void endWalk() {
+    Level& top = levels[1];
+    if ((top.marks & (madeFolder | untimed)) == madeFolder) setPathTime(levelPath(1), top.time, top.date);
+}
+
+// The top folder of a copy: asked about when it exists, made when it does
+// not (not yet when `pending`: an unerase makes it once something comes
+// into it). False when the copy does not start.
+bool prepareTop(const String& destination, bool pending, bool& made) {
+    made = false;
+    if (folderExists(destination)) {
+        uint8_t answer =
+            askYesNo(String("Warning"), String("Folder already exists. Replace existing files?"), errorColour, 0);
+        if (answer == 0) return false;
+        copySession.overwritePolicy = answer == 2 ? policyReplace : policyKeep;
+        return true;
+    }
+    if (!isDosName(lastComponent(destination))) {
+        messageBox(String("Error"), String("Error creating folder."), errorColour, 0);
+        return false;
+    }
+    if (pending) return true;
+    if (!makeFolder(destination)) {
+        messageBox(String("Error"), String("Error creating folder."), errorColour, 0);
+        return false;
+    }
+    made = true;
+    return true;
+}
+
+void beginFolderCopy(CopyScope scope) {
+    copySession.folderMode = 1;
+    copySession.scope = scope;
+    copySession.copiedCount = 0;
+    copySession.totalCount = 0;
+    copySession.unknownPolicy = 0;
+    copyStopped = 0;
+    forgetNotCopied();
+    notCopied.kept = scope != CopyScope::live;
+}
+
+// One walk of the folder copy, from `folder` into the walk's first level.
+void walkInto(uint32_t folder) {
+    // Every name the walk gives, and every file it opens, is converted
+    // through the table: remembered while the copy lasts.
+    TableCharacterMemo characters;
+    currentVolume->walkTree(folder, copyTreeEntry);
+}
+
+// What a folder copy could not write, one line each, until Esc or Enter.
+void showNotCopied() {
+    if (notCopied.count == 0) return;
+    TextPane pane(4, 3, 72, 18, 2, boxColour, String("Not restored"), 0);
+    uint32_t total = notCopied.count + notCopied.more;
+    String header(" ");
+    header.append(String::decimal(total, 0));
+    header.append(total == 1 ? " entry could not be written:" : " entries could not be written:");
+    pane.addLine(header);
+    pane.addLine(String::repeated('\xC4', 70));
+    for (uint16_t k = 0; k < notCopied.count; ++k) pane.addLine(*notCopied.lines[k]);
+    if (notCopied.more) {
+        String more(" ... and ");
+        more.append(String::decimal(notCopied.more, 0));
+        more.append(" more.");
+        pane.addLine(more);
+    }
+    pane.open();
+    for (;;) {
+        uint16_t key = pane.step();
+        if (key == keyEsc || key == keyEnter) break;
+    }
+    pane.close();
+}
+
+void endFolderCopy() {
+    String summary("Copied/restored ");
+    summary.append(String::decimal(copySession.copiedCount, 0));
+    summary.append(" of ");
+    summary.append(String::decimal(copySession.totalCount, 0));
+    summary.append(".");
+    messageBox(String(), summary, boxColour, 0);
+    showNotCopied();
+    forgetNotCopied();
+    notCopied.kept = false;
+    copySession.overwritePolicy = policyAsk;
+    copySession.folderMode = 0;
+    copySession.skipping = 0;
+    copySession.scope = CopyScope::live;
+    copySession.unknownPolicy = 0;
+}
+
+// The "Wait" window under every window of a folder copy.
+struct WaitWindow {
+    WaitWindow() : window(12, 5, 56, 7, boxColour, 1, String("Wait")) {
+        String text("Scanning folder.");
+        text.append(" Please wait ...");
+        window.putText(text, 2, 3, boxColour);
+    }
+    Window window;
+};
+
+}  // namespace
+
+void copyTree(uint32_t folder, const String& destination, CopyScope scope, uint8_t timed, uint16_t time,
+              uint16_t date) {
+    if (destination.length() == 0 || !currentVolume) return;
+    // An unerase of deleted entries makes its folder once one comes back.
+    const bool pending = scope == CopyScope::deletedOnly;
+    bool made = false;
+    if (!prepareTop(destination, pending, made)) {
+        copySession.overwritePolicy = policyAsk;
+        return;
+    }
+    beginFolderCopy(scope);
+    {
+        WaitWindow wait;
+        startWalk(destination, pending && !made && !folderExists(destination), timed, time, date);
+        if (made) levels[1].marks |= madeFolder;
+        walkInto(folder);
+        endWalk();
+    }
+    endFolderCopy();
+}
+
+void copyFolder(uint16_t index, const String& destination, CopyScope scope) {
+    if (!currentVolume) return;
+    const DirItem& item = currentVolume->items[index];
+    bool dotRow = item.shortName[0] == '.';
+    copyTree(currentVolume->itemRecord(index), destination, scope, dotRow ? 0 : 1, item.dosTime, item.dosDate);
+}
+
+void unereaseVolume(const String& destination) {
+    if (destination.length() == 0 || !currentVolume) return;
+    bool made = false;
+    if (!prepareTop(destination, true, made)) {
+        copySession.overwritePolicy = policyAsk;
+        return;
+    }
+    beginFolderCopy(CopyScope::deletedOnly);
+    {
+        WaitWindow wait;
+        // The root's tree, then the orphans in a folder of their own; both
+        // folders are made only when something comes back into them.
+        startWalk(destination, !folderExists(destination), 0, 0, 0);
+        walkInto(NtfsVolume::rootRecord);
+        endWalk();
+        if (!copyStopped) {
+            String orphans(destination);
+            orphans.append("\\");
+            orphans.append(orphanFolderCopyName);
+            copySession.scope = CopyScope::everything;
+            startWalk(orphans, true, 0, 0, 0);
+            // The destination itself may still be to make.
+            if (!folderExists(destination)) {
+                levels[2] = levels[1];
+                levels[1].marks = pendingFolder | untimed;
+                levels[1].pathLength = destination.length();
+                levelDepth = 2;
+            }
+            walkInto(orphanFolderRecord);
+            endWalk();
+        }
+    }
+    endFolderCopy();
+}
+
+uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint32_t size, uint16_t deleted, uint16_t compressed,
+                       String name) {
+    CopySession& session = copySession;
+    const DirItem& entry = currentVolume->walkEntry;
+    if (folder && name.length() == 0) {
+        // The end of a folder the walk entered; the start folder's own end
+        // leaves the depth at 1.
+        if (levelDepth > 1) {
+            uint16_t k = levelDepth--;
+            Level& level = levels[k];
+            if ((level.marks & (madeFolder | untimed)) == madeFolder) setPathTime(levelPath(k), level.time, level.date);
+            if (level.marks & addedComponent) dropLastComponent(session.destinationFolder);
+            if (level.marks & startedSkipping) session.skipping = 0;
+            if (restoringDepth == k) restoringDepth = 0;
+        }
+        return 1;
+    }
+    if (folder) {
+        Level level{0, 0, entry.dosTime, entry.dosDate};
+        const CopyScope scope = scopeHere();
+        if (session.skipping) {
+            // Passed over with the folder it lies in.
+        } else if (deleted && scope == CopyScope::live) {
+            session.skipping = 1;
+            level.marks = startedSkipping;
+        } else {
+            session.destinationFolder.append("\\");
+            session.destinationFolder.append(name);
+            level.marks = addedComponent;
+            level.pathLength = session.destinationFolder.length();
+            if (scope == CopyScope::deletedOnly && !deleted) {
+                // An existing folder is made only when a deleted entry comes
+                // back into it.
+                level.marks |= pendingFolder;
+            } else {
+                if (scope == CopyScope::deletedOnly) level.marks |= restoringAll;
+            }
+        }
+        // Every folder entry is ended by a folder-end call, whether the walk
+        // went into it or not.
+        if (levelDepth < levelCount) {
+            levels[++levelDepth] = level;
+            if (level.marks & addedComponent && !(level.marks & pendingFolder)) {
+                if (makePendingFolders() && !makeLevelFolder(levelDepth)) {
+                    session.skipping = 1;
+                    levels[levelDepth].marks |= startedSkipping;
+                }
+                if (level.marks & restoringAll) restoringDepth = levelDepth;
+            }
+        }
+        return 1;
+    }
+    const CopyScope scope = scopeHere();
+    if (scope == CopyScope::live && deleted) return 1;
+    if (scope == CopyScope::deletedOnly && !deleted) return 1;
+    ++session.totalCount;
+    if (session.skipping) return 1;
+    if (!makePendingFolders()) return 1;
+    String path(session.destinationFolder);
+    path.append("\\");
+    path.append(name);
+    if (!currentVolume->openFile(record)) {
+        currentVolume->closeFile();
+        noteNotCopied("Damaged", path);
+        uint16_t goOn = askAfterDamage(path);
+        if (!goOn) copyStopped = 1;
+        return goOn;
+    }
+    uint16_t goOn = 1;
+    if (deleted && !mayUnerase(path, goOn)) {
+        currentVolume->closeFile();
+        return goOn;
+    }
+    session.sourceCompressed = compressed ? 1 : 0;
+    session.timed = 1;
+    session.fileTime = entry.dosTime;
+    session.fileDate = entry.dosDate;
+    uint16_t result = copyFile(size, path);
+    session.timed = 0;
+    currentVolume->closeFile();
+    return result;
 }

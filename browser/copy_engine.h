@@ -1,10 +1,19 @@
-// Copies of existing files and folder trees of the current volume onto a
-// drive DOS can write, compressed files decompressed on the way.
+// Copies of files and folder trees of the current volume onto a drive DOS
+// can write, compressed files decompressed on the way: existing entries
+// (Ctrl+C), and deleted ones given back (Ctrl+U), each into its folder.
 #pragma once
 
 #include <cstdint>
 
 #include "ui/string.h"
+
+// Which entries of a folder tree a copy takes.
+enum class CopyScope : uint8_t {
+    live,         // existing entries; deleted folders and what they hold are passed over
+    deletedOnly,  // deleted entries, each in its folder: the existing folders on the way are made
+                  // only to hold them, a deleted folder comes back whole
+    everything,   // every entry: a deleted folder's tree, the orphans
+};
 
 struct CopySession {
     // When a destination file exists: 0 ask, 1 keep it, 2 replace it.
@@ -16,6 +25,15 @@ struct CopySession {
     uint32_t copiedCount;
     uint32_t totalCount;
     String destinationFolder;
+    CopyScope scope;
+    // Set by the caller before copyFile: the DOS time and date the copy
+    // gets, its entry's; `timed` 0 leaves the time DOS gives it.
+    uint8_t timed;
+    uint16_t fileTime;
+    uint16_t fileDate;
+    // Deleted files whose clusters the bitmap cannot tell of, within one
+    // folder copy: 0 ask, 1 pass over them, 2 unerase them.
+    uint8_t unknownPolicy;
 };
 
 extern CopySession copySession;
@@ -25,10 +43,27 @@ extern CopySession copySession;
 // empty destination does nothing and answers 1. The caller closes the file.
 uint16_t copyFile(uint32_t size, const String& destination);
 
-// The folder of row `index` of the current listing, with everything below
-// it, into `destination`; nothing for an empty destination.
-void copyFolder(uint16_t index, const String& destination);
+// Whether the open file of currentVolume, a deleted one, may be given back
+// to `destination`: 1 when its data is all there (or the user takes the
+// chance when the bitmap cannot tell); 0 when it is not, after the
+// damaged-file box (outside a folder copy) or question (inside one, where
+// `goOn` tells the answer).
+uint16_t mayUnerase(const String& destination, uint16_t& goOn);
 
-// The visitor copyFolder hands to walkTree.
+// The folder of row `index` of the current listing, with everything below
+// it that `scope` takes, into `destination`; nothing for an empty
+// destination.
+void copyFolder(uint16_t index, const String& destination, CopyScope scope = CopyScope::live);
+
+// The folder of record `folder` (the root for 0), as copyFolder; the
+// folder made for it gets `time` and `date` when `timed`.
+void copyTree(uint32_t folder, const String& destination, CopyScope scope, uint8_t timed, uint16_t time,
+              uint16_t date);
+
+// Every deleted entry of the volume into its folder below `destination`,
+// the orphans in a folder of their own there.
+void unereaseVolume(const String& destination);
+
+// The visitor the copies hand to walkTree.
 uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint32_t size, uint16_t deleted,
                        uint16_t compressed, String name);

@@ -24,7 +24,9 @@ constexpr uint8_t waitColour = 0x3F;
 constexpr uint8_t waitBarColour = 0x3E;
 constexpr uint8_t errorColour = 0x4F;
 constexpr uint16_t keyCtrlC = 3;
+constexpr uint16_t keyCtrlU = 0x15;
 constexpr uint16_t noPage = 0xFFFF;
+constexpr uint16_t noFigure = 0xFFFF;
 constexpr uint8_t listRows = 18;
 constexpr uint8_t firstListRow = 3;
 constexpr uint16_t keyHelpLength = 56;
@@ -71,8 +73,12 @@ private:
     uint16_t act(uint16_t key);
     void openFolder();
     void previewFile();
-    void copyItem();
+    // Ctrl+C (unerase 0) and Ctrl+U (1).
+    void copyItem(bool unerase);
     void changePage(uint16_t newPage);
+    // How much of the deleted file under the cursor is still on the disk,
+    // as the top line shows it; empty for other rows.
+    String recoveryFigure();
 
     Volume* volume_;
     Window* window_;
@@ -90,12 +96,16 @@ private:
     uint8_t drawnView_;
     uint16_t drawnTop_;
     uint16_t drawnCursor_;
+    // The figure of the row at figureCursor_ (noFigure: none made for this
+    // listing yet): one look at the bitmap for each row the cursor stops at.
+    String figure_;
+    uint16_t figureCursor_;
 };
 
 FolderBrowser::FolderBrowser(char letter, uint32_t folder, const String& startPath)
     : volume_(currentVolume), window_(nullptr), folder_(folder), deletedListing_(0), page_(noPage),
       lastPage_(0), result_(listingDone), view_(1), top_(0), cursor_(0), drawnView_(0), drawnTop_(1),
-      drawnCursor_(1) {
+      drawnCursor_(1), figureCursor_(noFigure) {
     window_ = newObject<Window>(27, 1, 52, 22, frameColour, uint8_t(0), String());
     checkAlloc(window_);
     String edge("\xBA");
@@ -122,11 +132,45 @@ void FolderBrowser::list() {
     volume_->sortItems();
     deleteObject(waitWindow);
     waitWindow = nullptr;
+    figureCursor_ = noFigure;
 }
 
 void FolderBrowser::drawPath() {
-    window_->putChars(String::repeated(' ', 36), 0, 2);
-    window_->putChars(shortenPath(path_, 36), 0, 2);
+    if (figureCursor_ != cursor_) {
+        figure_ = recoveryFigure();
+        figureCursor_ = cursor_;
+    }
+    // The figure ends where the page indicator begins, or at the frame; the
+    // path gives up the room it takes.
+    uint16_t pathRoom = 36;
+    window_->putChars(String::repeated(' ', 48), 0, 2);
+    if (figure_.length()) {
+        uint16_t end = result_ == listingMore ? 39 : 49;
+        uint16_t start = uint16_t(end + 1 - figure_.length());
+        window_->putChars(figure_, 0, uint8_t(start));
+        pathRoom = uint16_t(start - 3);
+    }
+    window_->putChars(shortenPath(path_, pathRoom), 0, 2);
+}
+
+String FolderBrowser::recoveryFigure() {
+    uint16_t count = volume_->itemCountValue();
+    if (cursor_ >= count || volume_->itemIsFolder(cursor_) || !volume_->itemIsDeleted(cursor_)) return String();
+    if (!volume_->openFile(volume_->itemRecord(cursor_))) return String();
+    DataLeft left = volume_->dataLeft();
+    volume_->closeFile();
+    String figure("Recoverable: ");
+    if (left.state == DataLeft::damaged) {
+        figure.append("damaged");
+    } else if (left.state == DataLeft::resident && volume_->itemSize(cursor_) > 0) {
+        figure.append("resident");
+    } else if (left.unknown()) {
+        figure.append("unknown");
+    } else {
+        figure.append(String::decimal(left.percent(), 0));
+        figure.append("%");
+    }
+    return figure;
 }
 
 void FolderBrowser::drawFrame() {
@@ -150,8 +194,10 @@ void FolderBrowser::drawKeyHelpLine() {
     text.append(view_ ? "~Tab~-Long names  " : "~Tab~-DOS names  ");
     uint16_t count = volume_->itemCountValue();
     bool folder = cursor_ < count && volume_->itemIsFolder(cursor_);
+    bool deleted = cursor_ < count && volume_->itemIsDeleted(cursor_);
     text.append(folder ? "~ENTER~-Scan  " : "~ENTER~-Preview  ");
-    text.append("~Ctrl+C~-Copy");
+    // A deleted row is given back; Ctrl+C does the same there.
+    text.append(deleted ? "~Ctrl+U~-Unerase" : "~Ctrl+C~-Copy");
     text.append(" \xC6");
     // Rules on both sides, one at a time from the end, centre the text.
     bool atEnd = true;
@@ -179,7 +225,7 @@ void FolderBrowser::drawPageIndicator() {
         indicator.append(String::decimal(page_, 3));
         indicator.append(" ");
         window_->putText(indicator, 0, 40, titleColour);
-    } else {
+    } else if (!figure_.length()) {
         window_->putText(String::repeated(' ', 11), 0, 40, titleColour);
     }
 }
@@ -247,7 +293,10 @@ uint16_t FolderBrowser::act(uint16_t key) {
         else previewFile();
         break;
     case keyCtrlC:
-        copyItem();
+        copyItem(false);
+        break;
+    case keyCtrlU:
+        copyItem(true);
         break;
     case keyCtrlPgDn:
         if (page_ != noPage && !lastPage_) changePage(uint16_t(page_ + 1));
@@ -287,12 +336,20 @@ void FolderBrowser::openFolder() {
 }
 
 void FolderBrowser::previewFile() {
-    if (volume_->itemIsDeleted(cursor_)) return showDeletedNotice();
     uint32_t size = volume_->itemSize(cursor_);
     if (size == 0) return;
     if (!volume_->openFile(volume_->itemRecord(cursor_))) {
         messageBox(String("Error"), String("Error reading file."), errorColour, helpNone);
         return;
+    }
+    if (volume_->itemIsDeleted(cursor_)) {
+        // Another file's bytes are not this one's; when the bitmap cannot
+        // tell, the bytes are shown for the user to judge.
+        DataLeft left = volume_->dataLeft();
+        if (!left.whole() && !left.unknown()) {
+            volume_->closeFile();
+            return showDamagedFileBox();
+        }
     }
     if (volume_->itemIsCompressed(cursor_)) showCompressedWarning();
     viewedSectors = ((size - 1) >> 9) + 1;
@@ -304,9 +361,11 @@ void FolderBrowser::previewFile() {
     volume_->closeFile();
 }
 
-void FolderBrowser::copyItem() {
-    if (volume_->itemIsDeleted(cursor_)) return showDeletedNotice();
-    String name = volume_->itemDosName(cursor_);
+void FolderBrowser::copyItem(bool unerase) {
+    const bool deleted = volume_->itemIsDeleted(cursor_) != 0;
+    const bool folder = volume_->itemIsFolder(cursor_) != 0;
+    const bool orphans = folder && volume_->itemRecord(cursor_) == orphanFolderRecord;
+    String name = orphans ? String(orphanFolderCopyName) : volume_->itemDosName(cursor_);
     if (name.length() == 0 || name.equals(String(".")) || name.equals(String(".."))) return;
     if (uint8_t(name.charAt(0)) == 0xE5) {
         // E5h first marks a deleted entry in a DOS folder: the copy must not
@@ -315,15 +374,30 @@ void FolderBrowser::copyItem() {
         if (uint8_t(first) == 0xE5) first = '_';
         name.text()[0] = first;
     }
-    if (volume_->itemIsFolder(cursor_)) {
+    if (folder) {
+        // A deleted folder comes back whole; Ctrl+U on an existing one gives
+        // back the deleted entries below it, each in its folder.
+        CopyScope scope = deleted ? CopyScope::everything : unerase ? CopyScope::deletedOnly : CopyScope::live;
         String destination = chooseDestination(name, destinationFolder);
-        copyFolder(cursor_, destination);
+        if (orphans) copyTree(orphanFolderRecord, destination, scope, 0, 0, 0);
+        else copyFolder(cursor_, destination, scope);
         return;
     }
     if (!volume_->openFile(volume_->itemRecord(cursor_))) return showDamagedFileBox();
+    if (deleted) {
+        uint16_t goOn = 1;
+        if (!mayUnerase(String(), goOn)) {
+            volume_->closeFile();
+            return;
+        }
+    }
     copySession.sourceCompressed = volume_->itemIsCompressed(cursor_) ? 1 : 0;
     String destination = chooseDestination(name, destinationFile);
+    copySession.timed = 1;
+    copySession.fileTime = volume_->items[cursor_].dosTime;
+    copySession.fileDate = volume_->items[cursor_].dosDate;
     copyFile(volume_->itemSize(cursor_), destination);
+    copySession.timed = 0;
     volume_->closeFile();
 }
 

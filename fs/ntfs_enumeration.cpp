@@ -345,6 +345,7 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
         if (!recordHasParent(parent) || selectNames(parent) != Outcome::ok) continue;
         if (!orphans && !listedIn(j, parent)) continue;
         DirItem entry = currentItem;
+        walkEntry = entry;
         uint16_t isFolder = entry.flags & itemFolder;
         if (!visitor(isFolder, entry.record, entry.size, entry.flags & itemDeleted, entry.flags & itemCompressed,
                      shortNameText(entry.shortName))) {

@@ -168,7 +168,7 @@ public:
 
     // What of the open file's data is still on the disk (for a deleted
     // file: whether another file has taken its clusters since).
-    DataLeft dataLeft();
+    DataLeft dataLeft() override;
     // $Bitmap, read when first asked for; null when it cannot be read.
     ClusterBitmap* clusterBitmap();
     // The volume's size, from its boot sector.

@@ -8,6 +8,7 @@ Volume::Volume(SectorSource* sectorSource)
       fileInitialized(0xFFFFFFFFu), unitSectors(0), fileUnitUndecodable(0), fileDataLength(0),
       fileDataElsewhere(0), fileOversized(0) {
     fillBytes(items, 0, uint16_t(sizeof items));
+    fillBytes(&walkEntry, 0, sizeof walkEntry);
     if (!source) return;
     if (source->readSector(0) != 0) return;
     // Every boot sector this program reads ends with 55h AAh.
@@ -32,6 +33,13 @@ void Volume::walkTree(uint32_t, TreeVisitor) {}
 void Volume::scanVolume(ScanVisitor) {}
 uint64_t Volume::clusterToSector(uint32_t) { return 0; }
 uint32_t Volume::nullOperation(uint32_t) { return 0; }
+
+DataLeft Volume::dataLeft() {
+    // Nothing here is ever deleted: what is read is the file.
+    DataLeft left;
+    left.state = DataLeft::resident;
+    return left;
+}
 
 uint64_t Volume::readFileSector(uint32_t index) {
     // Sectors wholly past the initialized size hold whatever the disk had

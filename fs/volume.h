@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "disk/sector_source.h"
+#include "fs/data_left.h"
 #include "fs/dir_item.h"
 #include "fs/run_list.h"
 #include "ui/string.h"
@@ -48,6 +49,9 @@ public:
     virtual void scanVolume(ScanVisitor visitor);
     virtual uint64_t clusterToSector(uint32_t cluster);
     virtual uint32_t nullOperation(uint32_t unused);
+    // What of the open file's data is still on the disk; only NTFS can tell
+    // (a deleted file's clusters may be another file's by now).
+    virtual DataLeft dataLeft();
 
     uint16_t isValid() const { return valid; }
     uint16_t itemCountValue() const { return itemCount; }
@@ -89,6 +93,9 @@ public:
     // boot note: 1 when sector 0 was read and ends with 55h AAh.
     uint16_t itemCount;
     DirItem items[itemsPerPage];
+    // The entry a walk is visiting, for a visitor that needs more of it than
+    // its arguments (its time); valid during the visit only.
+    DirItem walkEntry;
     RunList* fileRuns;
     uint8_t* fileData;
     // Bytes of the open stream that hold written data; the rest up to its

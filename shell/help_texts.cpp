@@ -24,7 +24,10 @@ const HelpText logicalDriveHelp = {
         "",
         "     Ctrl + F - search for file or folder by exact name or by",
         "                the mask including \"*\", \"?\" symbols",
-        "", "", "", "",
+        "     Ctrl + C - copy every existing file and folder of the drive",
+        "     Ctrl + U - unerase every deleted file and folder of the",
+        "                drive onto another logical or the network drive",
+        "",
     },
 };
 

@@ -1,5 +1,7 @@
 #include "shell/main_screen.h"
 
+#include "browser/copy_engine.h"
+#include "browser/destination_dialog.h"
 #include "browser/folder_browser.h"
 #include "browser/search.h"
 #include "disk/bios_disk.h"
@@ -37,6 +39,13 @@ uint8_t selectedRow = 0;
 // Code page 437: double-line box pieces and the tree branch.
 const char doubleHorizontal = '\xCD';
 const char branch[] = "\xC0\xC4\x10 ";
+
+// An NTFS drive also copies and unerases: its line is wider, and centred
+// on the panel's whole bottom frame.
+const char ntfsDriveStatus[] = "\xB5 ~ENTER~-Scan  ~Ctrl+~ ~F~-Search ~C~-Copy ~U~-Unerase \xC6";
+constexpr uint16_t keyCtrlC = 0x03;
+constexpr uint16_t keyCtrlF = 0x06;
+constexpr uint16_t keyCtrlU = 0x15;
 
 const char* const statusTexts[7] = {
     "\xB5 ~F1~-Help \xC6",
@@ -201,11 +210,24 @@ void notForFat() {
     messageBox(String("Error"), String("Sablewick does not work with FAT volumes."), errorColour, helpNone);
 }
 
+// The drive's whole tree into a folder the user chooses: its existing
+// entries (Ctrl+C), or its deleted ones, each in its folder (Ctrl+U).
+void copyDrive(char letter, bool unerase) {
+    char name[] = "DRIVE_?";
+    name[6] = letter;
+    String destination = chooseDestination(String(name), destinationFolder);
+    if (unerase) unereaseVolume(destination);
+    else copyTree(NtfsVolume::rootRecord, destination, CopyScope::live, 0, 0, 0);
+}
+
 void actOnKey(uint16_t key, const DriveEntry& row) {
     if (!isLettered(row)) return;
     bool ntfs = fsCode(row.type) == fsNtfs;
     char letter = char('A' + row.index);
-    if (key == 0x06) {
+    if (key == keyCtrlC || key == keyCtrlU) {
+        if (!ntfs) return notForFat();
+        copyDrive(letter, key == keyCtrlU);
+    } else if (key == keyCtrlF) {
         if (!ntfs) return notForFat();
         uint32_t folder = 0;
         String path;
@@ -214,6 +236,16 @@ void actOnKey(uint16_t key, const DriveEntry& row) {
         if (!ntfs) return notForFat();
         browseFolder(letter, 0, String());
     }
+}
+
+void drawNtfsDriveStatus() {
+    String text(ntfsDriveStatus);
+    uint16_t visible = 0;
+    for (uint16_t k = 0; k < text.length(); ++k) visible += text.charAt(k) != '~';
+    String line = String::repeated(doubleHorizontal, uint16_t((50 - visible) / 2));
+    line.append(text);
+    line.append(String::repeated(doubleHorizontal, uint16_t(50 - visible - (50 - visible) / 2)));
+    drawKeyHelp(line, '~', 22, 28, 50, label, value);
 }
 
 void drawPanel(uint8_t rowNumber) {
@@ -467,7 +499,8 @@ int runMainScreen() {
         closeVolume();
         // A partition without a letter offers no keys: nothing opens it.
         uint8_t kind = driveCount && row.hasLetter ? row.kind : uint8_t(kindDisk);
-        drawKeyHelp(String(statusTexts[kind < 7 ? kind : 1]), '~', 22, 38, 29, label, value);
+        if (isLettered(row) && fsCode(row.type) == fsNtfs) drawNtfsDriveStatus();
+        else drawKeyHelp(String(statusTexts[kind < 7 ? kind : 1]), '~', 22, 38, 29, label, value);
     }
 
     driveList->close();

@@ -222,24 +222,30 @@ TEST_F(Browser, CursorMovesAndScrolls) {
     EXPECT_EQ(selectedRow(docs), docsReused);
 }
 
-TEST_F(Browser, DeletedItemsShowTheNoticeInsteadOfPreviewOrCopy) {
-    for (const char* key : {"{Enter}", "{Ctrl+C}"}) {
+// GONE.TXT's cluster went to a file made after it was deleted: its top
+// line says none of it is left, and preview, Ctrl+C and Ctrl+U give the
+// damaged-file box instead of its successor's bytes. The key-help line
+// names Ctrl+U on deleted rows; a live row keeps its line and its path.
+TEST_F(Browser, DeletedRowsSayWhatIsLeftOfThem) {
+    Screen gone = run(image(), openDocs + down(docsGone));
+    EXPECT_EQ(gone.cells(1, 27, 52), "║ C:\\DOCS\\                         Recoverable: 0% ║");
+    EXPECT_EQ(gone.attribute(1, 63), "1E");
+    EXPECT_EQ(gone.cells(22, 27, 52), "╚╡ Tab-Long names  ENTER-Preview  Ctrl+U-Unerase ╞═╝");
+    for (const char* key : {"{Enter}", "{Ctrl+C}", "{Ctrl+U}"}) {
         SCOPED_TRACE(key);
         Screen s = run(image(), openDocs + down(docsGone) + key);
-        EXPECT_NE(s.cells(5, 11, 58).find("INFORMATION"), std::string::npos) << s.all();
-        EXPECT_EQ(s.cells(7, 15, 43), "      This file or folder has been deleted!");
-        EXPECT_EQ(s.cells(9, 15, 40), "    Sablewick allows to preview and copy");
-        EXPECT_EQ(s.cells(10, 15, 49), "the only files and folders are not being deleted.");
-        EXPECT_EQ(s.cells(12, 15, 44), "files or folders, you can try Tarnhollow for");
-        EXPECT_EQ(s.cells(13, 15, 7), "DOS at:");
-        EXPECT_EQ(s.cells(15, 15, 50), std::string(25, ' ') + "<www.brindlemoor.example>");
-        EXPECT_EQ(s.attribute(7, 20), "4F");
+        EXPECT_EQ(s.cells(9, 20, 37), "File has been overwritten or damaged.") << s.all();
+        EXPECT_EQ(s.cells(10, 20, 27), "Recovering is not possible.");
+        EXPECT_EQ(s.attribute(9, 20), "4F");
         Screen after = run(image(), openDocs + down(docsGone) + key + "x");
-        EXPECT_EQ(after.all(), run(image(), openDocs + down(docsGone)).all()) << "the browser goes on";
+        EXPECT_EQ(after.all(), gone.all()) << "the browser goes on";
     }
-    // Copying the deleted folder is refused the same way; opening it works.
-    Screen folder = run(image(), std::string(openC) + down(rootOld) + "{Ctrl+C}");
-    EXPECT_NE(folder.all().find("This file or folder has been deleted!"), std::string::npos);
+    Screen live = run(image(), openDocs + down(docsReadme));
+    EXPECT_EQ(live.cells(1, 27, 52), "║ C:\\DOCS\\                                         ║");
+    EXPECT_EQ(live.cells(22, 27, 52), "╚══╡ Tab-Long names  ENTER-Preview  Ctrl+C-Copy ╞══╝");
+    Screen folder = run(image(), std::string(openC) + down(rootOld));
+    EXPECT_EQ(folder.cells(22, 27, 52), "╚══╡ Tab-Long names  ENTER-Scan  Ctrl+U-Unerase ╞══╝");
+    EXPECT_EQ(folder.cells(1, 27, 52), "║ C:\\                                              ║") << "no figure for a folder";
 }
 
 TEST_F(Browser, FilePreviewOpensTheViewer) {

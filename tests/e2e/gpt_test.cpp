@@ -102,10 +102,13 @@ TEST(GptScreen, PanelsOfLetteredPartitions) {
         const char* name;
         const char* oem;
         int hiddenRow;  // "Hidden sectors:" of FAT and NTFS
+        const char* keys;
     };
     const Case cases[] = {
-        {rowEsp, " Logical drive C: ", "2048", "81920", "40.0 Mb", "EFI system partition", "mkfs.fat", 16},
-        {rowNtfs, " Logical drive D: ", "116736", "131072", "64.0 Mb", "Données de base", "NTFS", 13},
+        {rowEsp, " Logical drive C: ", "2048", "81920", "40.0 Mb", "EFI system partition", "mkfs.fat", 16,
+         "══════════╡ ENTER-Scan  Ctrl+F-Search ╞═══════════"},
+        {rowNtfs, " Logical drive D: ", "116736", "131072", "64.0 Mb", "Données de base", "NTFS", 13,
+         "═╡ ENTER-Scan  Ctrl+ F-Search C-Copy U-Unerase ╞══"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -120,7 +123,7 @@ TEST(GptScreen, PanelsOfLetteredPartitions) {
         EXPECT_EQ(s.cells(7, 31, 10), "BOOT info:");
         EXPECT_EQ(panelValue(s, 7), c.oem);
         EXPECT_EQ(panelValue(s, c.hiddenRow), c.start);
-        EXPECT_EQ(s.cells(22, 38, 29), "╡ ENTER-Scan  Ctrl+F-Search ╞");
+        EXPECT_EQ(s.cells(22, 28, 50), c.keys);
         EXPECT_EQ(s.all().find("Error"), std::string::npos);
     }
     Screen esp = run(image(), down(rowEsp));

@@ -194,25 +194,29 @@ TEST_F(MainScreen, NtfsPanelShowsTheBootSector) {
     EXPECT_EQ(s.cells(20, 42, 14), "            +:");
 }
 
+// An NTFS drive's line also names the copy and the unerase of the whole
+// drive, over the panel's whole bottom frame; a FAT drive's does not.
 TEST_F(MainScreen, StatusTextPerRowKind) {
-    const std::string noKeys(29, ' ');
     struct Case { int row; const char* status; };
     const Case cases[] = {
-        {rowDisk, "═════════════════════════════"},
-        {rowGap, "═════════════════════════════"},
-        {rowC, "╡ ENTER-Scan  Ctrl+F-Search ╞"},
-        {rowExtended, "═════════════════════════════"},
-        {rowInnerGap, "═════════════════════════════"},
-        {rowE, "╡ ENTER-Scan  Ctrl+F-Search ╞"},
+        {rowDisk, "══════════════════════════════════════════════════"},
+        {rowGap, "══════════════════════════════════════════════════"},
+        {rowC, "═╡ ENTER-Scan  Ctrl+ F-Search C-Copy U-Unerase ╞══"},
+        {rowExtended, "══════════════════════════════════════════════════"},
+        {rowInnerGap, "══════════════════════════════════════════════════"},
+        {rowE, "══════════╡ ENTER-Scan  Ctrl+F-Search ╞═══════════"},
     };
     for (const Case& c : cases) {
         Screen s = run(image(), down(c.row) + "x");
-        EXPECT_EQ(s.cells(22, 38, 29), c.status) << c.row;
+        EXPECT_EQ(s.cells(22, 28, 50), c.status) << c.row;
     }
-    Screen s = run(image(), down(rowC) + "x");
+    Screen s = run(image(), down(rowE) + "x");
     EXPECT_EQ(s.attribute(22, 40), "1E");  // "ENTER" in the highlight colour
     EXPECT_EQ(s.attribute(22, 45), "1F");
     EXPECT_EQ(s.cells(22, 8, 11), "╡ F1-Help ╞");
+    Screen ntfs = run(image(), down(rowC) + "x");
+    for (int column : {31, 43, 49, 58, 65}) EXPECT_EQ(ntfs.attribute(22, column), "1E") << column;  // ENTER, Ctrl+, F, C, U
+    for (int column : {36, 48, 50, 59, 66}) EXPECT_EQ(ntfs.attribute(22, column), "1F") << column;
 }
 
 TEST_F(MainScreen, EnterOrCtrlFOnAFatDriveSaysSo) {
