@@ -224,6 +224,7 @@ private:
     struct DeletedName;
     void noteDeletedNames(uint32_t record);
     void settleOrphans();
+    void settleDeletedLoops();
     void dropOrphans();
     DeletedName* deletedNames;
     uint32_t deletedCount;

@@ -19,6 +19,8 @@ struct NtfsVolume::DeletedName {
     uint32_t record;
     uint32_t parent;
     uint16_t parentSequence;
+    bool folder;
+    bool orphan;
 };
 
 namespace {
@@ -69,7 +71,7 @@ void NtfsVolume::noteDeletedNames(uint32_t record) {
             deletedNames = grown;
             deletedCapacity = larger;
         }
-        deletedNames[deletedCount++] = {record, name.parent, name.parentSequence};
+        deletedNames[deletedCount++] = {record, name.parent, name.parentSequence, recordDirectory, false};
     }
 }
 
@@ -78,12 +80,9 @@ void NtfsVolume::settleOrphans() {
     heapSort(deletedNames, deletedCount, [](const DeletedName& a, const DeletedName& b) {
         return a.parent != b.parent ? a.parent < b.parent : a.record < b.record;
     });
-    // The orphans are written over the front of the list, which is read
-    // ahead of them.
-    uint32_t kept = 0;
     FolderRecord holder{};
     for (uint32_t i = 0; i < deletedCount; ++i) {
-        const DeletedName name = deletedNames[i];
+        DeletedName& name = deletedNames[i];
         if (i == 0 || name.parent != deletedNames[i - 1].parent) {
             holder = FolderRecord{};
             if (name.parent != name.record && readRecordBytes(name.parent) == Outcome::ok) {
@@ -93,9 +92,14 @@ void NtfsVolume::settleOrphans() {
                 holder.sequence = folder.sequence();
             }
         }
-        if (stillHolds(holder, name.parentSequence)) continue;
-        deletedNames[kept++] = DeletedName{name.record, name.parent, 0};
+        name.orphan = !stillHolds(holder, name.parentSequence);
     }
+    settleDeletedLoops();
+    // The orphans are written over the front of the list, which is read
+    // ahead of them.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < deletedCount; ++i)
+        if (deletedNames[i].orphan) deletedNames[kept++] = deletedNames[i];
     OrphanName* orphans = kept ? newArray<OrphanName>(kept) : nullptr;
     if (kept && !orphans) {
         dropOrphans();
@@ -118,6 +122,41 @@ void NtfsVolume::settleOrphans() {
     if (count == 0 && orphans) {
         deleteArray(orphans);
         orphanNames = nullptr;
+    }
+}
+
+void NtfsVolume::settleDeletedLoops() {
+    // Deleted folders that hold each other (a damaged volume) reach the root
+    // from nowhere: each is taken for an orphan, so that what they hold can
+    // still be found and given back.
+    heapSort(deletedNames, deletedCount, [](const DeletedName& a, const DeletedName& b) {
+        return a.record != b.record ? a.record < b.record : a.parent < b.parent;
+    });
+    auto firstNameOf = [&](uint32_t record) -> const DeletedName* {
+        uint32_t low = 0, high = deletedCount;
+        while (low < high) {
+            uint32_t middle = low + (high - low) / 2;
+            if (deletedNames[middle].record < record) low = middle + 1;
+            else high = middle;
+        }
+        return low < deletedCount && deletedNames[low].record == record ? &deletedNames[low] : nullptr;
+    };
+    // Deeper than the walk goes is as unreachable as a loop.
+    constexpr uint16_t deepest = 255;
+    for (uint32_t i = 0; i < deletedCount; ++i) {
+        DeletedName& name = deletedNames[i];
+        if (!name.folder || name.orphan) continue;
+        uint32_t c = name.parent;
+        uint16_t steps = 0;
+        // A chain ends well at a folder that is not deleted, and at an
+        // orphan, which the orphan folder holds.
+        for (const DeletedName* up = firstNameOf(c); up && !up->orphan && steps < deepest; up = firstNameOf(c)) {
+            if (up->record == name.record) break;
+            c = up->parent;
+            ++steps;
+        }
+        const DeletedName* up = firstNameOf(c);
+        if (up && !up->orphan) name.orphan = true;
     }
 }
 

@@ -2,7 +2,8 @@
 // scanned as the search scans it (every name the scan meets is matched
 // against a few masks, and the names themselves, taken from the disk,
 // serve as masks for the next); what the root lists is opened (folders
-// listed, files read), and so are its first records.
+// listed, files read and judged against $Bitmap), and so are its first
+// records; the orphans are listed and walked.
 #include "browser/search.h"
 #include "fs/ntfs_volume.h"
 #include "fuzz_volume.h"
@@ -50,8 +51,11 @@ uint16_t hit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_
     return --budget > 0;
 }
 
-// The first sectors of the open file and the compression units there.
+// What is left of the open file on the disk ($Bitmap and the runs
+// judged), then its first sectors and the compression units there: the
+// judgement must leave the open file as it was.
 void readSome(NtfsVolume& volume) {
+    volume.dataLeft();
     for (uint32_t s = 0; s < 48; ++s) {
         volume.readFileSector(s);
         uint64_t first;
@@ -102,12 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     volume.listDeletedFolder(16, 0);
+    volume.listDeletedFolder(orphanFolderRecord, 0);
     budget = 20;
     walkStack[0] = 5;
     walkEntered[0] = false;
     walkDepth = 1;
     enteredCount = 0;
     volume.walkTree(5, visit);
+    budget = 20;
+    walkStack[0] = orphanFolderRecord;
+    walkEntered[0] = false;
+    walkDepth = 1;
+    enteredCount = 0;
+    volume.walkTree(orphanFolderRecord, visit);
     budget = 200;
     lastName = String("");
     volume.scanVolume(hit);
