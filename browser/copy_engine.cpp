@@ -752,7 +752,6 @@ uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint32_t size, uint16_t
     if (scope == CopyScope::deletedOnly && !deleted) return 1;
     ++session.totalCount;
     if (session.skipping) return 1;
-    if (!makePendingFolders()) return 1;
     String path(session.destinationFolder);
     path.append("\\");
     path.append(name);
@@ -767,6 +766,11 @@ uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint32_t size, uint16_t
     if (deleted && !mayUnerase(path, goOn)) {
         currentVolume->closeFile();
         return goOn;
+    }
+    // The folders on the way are made only for a file that comes back.
+    if (!makePendingFolders()) {
+        currentVolume->closeFile();
+        return 1;
     }
     session.sourceCompressed = compressed ? 1 : 0;
     session.timed = 1;

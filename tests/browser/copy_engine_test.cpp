@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,10 +196,18 @@ protected:
         ASSERT_TRUE(pc::applyDriveOption(option.c_str(), error)) << error;
     }
 
-    void open(const std::string& path, uint64_t start) {
+    // A volume whose partition sectors in `bad` do not read.
+    struct FailingSource : fs_testing::FileSource {
+        FailingSource(const std::string& path, uint64_t offset, std::set<uint64_t> unreadable)
+            : FileSource(path, offset), bad(std::move(unreadable)) {}
+        uint16_t readSector(uint64_t lba) override { return bad.count(lba) ? 1 : FileSource::readSector(lba); }
+        std::set<uint64_t> bad;
+    };
+
+    void open(const std::string& path, uint64_t start, std::set<uint64_t> bad = {}) {
         image = path;
         imageStart = start;
-        source = std::make_unique<fs_testing::FileSource>(path, start * 512);
+        source = std::make_unique<FailingSource>(path, start * 512, std::move(bad));
         volume = std::make_unique<NtfsVolume>(source.get(), nullptr);
         ASSERT_EQ(volume->isValid(), 1) << path;
         currentVolume = volume.get();
@@ -590,4 +599,61 @@ TEST_F(CopyEngine, CompressedBytesPastTheInitializedSizeAreZeros) {
     std::string got = readFile(host("MIXED.BIN"));
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);
+}
+
+// Deleted files whose bitmap sector does not read: nothing tells whether
+// another file has their clusters. Alone, each asks and only Yes gives it
+// back; in a folder unerase the question comes once for all of them, and
+// those passed over are named after the summary.
+TEST_F(CopyEngine, DeletedFilesTheBitmapCannotTellOfAreGivenBackOnlyOnYes) {
+    if (!toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    static std::string disk = fixtures::buildDisk(R"(disk 40M name=copy-unknown-bitmap
+primary start=2048 fs=ntfs
+  names windows
+  dir /D
+  file /D/A.BIN size=20000 text=random
+  file /D/B.BIN size=9000 text=random
+  delete /D/A.BIN
+  delete /D/B.BIN
+)");
+    open(disk, 2048);
+    const uint32_t folder = recordOf(NtfsVolume::rootRecord, "D");
+    const uint32_t a = recordOf(folder, "A.BIN"), b = recordOf(folder, "B.BIN");
+    std::set<uint64_t> bad;
+    for (uint32_t record : {a, b}) {
+        ASSERT_EQ(volume->openFile(record), 1);
+        EXPECT_TRUE(volume->dataLeft().whole());
+        uint64_t cluster = volume->fileRuns->first->firstSector / volume->clusterSectors;
+        volume->closeFile();
+        volume->loadRecord(6, 1);
+        bad.insert(volume->fileRuns->mapSector(uint32_t(cluster / 4096)));
+        volume->closeFile();
+    }
+    open(disk, 2048, bad);
+    const std::string question = "Cannot tell whether the file is overwritten. Unerase? [Y/N]";
+    for (const char* answer : {"n", "y"}) {
+        SCOPED_TRACE(answer);
+        KeyFeeder keys(answer);
+        ASSERT_EQ(volume->openFile(a), 1);
+        uint16_t goOn = 0;
+        EXPECT_EQ(mayUnerase(String(), goOn), std::string(answer) == "y" ? 1 : 0);
+        volume->closeFile();
+        EXPECT_TRUE(anyPageShows(keys, question)) << lastWaitPage(keys);
+    }
+    {
+        KeyFeeder keys("n{Enter}{Enter}");
+        copyTree(folder, String("C:\\NO"), CopyScope::deletedOnly, 0, 0, 0);
+        EXPECT_EQ(keys.keysLeft(), 0u);
+        EXPECT_TRUE(anyPageShows(keys, "Copied/restored 0 of 2."));
+        EXPECT_TRUE(lastWaitPage(keys).find("Unknown, passed over") != std::string::npos) << lastWaitPage(keys);
+        EXPECT_FALSE(stdfs::exists(host("NO"))) << "nothing came back into it";
+    }
+    {
+        KeyFeeder keys("y{Enter}");
+        copyTree(folder, String("C:\\YES"), CopyScope::deletedOnly, 0, 0, 0);
+        EXPECT_EQ(keys.keysLeft(), 0u) << "one question for both";
+        EXPECT_TRUE(anyPageShows(keys, "Copied/restored 2 of 2."));
+        EXPECT_EQ(readFile(host("YES/A.BIN")), icat(image, a, imageStart));
+        EXPECT_EQ(readFile(host("YES/B.BIN")), icat(image, b, imageStart));
+    }
 }
