@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "fixtures/disk_builder.h"
 #include "fixtures/tool_runner.h"
 #include "image_source.h"
 #include "support/run_program.h"
@@ -36,18 +37,7 @@ std::string windowsArchiveImage(const std::string& relativeTgz, const std::strin
     std::string source = testing_support::testDataPath(relativeTgz);
     struct stat st;
     if (stat(source.c_str(), &st) != 0) return "";
-    std::string dir = std::string(QUARRIK_BINARY_DIR) + "/test-images";
-    mkdir(dir.c_str(), 0755);
-    std::string target = dir + "/" + member;
-    if (stat(target.c_str(), &st) == 0) return target;
-    std::string partial = dir + "/unpack" + std::to_string(getpid());
-    int status = -1;
-    // GNU tar makes the member's holes again.
-    commandOutput("rm -rf '" + partial + "' && mkdir '" + partial + "' && tar --no-same-owner -xzf '" + source + "' -C '" +
-                      partial + "' '" + member + "' && mv '" + partial + "/" + member + "' '" + target + "'; rm -rf '" +
-                      partial + "'",
-                  &status);
-    return stat(target.c_str(), &st) == 0 ? target : "";
+    return fixtures::unpackTarMember(source, member);
 }
 
 std::string makeNtfsVolume(const std::string& dir, const std::string& name, int megabytes) {
