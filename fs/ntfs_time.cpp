@@ -2,10 +2,12 @@
 
 namespace {
 
-// Minutes from 1601 to 1 January 1980, and from then to 1 January 2108
-// (32 four-year spans of 1461 days under the rule below).
+// Minutes from 1601 to 1 January 1980, and from then to 1 January 2108:
+// 128 years, 31 of them leap years (2100 is none).
 constexpr uint64_t minutesTo1980 = 199333440u;
-constexpr uint64_t minutesTo2108 = 32u * 1461u * 1440u;
+constexpr uint64_t minutesTo2108 = (128u * 365u + 31u) * 1440u;
+
+bool leapYear(uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 }  // namespace
 
@@ -29,15 +31,18 @@ void ntfsTimeToDos(uint64_t ntfsTime, uint16_t& dosTime, uint16_t& dosDate) {
     uint32_t hour = minutes % 24;
     uint32_t days = minutes / 24;
     dosTime = uint16_t(hour * 2048 + minute * 32);
-    // Every fourth year from 1980 is a leap year here (2100 included), so
-    // whole four-year spans are 1461 days.
-    uint32_t year = days / 1461 * 4;
-    days %= 1461;
-    while (days >= (year % 4 == 0 ? 366u : 365u)) {
-        days -= year % 4 == 0 ? 366u : 365u;
+    // Whole four-year spans are 1461 days up to 2100, which is no leap year.
+    uint32_t year = 0;
+    while (days >= 1461 && 1980 + year + 4 <= 2100) {
+        days -= 1461;
+        year += 4;
+    }
+    while (days >= (leapYear(1980 + year) ? 366u : 365u)) {
+        days -= leapYear(1980 + year) ? 366u : 365u;
         ++year;
     }
-    if (year % 4 != 0 && days >= 59) ++days;
+    // The month table is a leap year's: a common year skips 29 February.
+    if (!leapYear(1980 + year) && days >= 59) ++days;
     static const uint8_t monthLengths[11] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30};
     uint32_t month = 1;
     for (uint8_t length : monthLengths) {
