@@ -260,6 +260,38 @@ TEST(FixtureNtfsFill, BulkFilesWithASizeHoldResidentData) {
     EXPECT_NE(fixtures::largeMftDiskDescription().find(" size=" + size), std::string::npos);
 }
 
+// One line deletes a share of a bulk folder's files, spread over all its
+// folders, as delete would: the records stay named and deleted.
+TEST(FixtureNtfsFill, BulkDeleteTakesEveryNthOrASpreadCount) {
+    struct Case {
+        const char* line;
+        std::set<std::string> deleted;
+    } cases[] = {
+        {"bulk-delete /B every=10\n", {"B/D0000/F000000.DAT", "B/D0000/F000010.DAT", "B/D0001/F000020.DAT"}},
+        {"bulk-delete /B count=3\n", {"B/D0000/F000000.DAT", "B/D0000/F000010.DAT", "B/D0001/F000020.DAT"}},
+        {"bulk-delete /B count=2\n", {"B/D0000/F000000.DAT", "B/D0000/F000015.DAT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto image = fixtures::buildDisk(std::string("disk 24M name=fill-bulk-delete\nprimary start=2048 fs=ntfs\n"
+                                                     "  bulk /B count=30 per-folder=20\n  ") + c.line);
+        std::istringstream lines(fixtures::runToolChecked({"fls", "-r", "-p", "-o", "2048", image}));
+        std::set<std::string> deleted;
+        size_t live = 0;
+        for (std::string line; std::getline(lines, line);) {
+            size_t tab = line.find('\t');
+            if (tab == std::string::npos || line.find("F0000") == std::string::npos) continue;
+            // ntfs-3g's folder indexes keep stale copies of live names, which
+            // fls lists as deleted names of record 0.
+            if (line.find(" 0:") != std::string::npos) continue;
+            if (line.compare(4, 2, "* ") == 0) deleted.insert(line.substr(tab + 1));
+            else ++live;
+        }
+        EXPECT_EQ(deleted, c.deleted);
+        EXPECT_EQ(live, 30 - c.deleted.size());
+    }
+}
+
 TEST(FixtureNtfsFill, DosNamesAsWindowsGeneratesThem) {
     struct Case {
         const char* longName;
