@@ -33,7 +33,8 @@ int lbaDiskIndex(const String& argument) {
 
 void printDos(const char* text) { dos::print(text); }
 
-int parseCommandLine(int argc, char** argv) {
+int parseCommandLine(int argc, char** argv, int& exitCode) {
+    exitCode = 0;
     for (int i = 1; i < argc; ++i) {
         String argument(argv[i]);
         argument.toUpper();
@@ -42,7 +43,7 @@ int parseCommandLine(int argc, char** argv) {
             return 0;
         }
         if (argument.equals("-TEST")) {
-            writeTestDump();
+            if (!writeTestDump()) exitCode = dumpNotWrittenExit;
             return 0;
         }
         if (argument.equals("-LBA")) {

@@ -67,15 +67,16 @@ int runQuarrik(int argc, char** argv) {
     installHelp();
     hookCriticalError();
     BiosDisk::detect();
-    if (!parseCommandLine(argc, argv)) {
+    int exitCode = 0;
+    if (!parseCommandLine(argc, argv, exitCode)) {
         restoreCriticalError();
-        return 0;
+        return exitCode;
     }
     buildDosDriveMask();
     if (!buildDriveTable(0)) {
         printDos("\n\rToo many partitions detected on your computer. Program terminated.\n\r$");
         restoreCriticalError();
-        return 0;
+        return tooManyPartitionsExit;
     }
     exitHook = shutdown;
     setUpScreen();

@@ -8,8 +8,14 @@ extern uint32_t oldCriticalHandler;
 // Letters DOS serves: bit n is letter n (bit 0 = A:).
 extern uint32_t dosDriveMask;
 
-// 1: go on to the main screen; 0: end the program.
-int parseCommandLine(int argc, char** argv);
+// Quarrik's exit codes besides outOfMemoryExit (ui/memory.h) and the
+// machine's own (2 a bad host option, 3 a key script used up): a run that
+// could not do what it was asked ends with one of these.
+constexpr int dumpNotWrittenExit = 4;
+constexpr int tooManyPartitionsExit = 5;
+
+// 1: go on to the main screen; 0: end the program, with `exitCode`.
+int parseCommandLine(int argc, char** argv, int& exitCode);
 void hookCriticalError();
 void restoreCriticalError();
 void buildDosDriveMask();
@@ -17,7 +23,7 @@ void buildDosDriveMask();
 void openUnicodeTable();
 void shutdown();
 
-// The whole run, from the F1 hook to the end; the exit code (always 0).
+// The whole run, from the F1 hook to the end; the exit code.
 int runQuarrik(int argc, char** argv);
 
 // Prints "$"-terminated text through DOS function 09h.

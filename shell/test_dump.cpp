@@ -99,21 +99,22 @@ bool writeBlocks(Dump& dump) {
 
 }  // namespace
 
-void writeTestDump() {
+bool writeTestDump() {
     // The letters and partition tables come first, so that the dump holds
     // them and the volumes' key sectors rather than empty tables.
     buildLetterTable();
     uint16_t handle = createFile(String("A:\\TEST_HDD.DAT"));
     if (handle == 0) {
         printDos(errorText);
-        return;
+        return false;
     }
     Dump dump(handle);
     if (!writeBlocks(dump)) {
         // DOS closes the handle when the program ends; what was written stays.
         printDos(errorText);
-        return;
+        return false;
     }
     closeHandle(handle);
     printDos(doneText);
+    return true;
 }

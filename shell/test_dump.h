@@ -1,4 +1,5 @@
 // The diagnostic dump A:\TEST_HDD.DAT of the disk tables and key sectors.
 #pragma once
 
-void writeTestDump();
+// False when the dump could not be written whole (its error is printed).
+bool writeTestDump();

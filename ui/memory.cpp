@@ -46,7 +46,7 @@ void checkAlloc(const void* pointer) {
     if (exitHook) exitHook();
     static char message[] = "\n\r\n\rNot enough memory. Program terminated.\n\r$";
     dos::print(message);
-    dos::exit(0);
+    dos::exit(outOfMemoryExit);
 }
 
 bool (*memoryShortHook)() = nullptr;

@@ -16,8 +16,13 @@ uint16_t textLength(const char* text);
 // Run by checkAlloc before the out-of-memory end; start-up sets it.
 extern void (*exitHook)();
 
+// The exit code of the out-of-memory end: a run that could not finish is
+// no success.
+constexpr uint8_t outOfMemoryExit = 1;
+
 // Returns when `pointer` is not null; otherwise runs exitHook, prints
-// "Not enough memory. Program terminated." and ends the program (exit 0).
+// "Not enough memory. Program terminated." and ends the program with
+// outOfMemoryExit.
 void checkAlloc(const void* pointer);
 
 // Run by allocBytes when the heap cannot give a block: it gives up what

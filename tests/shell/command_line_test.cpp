@@ -89,7 +89,7 @@ TEST(CommandLine, HostOptionErrorsStopBeforeQuarrikStarts) {
 
 TEST(CommandLine, OutOfMemoryAtStartUpEndsWithItsMessage) {
     auto result = runProgram("quarrik", {"--memory", "8", "-lba"});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "\n\r\n\rNot enough memory. Program terminated.\n\r");
 }
 
@@ -108,7 +108,7 @@ TEST(CommandLine, OutOfMemoryOnTheMainScreenEndsTheSameWay) {
         if (result.out.find("Not enough memory.") == std::string::npos) continue;
         if (testing_support::readFile(screen).find("Drives") == std::string::npos) continue;
         seen = true;
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.out.find("\n\r\n\rNot enough memory. Program terminated.\n\r"), std::string::npos);
     }
     EXPECT_TRUE(seen) << "no heap size ran out while the main screen was shown";
@@ -172,10 +172,12 @@ TEST(StartUp, TooManyPartitionsEndsTheRunWithItsMessage) {
         limitDriveRows(3);
         static char name[] = "quarrik";
         char* argv[] = {name, nullptr};
-        runQuarrik(1, argv);
+        int code = runQuarrik(1, argv);
+        std::fflush(stdout);
+        std::printf("exit %d", code);
         std::fflush(stdout);
     });
-    EXPECT_EQ(child.out, "\n\rToo many partitions detected on your computer. Program terminated.\n\r");
+    EXPECT_EQ(child.out, "\n\rToo many partitions detected on your computer. Program terminated.\n\rexit 5");
     // With the whole limit the same disk reaches the main screen.
     auto result = testing_support::runProgram("quarrik", {"--disk", "80h=" + dir + "/disk.img", "--keys", "{Esc}"});
     EXPECT_EQ(result.exitCode, 0);
@@ -248,7 +250,9 @@ TEST(CommandLine, OptionsBeforeTheHelpStillCount) {
         std::vector<char*> argv{const_cast<char*>("QUARRIK.EXE")};
         for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
         CaughtPrint out;
-        EXPECT_EQ(parseCommandLine(int(argv.size()), argv.data()), c.result);
+        int exitCode = -1;
+        EXPECT_EQ(parseCommandLine(int(argv.size()), argv.data(), exitCode), c.result);
+        EXPECT_EQ(exitCode, 0) << c.args[0];
         std::vector<int> forced;
         for (int d = 0; d < diskCount; ++d)
             if (diskTable[d].useLba) forced.push_back(d);

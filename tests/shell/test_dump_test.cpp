@@ -178,7 +178,7 @@ TEST(TestDump, NeverReplacesTheDiskItReads) {
     std::string image = start + "/TEST_HDD.DAT";
     testing_support::writeFile(image, readFile(built));
     auto run = runProgram("quarrik", {"--disk", "80h=TEST_HDD.DAT", "-test"}, "", start);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.out, failed);
     EXPECT_EQ(readFile(image), readFile(built));
 
@@ -197,19 +197,19 @@ TEST(TestDump, NeverReplacesTheDiskItReads) {
 TEST(TestDump, ErrorWhenADoesNotTakeTheFile) {
     std::string image = fixtures::buildDisk("disk 8M\nprimary size=4M fs=fat12\n");
     Dump notReady = dumpOf(image, {"--drive", "A=notready"});
-    EXPECT_EQ(notReady.exitCode, 0);
+    EXPECT_EQ(notReady.exitCode, 4);
     EXPECT_EQ(notReady.out, failed);
 
     std::string a = freshWorkDir("full");
     auto full = runProgram("quarrik", {"--disk", "80h=" + image, "--drive", "A=" + a + ",size=1000", "-test"});
-    EXPECT_EQ(full.exitCode, 0);
+    EXPECT_EQ(full.exitCode, 4);
     EXPECT_EQ(full.out, failed);
     EXPECT_EQ(readFile(a + "/TEST_HDD.DAT").size(), 1000u);  // what fitted stays
 
     // The diskette taken out after 1000 bytes: what was written stays.
     std::string pulled = freshWorkDir("pulled");
     auto gone = runProgram("quarrik", {"--disk", "80h=" + image, "--drive", "A=" + pulled + ",notready=1000", "-test"});
-    EXPECT_EQ(gone.exitCode, 0);
+    EXPECT_EQ(gone.exitCode, 4);
     EXPECT_EQ(gone.out, failed);
     EXPECT_EQ(readFile(pulled + "/TEST_HDD.DAT").size(), 1000u);
 

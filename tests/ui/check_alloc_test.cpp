@@ -18,7 +18,7 @@ TEST(CheckAlloc, RunsTheExitHookThenEndsWithTheMessage) {
         checkAlloc(nullptr);
         pc::consoleWrite("NOT REACHED", 11);
     });
-    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.exitCode, outOfMemoryExit);
     EXPECT_EQ(child.out, std::string("HOOK") + outOfMemory);
 }
 
@@ -30,7 +30,7 @@ TEST(CheckAlloc, AHeapThatIsFullEndsTheProgramFromAnyAllocation) {
         for (int i = 0; i < 100; ++i) grown.append("0123456789");
         pc::consoleWrite("NOT REACHED", 11);
     });
-    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.exitCode, outOfMemoryExit);
     EXPECT_EQ(child.out, std::string("HOOK") + outOfMemory);
 }
 
