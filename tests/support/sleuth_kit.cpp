@@ -49,6 +49,10 @@ std::vector<FlsEntry> flsFolders(const std::string& image, uint64_t start) {
     return folders;
 }
 
+std::vector<FlsEntry> flsTree(const std::string& image, uint64_t start) {
+    return parseFls(commandOutput("fls -f ntfs -r -p" + offsetOption(start) + "'" + image + "' 2>/dev/null"));
+}
+
 unsigned flsOrphanFolder(const std::string& image, uint64_t start) {
     std::istringstream lines(commandOutput("fls -f ntfs" + offsetOption(start) + "'" + image + "' 2>/dev/null"));
     for (std::string line; std::getline(lines, line);) {
@@ -100,6 +104,21 @@ bool clusterAllocated(const std::string& image, uint64_t cluster, uint64_t start
     std::string info =
         commandOutput("blkstat -f ntfs" + offsetOption(start) + "'" + image + "' " + std::to_string(cluster) + " 2>/dev/null");
     return info.find("\nAllocated") != std::string::npos;
+}
+
+std::vector<bool> clusterAllocation(const std::string& image, uint64_t start) {
+    // "addr|alloc" heads the list, then "1234|a" or "1234|f" a cluster.
+    std::vector<bool> allocated;
+    std::istringstream lines(
+        commandOutput("blkls -f ntfs -e -l" + offsetOption(start) + "'" + image + "' 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);) {
+        size_t bar = line.find('|');
+        if (bar == std::string::npos || !isdigit(static_cast<unsigned char>(line[0]))) continue;
+        uint64_t cluster = std::stoull(line);
+        if (allocated.size() <= cluster) allocated.resize(cluster + 1);
+        allocated[cluster] = line.substr(bar + 1) == "a";
+    }
+    return allocated;
 }
 
 std::vector<unsigned> clusterOwners(const std::string& image, uint64_t cluster, uint64_t start) {

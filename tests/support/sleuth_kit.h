@@ -20,6 +20,9 @@ struct FlsEntry {
 std::vector<FlsEntry> flsFolder(const std::string& image, unsigned folder, uint64_t start = 0);
 // Every folder of the volume (recursively), the root included.
 std::vector<FlsEntry> flsFolders(const std::string& image, uint64_t start = 0);
+// Every entry fls -r -p lists, deleted and orphaned ones included, each
+// named by its path from the root ("$OrphanFiles/NAME" for an orphan).
+std::vector<FlsEntry> flsTree(const std::string& image, uint64_t start = 0);
 // The Sleuth Kit's $OrphanFiles: the number fls gives that virtual folder
 // (0 when it lists none), and the entries it holds that have names.
 unsigned flsOrphanFolder(const std::string& image, uint64_t start = 0);
@@ -34,6 +37,9 @@ std::string icat(const std::string& image, unsigned record, uint64_t start = 0);
 // deleted ones included.
 std::vector<uint64_t> dataClusters(const std::string& image, unsigned record, uint64_t start = 0);
 bool clusterAllocated(const std::string& image, uint64_t cluster, uint64_t start = 0);
+// The whole of $Bitmap at once, as blkls reads it: whether each cluster of
+// the volume is in use (one call, where clusterAllocated makes one a cluster).
+std::vector<bool> clusterAllocation(const std::string& image, uint64_t start = 0);
 std::vector<unsigned> clusterOwners(const std::string& image, uint64_t cluster, uint64_t start = 0);
 
 }  // namespace testing_support
