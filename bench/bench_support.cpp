@@ -139,9 +139,9 @@ uint32_t recordIn(NtfsVolume& volume, uint32_t folder, const char* name) {
     }
 }
 
-uint16_t noCopy(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) { return 1; }
+uint16_t noCopy(uint16_t, uint32_t, uint64_t, uint16_t, uint16_t, String) { return 1; }
 
-uint16_t matchNothing(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String) {
+uint16_t matchNothing(uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String name, String) {
     return name.equals("no such file.none") ? 0 : 1;
 }
 

@@ -77,9 +77,9 @@ void listAll(NtfsVolume& volume, uint32_t folder);
 // The record of the entry named `name` in `folder`, 0 when there is none.
 uint32_t recordIn(NtfsVolume& volume, uint32_t folder, const char* name);
 // A walk visitor that copies nothing and never stops the walk.
-uint16_t noCopy(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String);
+uint16_t noCopy(uint16_t, uint32_t, uint64_t, uint16_t, uint16_t, String);
 // A search visitor that matches nothing and never stops the scan.
-uint16_t matchNothing(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String);
+uint16_t matchNothing(uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String name, String);
 
 // The Sleuth Kit's command for the volume at sector `start` of `image`.
 std::vector<std::string> icatCommand(const std::string& image, uint32_t start, uint32_t record);

@@ -35,7 +35,7 @@ namespace {
 // The search's visitor without its windows: the mask test of every entry.
 uint32_t entries = 0;
 uint32_t matches = 0;
-uint16_t maskOnly(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String) {
+uint16_t maskOnly(uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String name, String) {
     ++entries;
     if (maskMatches(name, lastSearchMask)) ++matches;
     return 1;

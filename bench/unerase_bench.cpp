@@ -99,7 +99,7 @@ void settle(const std::string& folder) {
 
 // The deleted files a walk gives, found as the unerase finds them.
 std::vector<uint32_t> deletedRecords;
-uint16_t noteDeleted(uint16_t folder, uint32_t record, uint32_t, uint16_t deleted, uint16_t, String) {
+uint16_t noteDeleted(uint16_t folder, uint32_t record, uint64_t, uint16_t deleted, uint16_t, String) {
     if (!folder && deleted) deletedRecords.push_back(record);
     return 1;
 }

@@ -361,7 +361,7 @@ CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
 
 }  // namespace
 
-uint16_t copyFile(uint32_t size, const String& destination) {
+uint16_t copyFile(uint64_t size, const String& destination) {
     if (destination.length() == 0) return 1;
     Volume* volume = currentVolume;
     // Failures known before anything is written are reported before the
@@ -373,7 +373,7 @@ uint16_t copyFile(uint32_t size, const String& destination) {
     } else if (volume->fileDataElsewhere) {
         // Windows keeps the data elsewhere; the zeros here are not the file.
         early = "Error decompressing file.";
-    } else if (volume->fileOversized) {
+    } else if (volume->fileOversized || size > 0xFFFFFFFFu) {
         // 4 GiB or more: no DOS file can hold it.
         early = "Error writing file.";
     } else if (!isDosName(lastComponent(destination))) {
@@ -397,7 +397,7 @@ uint16_t copyFile(uint32_t size, const String& destination) {
 
     uint16_t handle = createFile(destination);
     if (handle == 0) return reportFailure("Error writing file.", destination);
-    CopyOutcome outcome = copyData(handle, size, window);
+    CopyOutcome outcome = copyData(handle, uint32_t(size), window);
     // The entry's time, once nothing more is written; a DOS that cannot set
     // it leaves the time of the copy.
     if (!outcome.stopped && !outcome.failure && copySession.timed)
@@ -695,7 +695,7 @@ void unereaseVolume(const String& destination) {
     endFolderCopy();
 }
 
-uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint32_t size, uint16_t deleted, uint16_t compressed,
+uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint64_t size, uint16_t deleted, uint16_t compressed,
                        String name) {
     CopySession& session = copySession;
     const DirItem& entry = currentVolume->walkEntry;

@@ -41,7 +41,7 @@ extern CopySession copySession;
 // The open file of currentVolume (`size` bytes) into a new DOS file at
 // `destination`: 1 go on, 0 stop (Esc, or No to "Continue process ?"). An
 // empty destination does nothing and answers 1. The caller closes the file.
-uint16_t copyFile(uint32_t size, const String& destination);
+uint16_t copyFile(uint64_t size, const String& destination);
 
 // Whether the open file of currentVolume, a deleted one, may be given back
 // to `destination`: 1 when its data is all there (or the user takes the
@@ -65,5 +65,5 @@ void copyTree(uint32_t folder, const String& destination, CopyScope scope, uint8
 void unereaseVolume(const String& destination);
 
 // The visitor the copies hand to walkTree.
-uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint32_t size, uint16_t deleted,
+uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint64_t size, uint16_t deleted,
                        uint16_t compressed, String name);

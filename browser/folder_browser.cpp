@@ -336,7 +336,7 @@ void FolderBrowser::openFolder() {
 }
 
 void FolderBrowser::previewFile() {
-    uint32_t size = volume_->itemSize(cursor_);
+    uint64_t size = volume_->itemSize(cursor_);
     if (size == 0) return;
     if (!volume_->openFile(volume_->itemRecord(cursor_))) {
         messageBox(String("Error"), String("Error reading file."), errorColour, helpNone);
@@ -352,8 +352,10 @@ void FolderBrowser::previewFile() {
         }
     }
     if (volume_->itemIsCompressed(cursor_)) showCompressedWarning();
-    viewedSectors = ((size - 1) >> 9) + 1;
-    lastSectorBytes = uint16_t(((size - 1) & 0x1FF) + 1);
+    // The viewer counts sectors in 32 bits: 2 TiB of a file.
+    uint64_t sectors = ((size - 1) >> 9) + 1;
+    viewedSectors = sectors > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(sectors);
+    lastSectorBytes = sectors > 0xFFFFFFFFu ? uint16_t(512) : uint16_t(((size - 1) & 0x1FF) + 1);
     SectorPage first = fileSectorPage(0);
     sectorLoader = loadFileSector;
     viewSectors(volume_->itemLongName(cursor_), 0, 0, viewedSectors == 1 ? lastSectorBytes : uint16_t(512),

@@ -65,7 +65,7 @@ String shownLocation(const String& path) {
     return shown;
 }
 
-void showHit(Window& window, uint16_t folder, uint16_t deleted, uint32_t size, uint16_t time, uint16_t date,
+void showHit(Window& window, uint16_t folder, uint16_t deleted, uint64_t size, uint16_t time, uint16_t date,
              const String& name, const String& path) {
     window.putText("Found:", 1, 2, dialogColour);
     window.putText(String::repeated('-', 46), 2, 2, dialogColour);
@@ -78,7 +78,7 @@ void showHit(Window& window, uint16_t folder, uint16_t deleted, uint32_t size, u
     String location = shownLocation(path);
     location.resize(36);
     window.putText(location, 3, 12, valueColour);
-    window.putText(folder ? String("<<FOLDER>>") : String::decimal(size, 0), 4, 12, valueColour);
+    window.putText(folder ? String("<<FOLDER>>") : String::decimal64(size, 0), 4, 12, valueColour);
     window.putText(deleted ? "Yes" : " No", 4, 45, valueColour);
     String day = twoDigits(date & 0x1F);
     day.append(".");
@@ -94,7 +94,7 @@ void showHit(Window& window, uint16_t folder, uint16_t deleted, uint32_t size, u
 
 }  // namespace
 
-uint16_t searchHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint32_t size,
+uint16_t searchHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint64_t size,
                    uint16_t time, uint16_t date, String name, String path) {
     if (!stepProgress(percent)) return 0;
     if (!maskMatches(name, lastSearchMask)) return 1;

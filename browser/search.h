@@ -23,5 +23,5 @@ String searchPrompt(const String& initial);
 bool maskMatches(const String& name, const String& mask);
 
 // The visitor of the volume scan: 0 ends the scan.
-uint16_t searchHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint32_t size,
+uint16_t searchHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint64_t size,
                    uint16_t time, uint16_t date, String name, String path);

@@ -22,7 +22,8 @@ struct DirItem {
     uint16_t dosTime;
     uint16_t dosDate;
     uint32_t record;
-    uint32_t size;
+    // Of the unnamed stream, whole: files of 4 GiB and more are no rarity.
+    uint64_t size;
     // First 36 characters of the long name, blank-padded; all zero when
     // the record has no long name.
     uint8_t longName[36];

@@ -36,6 +36,37 @@ void putTwoDigits(String& row, uint16_t column, uint32_t value) {
 
 }  // namespace
 
+namespace {
+
+// A size in the row's ten cells: in bytes up to 9,999,999,999, past that
+// in gigabytes, terabytes or petabytes (each 1024 of the one before) with
+// two decimals, cut rather than rounded up. A damaged record may claim
+// any 64-bit size; it still fits.
+String sizeCells(uint64_t size) {
+    if (size <= 9999999999ull) return String::decimal64(size, 10);
+    static const char* const units[] = {" Gb", " Tb", " Pb"};
+    uint16_t unit = 0;
+    uint64_t hundredths = (size >> 20) * 100 / 1024;
+    while (hundredths >= 1000000 && unit < 2) {
+        ++unit;
+        hundredths = (size >> (20 + 10 * unit)) * 100 / 1024;
+    }
+    String cells;
+    if (hundredths >= 1000000) {
+        cells = String::decimal64(size >> 50, 7);
+    } else {
+        cells = String::decimal(uint32_t(hundredths / 100), 4);
+        cells.append(".");
+        String decimals = String::decimal(uint32_t(hundredths % 100) + 100, 3);
+        decimals.dropFirst(1);
+        cells.append(decimals);
+    }
+    cells.append(units[unit]);
+    return cells;
+}
+
+}  // namespace
+
 String shortNameText(const uint8_t* shortName) {
     char base[9];
     char extension[4];
@@ -99,7 +130,7 @@ uint32_t Volume::itemRecord(uint16_t i) {
     return items[i].record;
 }
 
-uint32_t Volume::itemSize(uint16_t i) { return items[i].size; }
+uint64_t Volume::itemSize(uint16_t i) { return items[i].size; }
 uint16_t Volume::itemIsFolder(uint16_t i) { return items[i].flags & itemFolder; }
 uint16_t Volume::itemIsDeleted(uint16_t i) { return items[i].flags & itemDeleted; }
 uint16_t Volume::itemIsCompressed(uint16_t i) { return items[i].flags & itemCompressed; }
@@ -120,7 +151,7 @@ String Volume::formatRow(uint16_t i, uint16_t dosView) {
         else if (item.shortName[0] == '.') size = "<< ROOT >>";
         else size = "<<FOLDER>>";
     } else {
-        size = String::decimal(item.size, 10);
+        size = sizeCells(item.size);
     }
     bool unnamed = compareBytes(item.shortName, blankKey, 11) == 0;
 

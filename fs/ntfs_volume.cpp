@@ -48,7 +48,9 @@ Outcome NtfsVolume::openMft(uint64_t mftSector) {
     uint32_t recordSize = record0.bytesAllocated();
     uint64_t dataSize = 0;
     Outcome result = loadStreamRuns(record0, 0, mftRuns, dataSize);
-    recordCount = result == Outcome::ok ? uint32_t(dataSize) / recordSize : 0;
+    // The MFT of a large volume passes 4 GiB: its records are counted whole.
+    uint64_t records = dataSize / recordSize;
+    recordCount = result != Outcome::ok ? 0 : records > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(records);
     return result;
 }
 

@@ -52,9 +52,9 @@ struct PlainShortName {
 // One name of a usable record in one folder, as the first pass over the
 // MFT found it: every later listing, walk level and path lookup finds the
 // folder's records here instead of reading the whole MFT again. Sorted by
-// folder, then record. Record numbers stay below 2^23 (the MFT's size is
-// 32-bit and a record at least a sector), so the top bits of `record`
-// remember what reading the record for a row gave.
+// folder, then record. The top bits of `record` remember what reading the
+// record for a row gave; a volume of 2^30 records or more (an MFT of a
+// terabyte) keeps no index.
 struct FolderEntry {
     uint32_t parent;
     uint32_t record;
@@ -114,7 +114,7 @@ public:
     // appends the runs of its piece at `firstVcn`. A record that belongs
     // to another file by now gives nothing.
     ntfs::Outcome loadDataExtent(uint32_t base, uint32_t record, uint16_t loadData, uint64_t firstVcn,
-                                 uint32_t& dataSize, uint16_t& compressed);
+                                 uint64_t& dataSize, uint16_t& compressed);
 
     // Why the volume did not open (ok when it did).
     ntfs::Outcome openOutcome;

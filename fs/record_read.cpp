@@ -4,18 +4,11 @@
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
 #include "fs/run_list.h"
-#include "ui/capped.h"
 #include "ui/memory.h"
 
 using namespace ntfs;
 
 namespace {
-
-struct UnnamedData {
-    uint32_t size;
-    uint32_t initialized;
-    bool compressed;
-};
 
 // Only the unnamed $DATA is the file; named streams beside it are not.
 bool isFileData(const Attribute& a) { return a.type == typeData && a.nameLength == 0; }
@@ -57,7 +50,7 @@ void keepResidentData(Volume& volume, const Attribute& a) {
 }  // namespace
 
 Outcome NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t loadData, uint64_t firstVcn,
-                                   uint32_t& dataSize, uint16_t& compressed) {
+                                   uint64_t& dataSize, uint16_t& compressed) {
     dataSize = 0;
     compressed = 0;
     Outcome read = readRecordBytes(record);
@@ -72,17 +65,17 @@ Outcome NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t load
     while (walk.next(a)) {
         if (isFileData(a) && !a.nonResident && firstVcn == 0) {
             // A list may point at a resident stream too; its value is the data.
-            dataSize = uint32_t(a.value.size());
+            dataSize = a.value.size();
             if (loadData) keepResidentData(*this, a);
             continue;
         }
         if (!isFileData(a) || !a.nonResident || a.firstVcn != firstVcn) continue;
         if (a.firstVcn == 0) {
             // Only the first piece carries the stream's sizes.
-            dataSize = uint32_t(a.dataSize);
+            dataSize = a.dataSize;
             uint64_t initialized = a.initializedSize < a.dataSize ? a.initializedSize : a.dataSize;
             if (loadData) {
-                fileInitialized = capped32(initialized);
+                fileInitialized = initialized;
                 noteCompressionUnit(*this, a, clusterSectors);
             }
             if (loadData && a.dataSize > 0xFFFFFFFFu) fileOversized = 1;
@@ -131,18 +124,19 @@ Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
         } else if (a.type == typeFileName && !a.nonResident) {
             result = collectName(a.value);
         } else if (isFileData(a) && !a.nonResident) {
-            currentItem.size = uint32_t(a.value.size());
+            currentItem.size = a.value.size();
             if (loadData) keepResidentData(*this, a);
         } else if (isFileData(a) && a.firstVcn == 0) {
-            currentItem.size = uint32_t(a.dataSize);
+            currentItem.size = a.dataSize;
             if (compressedStream(a)) currentItem.flags |= itemCompressed;
             if (loadData && !recordDirectory && currentItem.size != 0) {
                 if (fileRuns) deleteObject(fileRuns);
                 fileRuns = newRunList();
                 result = appendRuns(a.runs, clusterSectors, fileRuns);
                 uint64_t initialized = a.initializedSize < a.dataSize ? a.initializedSize : a.dataSize;
-                fileInitialized = capped32(initialized);
+                fileInitialized = initialized;
                 noteCompressionUnit(*this, a, clusterSectors);
+                if (a.dataSize > 0xFFFFFFFFu) fileOversized = 1;
             }
         } else if (isWofPlaceholder(a)) {
             currentItem.dataElsewhere = 1;
@@ -163,7 +157,7 @@ Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
         ListEntry entry;
         while (result == Outcome::ok && nextListEntry(ByteView(list, listLength), offset, entry)) {
             if (entry.type == typeData && entry.nameLength == 0) {
-                uint32_t size = 0;
+                uint64_t size = 0;
                 uint16_t compressed = 0;
                 result = loadDataExtent(record, entry.record, loadData, entry.firstVcn, size, compressed);
                 if (size) currentItem.size = size;

@@ -163,7 +163,7 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
     // What is kept holds only while the disk stays as it is.
     uint8_t disk = 0;
     uint64_t start = 0;
-    folderIndexed = source->whereFrom(disk, start);
+    folderIndexed = source->whereFrom(disk, start) && recordCount - 1 <= folderEntryRecord;
     TableCharacterMemo characters;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         // Stopped: the pass starts again with the next enumeration.

@@ -5,7 +5,7 @@
 
 Volume::Volume(SectorSource* sectorSource)
     : source(sectorSource), valid(0), itemCount(0), fileRuns(nullptr), fileData(nullptr),
-      fileInitialized(0xFFFFFFFFu), unitSectors(0), fileUnitUndecodable(0), fileDataLength(0),
+      fileInitialized(~uint64_t(0)), unitSectors(0), fileUnitUndecodable(0), fileDataLength(0),
       fileDataElsewhere(0), fileOversized(0) {
     fillBytes(items, 0, uint16_t(sizeof items));
     fillBytes(&walkEntry, 0, sizeof walkEntry);
@@ -44,7 +44,7 @@ DataLeft Volume::dataLeft() {
 uint64_t Volume::readFileSector(uint32_t index) {
     // Sectors wholly past the initialized size hold whatever the disk had
     // there before; NTFS reads them as zeros, and so do we.
-    uint32_t firstByte = index < 0x800000u ? index * 512u : 0xFFFFFFFFu;
+    const uint64_t firstByte = uint64_t(index) * sectorSize;
     if (fileRuns) {
         uint64_t sector = fileRuns->mapSector(index);
         if (sector == RunList::noSector) return failedSector;
@@ -53,14 +53,14 @@ uint64_t Volume::readFileSector(uint32_t index) {
             return 0;
         }
         if (source->readSector(sector) != 0) return failedSector;
-        uint32_t written = fileInitialized - firstByte;
+        uint64_t written = fileInitialized - firstByte;
         if (written < sectorSize) fillBytes(sectorBuffer + written, 0, uint16_t(sectorSize - written));
         return sector;
     }
     if (fileData) {
         fillBytes(sectorBuffer, 0, sectorSize);
         if (firstByte < fileDataLength) {
-            uint32_t count = fileDataLength - firstByte;
+            uint32_t count = uint32_t(fileDataLength - firstByte);
             copyBytes(sectorBuffer, fileData + firstByte, uint16_t(count < sectorSize ? count : sectorSize));
         }
         return 0;
@@ -73,7 +73,7 @@ void Volume::closeFile() {
     if (fileData) deleteArray(fileData);
     fileRuns = nullptr;
     fileData = nullptr;
-    fileInitialized = 0xFFFFFFFFu;
+    fileInitialized = ~uint64_t(0);
     unitSectors = 0;
     fileUnitUndecodable = 0;
     fileDataLength = 0;

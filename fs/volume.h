@@ -14,10 +14,10 @@
 using ProgressCallback = uint16_t (*)(uint8_t percent);
 // A folder-end call has folder 1, record 0, size 0, deleted 0,
 // compressed 0 and an empty name.
-using TreeVisitor = uint16_t (*)(uint16_t folder, uint32_t record, uint32_t size, uint16_t deleted,
+using TreeVisitor = uint16_t (*)(uint16_t folder, uint32_t record, uint64_t size, uint16_t deleted,
                                  uint16_t compressed, String name);
 using ScanVisitor = uint16_t (*)(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted,
-                                 uint32_t size, uint16_t time, uint16_t date, String name, String path);
+                                 uint64_t size, uint16_t time, uint16_t date, String name, String path);
 
 // An 8.3 name as text: the trimmed base, then a dot and the trimmed
 // extension when there is one.
@@ -81,7 +81,7 @@ public:
     String itemDosName(uint16_t i);
     String itemLongName(uint16_t i);
     uint32_t itemRecord(uint16_t i);
-    uint32_t itemSize(uint16_t i);
+    uint64_t itemSize(uint16_t i);
     uint16_t itemIsFolder(uint16_t i);
     uint16_t itemIsDeleted(uint16_t i);
     uint16_t itemIsCompressed(uint16_t i);
@@ -100,7 +100,7 @@ public:
     uint8_t* fileData;
     // Bytes of the open stream that hold written data; the rest up to its
     // size was never written and reads as zeros (NTFS's initialized size).
-    uint32_t fileInitialized;
+    uint64_t fileInitialized;
     // Sectors per compression unit of the open file's stream; 0 when the
     // stream is not compressed, or compressed in units this program does
     // not decode: fileUnitUndecodable is then set.

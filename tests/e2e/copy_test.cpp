@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,4 +212,35 @@ TEST_F(CopyThroughBrowser, EscDuringALargeFile) {
     EXPECT_FALSE(shows(s, "Error")) << s.all();
     ASSERT_TRUE(stdfs::exists(host("BIG.BIN")));
     EXPECT_LT(stdfs::file_size(host("BIG.BIN")), 8u * 1024 * 1024);
+}
+
+// Files of 4 GiB and more (sparse, as no test could write them) show their
+// whole sizes in the rows and the search; no DOS file can hold them, so a
+// copy is refused before anything is written, and a folder copy does not
+// count them as copied.
+TEST_F(CopyThroughBrowser, FilesOfFourGigabytesAndMoreAreWholeAndRefused) {
+    std::string disk = image(R"(disk 6G name=copy-e2e-large
+primary start=2048 fs=ntfs
+  names windows
+  file /FIVE.BIN size=5368709120 sparse
+  file /FOUR.BIN size=4294967296 sparse
+  file /FOURPLUS.BIN size=4294968296 sparse
+  file /SMALL.TXT size=1000
+)");
+    Screen rows = run(disk, openVolume);
+    const char* sizes[] = {"5368709120", "4294967296", "4294968296", "      1000"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rows.cells(4 + i, 43, 10), sizes[i]) << i;
+    Screen hit = run(disk, "{Down}{Down}{Ctrl+F}FOURPLUS*{Enter}");
+    EXPECT_EQ(hit.cells(13, 27, 10), "4294968296") << hit.all();
+
+    Screen alone = run(disk, openVolume + copyHere);
+    EXPECT_TRUE(shows(alone, "Error writing file.")) << alone.all();
+    EXPECT_FALSE(stdfs::exists(host("FIVE.BIN"))) << "nothing written";
+    Screen tree = run(disk, "{Down}{Down}{Ctrl+C}{Enter}yyy");
+    EXPECT_TRUE(shows(tree, "Copied/restored 1 of 4.")) << tree.all();
+    std::map<std::string, std::string> written;
+    for (const auto& entry : stdfs::recursive_directory_iterator(host("DRIVE_C")))
+        written[entry.path().filename().string()] = readFile(entry.path().string());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_TRUE(written.count("SMALL.TXT"));
 }

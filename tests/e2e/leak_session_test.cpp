@@ -41,7 +41,7 @@ struct Item {
     std::string name;
     uint32_t record;
     bool folder, deleted;
-    uint32_t size;
+    uint64_t size;
 };
 
 // The first page of a folder as the browser lists it: sorted, "." and ".."

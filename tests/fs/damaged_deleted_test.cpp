@@ -182,9 +182,9 @@ TEST(DamagedDeletedFiles, ABitmapThatCannotTellMakesTheAnswerUnknown) {
 // taken for an orphan, so what they hold is still found; every listing,
 // walk and scan ends.
 int visits = 0;
-uint16_t countVisit(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) { return ++visits < 10000; }
+uint16_t countVisit(uint16_t, uint32_t, uint64_t, uint16_t, uint16_t, String) { return ++visits < 10000; }
 std::vector<std::string> hits;
-uint16_t keepHit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String path) {
+uint16_t keepHit(uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String name, String path) {
     hits.push_back(std::string(path.text()) + name.text());
     return 1;
 }

@@ -96,11 +96,11 @@ TEST(FatVolume, NothingToListOpenOrVisit) {
     EXPECT_EQ(volume.listDeletedFolder(77, 1), listingDone);
     EXPECT_EQ(volume.openFile(40), 0);
     static int visits = 0;
-    volume.walkTree(5, [](uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) -> uint16_t {
+    volume.walkTree(5, [](uint16_t, uint32_t, uint64_t, uint16_t, uint16_t, String) -> uint16_t {
         ++visits;
         return 1;
     });
-    volume.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String,
+    volume.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String,
                          String) -> uint16_t {
         ++visits;
         return 1;

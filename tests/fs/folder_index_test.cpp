@@ -56,7 +56,7 @@ std::vector<Page> pagesOf(NtfsVolume& volume, uint32_t folder, bool deleted) {
 }
 
 std::vector<std::string> visits;
-uint16_t noteVisit(uint16_t folder, uint32_t record, uint32_t size, uint16_t deleted, uint16_t compressed,
+uint16_t noteVisit(uint16_t folder, uint32_t record, uint64_t size, uint16_t deleted, uint16_t compressed,
                    String name) {
     visits.push_back(std::to_string(folder) + " " + std::to_string(record) + " " + std::to_string(size) + " " +
                      std::to_string(deleted) + " " + std::to_string(compressed) + " " + name.text());
@@ -64,7 +64,7 @@ uint16_t noteVisit(uint16_t folder, uint32_t record, uint32_t size, uint16_t del
 }
 
 std::vector<std::string> hits;
-uint16_t noteHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint32_t size, uint16_t time,
+uint16_t noteHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint64_t size, uint16_t time,
                  uint16_t date, String name, String path) {
     hits.push_back(std::to_string(percent) + " " + std::to_string(folder) + " " + std::to_string(parent) + " " +
                    std::to_string(deleted) + " " + std::to_string(size) + " " + std::to_string(time) + " " +

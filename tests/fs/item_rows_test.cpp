@@ -104,3 +104,36 @@ TEST(ItemRows, SpecialRowsAndTheLongView) {
     EXPECT_EQ(longRow.substr(40, 10), "<<FOLDER>>");
     EXPECT_EQ(std::string(volume.formatRow(3, 0).text()).substr(40, 10), "         7");
 }
+
+// The size column holds every size whole up to ten digits, and past that
+// gigabytes, terabytes or petabytes with two decimals, cut rather than
+// rounded, up to the largest a record can claim.
+TEST(ItemRows, SizesPastFourGigabytesAreWhole) {
+    struct Case {
+        uint64_t size;
+        const char* cells;
+    } cases[] = {
+        {4294967295ull, "4294967295"},
+        {4294967296ull, "4294967296"},
+        {4294968296ull, "4294968296"},
+        {5368709120ull, "5368709120"},
+        {9999999999ull, "9999999999"},
+        {10000000000ull, "   9.31 Gb"},
+        {12884901888ull, "  12.00 Gb"},
+        {(1ull << 40) * 9 + (1ull << 39), "9728.00 Gb"},
+        {(1ull << 40) * 10, "  10.00 Tb"},
+        {(1ull << 50) * 9999, "9999.00 Pb"},
+        {(1ull << 62) + 12345, "4096.00 Pb"},
+        {~0ull, "  16383 Pb"},
+    };
+    Volume volume(nullptr);
+    for (const Case& c : cases) {
+        DirItem file = item("BIG     BIN", 0x20);
+        file.size = c.size;
+        volume.items[0] = file;
+        volume.itemCount = 1;
+        EXPECT_EQ(volume.itemSize(0), c.size);
+        EXPECT_EQ(std::string(volume.formatRow(0, 1).text() + 16, 10), c.cells) << c.size;
+        EXPECT_EQ(std::string(volume.formatRow(0, 0).text() + 40, 10), c.cells) << c.size;
+    }
+}

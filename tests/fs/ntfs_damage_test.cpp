@@ -20,8 +20,8 @@ namespace {
 
 // Every subfolder costs the walk a pass over the MFT; a few are enough.
 int visitsLeft = 0;
-uint16_t anyVisit(uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) { return --visitsLeft > 0; }
-uint16_t anyHit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) { return 1; }
+uint16_t anyVisit(uint16_t, uint32_t, uint64_t, uint16_t, uint16_t, String) { return --visitsLeft > 0; }
+uint16_t anyHit(uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String, String) { return 1; }
 
 void exercise(NtfsVolume& volume) {
     if (!volume.isValid()) return;

@@ -31,7 +31,7 @@ std::map<uint32_t, std::pair<std::string, std::string>> listing(NtfsVolume& volu
 }
 
 std::vector<std::pair<uint32_t, std::string>> scanned;
-uint16_t scanHit(uint16_t, uint16_t, uint32_t parent, uint16_t, uint32_t, uint16_t, uint16_t, String name, String path) {
+uint16_t scanHit(uint16_t, uint16_t, uint32_t parent, uint16_t, uint64_t, uint16_t, uint16_t, String name, String path) {
     scanned.push_back({parent, std::string(path.text()) + name.text()});
     return 1;
 }

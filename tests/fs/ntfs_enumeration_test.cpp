@@ -36,7 +36,7 @@ struct Visit {
 std::vector<Visit> visits;
 uint16_t stopAfter = 0;
 
-uint16_t recordVisit(uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, String name) {
+uint16_t recordVisit(uint16_t folder, uint32_t record, uint64_t, uint16_t, uint16_t, String name) {
     visits.push_back({folder, record, name.text()});
     return stopAfter == 0 || visits.size() < stopAfter;
 }
@@ -49,7 +49,7 @@ struct Hit {
 };
 std::vector<Hit> hits;
 
-uint16_t recordHit(uint16_t, uint16_t, uint32_t parent, uint16_t deleted, uint32_t, uint16_t, uint16_t, String name,
+uint16_t recordHit(uint16_t, uint16_t, uint32_t parent, uint16_t deleted, uint64_t, uint16_t, uint16_t, String name,
                    String path) {
     hits.push_back({parent, name.text(), path.text(), deleted != 0});
     return 1;

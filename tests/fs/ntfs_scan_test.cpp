@@ -28,7 +28,7 @@ struct ScanHit {
     bool folder;
     uint32_t parent;
     bool deleted;
-    uint32_t size;
+    uint64_t size;
     uint16_t time, date;
     std::string name, path;
     bool operator==(const ScanHit&) const = default;
@@ -39,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const ScanHit& h) {
 }
 
 std::vector<ScanHit> scanned;
-uint16_t keepHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint32_t size, uint16_t time,
+uint16_t keepHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint64_t size, uint16_t time,
                  uint16_t date, String name, String path) {
     scanned.push_back({percent, folder != 0, parent, deleted != 0, size, time, date, name.text(), path.text()});
     return 1;

@@ -225,14 +225,14 @@ TEST_F(MkntfsVolume, RecordSizeAndCountFromRecordZero) {
     EXPECT_EQ(small.listFolder(5, 0), listingDone);
     EXPECT_EQ(small.itemCount, 0);
     static int calls = 0;
-    small.walkTree(5, [](uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, String) -> uint16_t {
+    small.walkTree(5, [](uint16_t folder, uint32_t record, uint64_t, uint16_t, uint16_t, String) -> uint16_t {
         EXPECT_EQ(folder, 1);
         EXPECT_EQ(record, 0u);
         ++calls;
         return 1;
     });
     EXPECT_EQ(calls, 1) << "only the folder-end call";
-    small.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) -> uint16_t {
+    small.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String, String) -> uint16_t {
         ++calls;
         return 1;
     });
@@ -417,13 +417,13 @@ TEST_F(MkntfsVolume, HugeRecordCountEndsEveryPass) {
     EXPECT_EQ(std::string(volume.itemLongName(0).text()), "NOTE.TXT");
     EXPECT_EQ(volume.listDeletedFolder(5, 0), listingDone);
     static int visits = 0;
-    volume.walkTree(5, [](uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) -> uint16_t {
+    volume.walkTree(5, [](uint16_t, uint32_t, uint64_t, uint16_t, uint16_t, String) -> uint16_t {
         ++visits;
         return 1;
     });
     EXPECT_EQ(visits, 2) << "the file and the folder end";
     static int hits = 0;
-    volume.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String) -> uint16_t {
+    volume.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String, String) -> uint16_t {
         ++hits;
         return 1;
     });

@@ -156,7 +156,7 @@ TEST(VolumeBase, BytesPastTheInitializedSizeReadAsZeros) {
     EXPECT_EQ(volume.readFileSector(2), 0u);
     EXPECT_TRUE(bufferIsZero());
     volume.closeFile();
-    EXPECT_EQ(volume.fileInitialized, 0xFFFFFFFFu) << "the next file starts whole";
+    EXPECT_EQ(volume.fileInitialized, ~uint64_t(0)) << "the next file starts whole";
 }
 
 TEST(VolumeBase, ResidentDataAndNothingOpen) {

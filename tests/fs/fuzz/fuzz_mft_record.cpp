@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The record as a folder, and the folders its names point to.
     ntfs.listFolder(16, 0);
     ntfs.listDeletedFolder(16, 0);
-    ntfs.walkTree(5, [](uint16_t, uint32_t, uint32_t, uint16_t, uint16_t, String) -> uint16_t { return 1; });
-    ntfs.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String, String)
+    ntfs.walkTree(5, [](uint16_t, uint32_t, uint64_t, uint16_t, uint16_t, String) -> uint16_t { return 1; });
+    ntfs.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String, String)
                         -> uint16_t { return 1; });
     return 0;
 }

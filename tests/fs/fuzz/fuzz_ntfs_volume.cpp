@@ -21,7 +21,7 @@ bool walkEntered[deepest];
 int walkDepth = 0;
 uint32_t foldersEntered[32];
 int enteredCount = 0;
-uint16_t visit(uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, String name) {
+uint16_t visit(uint16_t folder, uint32_t record, uint64_t, uint16_t, uint16_t, String name) {
     if (folder && record == 0 && name.length() == 0) {
         if (walkDepth == 0) __builtin_trap();  // an end with nothing open
         --walkDepth;
@@ -42,7 +42,7 @@ uint16_t visit(uint16_t folder, uint32_t record, uint32_t, uint16_t, uint16_t, S
     return --budget > 0;
 }
 String lastName;
-uint16_t hit(uint16_t, uint16_t, uint32_t, uint16_t, uint32_t, uint16_t, uint16_t, String name, String) {
+uint16_t hit(uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String name, String) {
     static const char* const masks[] = {"", "*", "*.*", "?", "*.TXT", "A*B?.C*", "????????.???", ".", "*."};
     for (const char* mask : masks) maskMatches(name, String(mask));
     maskMatches(name, lastName);
