@@ -19,6 +19,7 @@ constexpr uint16_t errorInvalidAccess = 0x0C;
 // takes for a DOS without the call and falls back on something else.
 constexpr uint16_t errorInvalidData = 0x0D;
 constexpr uint16_t errorInvalidDrive = 0x0F;
+constexpr uint16_t errorNotSameDevice = 0x11;
 constexpr uint16_t errorNoMoreFiles = 0x12;
 
 }  // namespace pc

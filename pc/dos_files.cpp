@@ -32,6 +32,11 @@ uint16_t pathOf(const Regs& regs, std::string& path) {
     return readDosText(bufferOf(regs), path) ? 0 : errorPathNotFound;
 }
 
+// Function 56h takes its new name in ES:DI.
+uint16_t newNameOf(const Regs& regs, std::string& path) {
+    return readDosText(bufferAt(regs.esPtr, regs.es, regs.di), path) ? 0 : errorPathNotFound;
+}
+
 uint16_t writeCurrentFolder(Regs& regs) {
     std::string folder;
     if (uint16_t error = dosCurrentFolder(regs.dl(), folder)) return error;
@@ -148,6 +153,12 @@ bool dosFileService(Regs& regs) {
     case 0x4F:
         error = dosFindNext();
         break;
+    case 0x56: {
+        std::string newName;
+        if (!(error = pathOf(regs, path)) && !(error = newNameOf(regs, newName)))
+            error = dosRenameFile(path, newName);
+        break;
+    }
     case 0x57:
         error = fileTime(regs);
         break;

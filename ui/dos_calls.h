@@ -77,6 +77,17 @@ inline uint16_t currentFolder(uint8_t drive, char* folder) {
 inline uint16_t makeFolder(const char* path) { return errorOf(pathCall(0x3900, path)); }
 inline uint16_t deleteFile(const char* path) { return errorOf(pathCall(0x4100, path)); }
 
+// Function 56h: the file `from` takes the name `to`, on the same drive (11h
+// otherwise), in its folder or another one; a name already taken is 5.
+inline uint16_t rename(const char* from, const char* to) {
+    pc::Regs regs;
+    regs.ax = 0x5600;
+    regs.ptr = const_cast<char*>(from);
+    regs.esPtr = const_cast<char*>(to);
+    pc::interrupt(0x21, regs);
+    return errorOf(regs);
+}
+
 // Function 3Dh with access mode `mode` (0 read, 1 write, 2 both).
 inline uint16_t open(const char* path, uint8_t mode, uint16_t& handle) {
     pc::Regs regs = pathCall(uint16_t(0x3D00 | mode), path);

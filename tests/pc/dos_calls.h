@@ -56,6 +56,14 @@ inline Answer makeFolder(const std::string& path) { return pathCall(0x3900, path
 inline Answer changeFolder(const std::string& path) { return pathCall(0x3B00, path); }
 inline Answer deleteFile(const std::string& path) { return pathCall(0x4100, path); }
 
+inline Answer renameFile(const std::string& from, const std::string& to) {
+    pc::Regs regs;
+    regs.ax = 0x5600;
+    regs.ptr = const_cast<char*>(from.c_str());
+    regs.esPtr = const_cast<char*>(to.c_str());
+    return int21(regs);
+}
+
 inline Answer writeBytes(uint16_t handle, const std::string& bytes) {
     return handleCall(0x4000, handle, const_cast<char*>(bytes.data()), uint16_t(bytes.size()));
 }

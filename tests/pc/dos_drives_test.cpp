@@ -167,6 +167,7 @@ TEST_F(DosDrives, EveryCallOnANotReadyDriveAsksInterrupt24h) {
         [] { return makeFolder("X:\\NEW"); },
         [] { return changeFolder("X:\\"); },
         [] { return deleteFile("X:\\OLD.TXT"); },
+        [] { return renameFile("X:\\OLD.TXT", "X:\\NEW.TXT"); },
         [] { return pathCall(0x4E00, "X:\\*.*", 0xFF); },
     };
 
