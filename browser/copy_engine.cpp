@@ -107,12 +107,49 @@ void noteNotCopied(const char* reason, const String& path) {
     notCopied.lines[notCopied.count++] = kept;
 }
 
-// The reason a failed copy's text gives, for the list.
-const char* reasonOf(const char* failure) {
-    if (failure == nullptr) return "Stopped";
-    if (textLength(failure) > 6 && failure[6] == 'r') return "Read error";
-    if (textLength(failure) > 6 && failure[6] == 'd') return "Cannot decompress";
-    return "Write error";
+// Why a file's copy failed: its message, and its reason in the list of an
+// unerase.
+enum class Failure : uint8_t { none, reading, decompressing, writing };
+
+const char* reasonOf(Failure failure) {
+    switch (failure) {
+    case Failure::reading: return "Read error";
+    case Failure::decompressing: return "Cannot decompress";
+    case Failure::writing: return "Write error";
+    default: return "Stopped";
+    }
+}
+
+// The error DOS gave for a file it could not make or write, in words; a
+// file too large for DOS has none of its own.
+constexpr uint16_t tooLargeForDos = 0xFFFF;
+const char* causeOf(uint16_t dosError) {
+    switch (dosError) {
+    case 3: return "Path not found.";
+    case 4: return "Too many open files.";
+    case 5: return "Access denied.";
+    case 0x15:
+    case 0x53: return "Drive not ready.";
+    case diskFullError: return "Disk is full.";
+    case tooLargeForDos: return "Too large for DOS.";
+    default: return nullptr;
+    }
+}
+
+String failureText(Failure failure, uint16_t dosError) {
+    if (failure == Failure::reading) return String("Error reading file.");
+    if (failure == Failure::decompressing) return String("Error decompressing file.");
+    String text("Error writing file.");
+    const char* cause = causeOf(dosError);
+    if (cause) {
+        text.append(" ");
+        text.append(cause);
+    } else if (dosError) {
+        text.append(" DOS error ");
+        text.append(String::decimal(dosError, 0));
+        text.append(".");
+    }
+    return text;
 }
 
 CopyScope scopeHere() { return restoringDepth ? CopyScope::everything : copySession.scope; }
@@ -206,15 +243,16 @@ String lastComponent(const String& path) {
 
 // The report of a failed copy: a question inside a folder copy (1 goes
 // on), a message outside one.
-uint16_t reportFailure(const char* text, const String& destination) {
+uint16_t reportFailure(Failure failure, uint16_t dosError, const String& destination) {
+    String text = failureText(failure, dosError);
     if (copySession.folderMode) {
-        noteNotCopied(reasonOf(text), destination);
+        noteNotCopied(reasonOf(failure), destination);
         String question(text);
         question.append(" ");
         question.append("Continue process ?");
         return askYesNo(String("Error"), question, errorColour, 0) == 2 ? 1 : 0;
     }
-    messageBox(String("Error"), String(text), errorColour, 0);
+    messageBox(String("Error"), text, errorColour, 0);
     return 1;
 }
 
@@ -265,11 +303,12 @@ struct UnitBlocks {
     }
 };
 
-// How the copy of a file's data ended: stopped by Esc, or with the text
-// of its failure; neither when all bytes were written.
+// How the copy of a file's data ended: stopped by Esc, or with its failure
+// and the DOS error of a write; neither when all bytes were written.
 struct CopyOutcome {
     uint8_t stopped;
-    const char* failure;
+    Failure failure;
+    uint16_t dosError;
 };
 
 CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
@@ -281,18 +320,19 @@ CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
     uint32_t remaining = size;
     uint32_t index = 0;
     uint16_t cellsShown = 0xFFFF;
-    CopyOutcome outcome = {0, nullptr};
-    // Written before anything else is: a failed copy keeps all it read.
+    CopyOutcome outcome = {0, Failure::none, 0};
+    auto writeFailed = [&]() {
+        outcome.failure = Failure::writing;
+        outcome.dosError = lastFileError();
+    };
     auto flush = [&]() -> bool {
         if (stagedBytes == 0) return true;
         uint8_t result = writeFile(handle, staged, stagedBytes);
         stagedBytes = 0;
         return result == 0;
     };
-    while (remaining > 0 && !outcome.stopped && !outcome.failure) {
+    while (remaining > 0 && !outcome.stopped && outcome.failure == Failure::none) {
         if (keyPressed() && readKey(0) == keyEsc) {
-            // A failed write of what was read is no more than the stop.
-            flush();
             outcome.stopped = 1;
             break;
         }
@@ -301,24 +341,23 @@ CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
         uint16_t kind = copySession.sourceCompressed ? volume.compressedUnitAt(index, first, count, unitSize)
                                                      : unitNone;
         if (kind == unitUndecodable) {
-            flush();
-            outcome.failure = "Error decompressing file.";
+            outcome.failure = Failure::decompressing;
         } else if (kind == unitCompressed) {
             if (!flush()) {
-                outcome.failure = "Error writing file.";
+                writeFailed();
                 break;
             }
             unit.prepare(count, unitSize);
             uint32_t unitBytes = unitSize * sectorSize;
             uint32_t length = remaining < unitBytes ? remaining : unitBytes;
             if (!volume.readUnitSectors(index, count, unit.stored)) {
-                outcome.failure = "Error reading file.";
+                outcome.failure = Failure::reading;
             } else if (!decompressLznt1(unit.data, unit.dataBytes, unit.stored, unit.storedBytes, length)) {
-                outcome.failure = "Error decompressing file.";
+                outcome.failure = Failure::decompressing;
             } else {
                 zeroUninitialized(volume, index, unit.data, length);
                 if (writeAll(handle, unit.data, length) != 0) {
-                    outcome.failure = "Error writing file.";
+                    writeFailed();
                 } else {
                     remaining -= length;
                     index += unitSize;
@@ -330,8 +369,7 @@ CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
             uint16_t sectors = 0;
             while (remaining > 0 && sectors < sectorsPerBlock) {
                 if (volume.readFileSector(index) == Volume::failedSector) {
-                    flush();
-                    outcome.failure = "Error reading file.";
+                    outcome.failure = Failure::reading;
                     break;
                 }
                 uint16_t length = remaining < sectorSize ? uint16_t(remaining) : sectorSize;
@@ -341,14 +379,14 @@ CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
                 ++index;
                 ++sectors;
                 if (stagedBytes == writeBlockBytes && !flush()) {
-                    outcome.failure = "Error writing file.";
+                    writeFailed();
                     break;
                 }
                 if (copySession.sourceCompressed && volume.unitSectors && index % volume.unitSectors == 0) break;
             }
         }
-        if (!outcome.failure && remaining == 0 && !flush()) outcome.failure = "Error writing file.";
-        if (outcome.failure) break;
+        if (outcome.failure == Failure::none && remaining == 0 && !flush()) writeFailed();
+        if (outcome.failure != Failure::none) break;
         uint16_t cells = cellsFor(size - remaining, size);
         if (cells != cellsShown) {
             drawBar(window, cells);
@@ -361,31 +399,77 @@ CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
 
 }  // namespace
 
+namespace {
+
+// A name in the folder of `path` that nothing there has: a new copy is
+// written under it until it is whole, and a file it replaces waits under
+// another until the new one has taken its name. Empty when none is free.
+String unusedNameBeside(const String& path, const char* extension) {
+    String folder(path);
+    uint16_t keep = folder.length();
+    while (keep > 0 && folder.charAt(uint16_t(keep - 1)) != '\\' && folder.charAt(uint16_t(keep - 1)) != ':') --keep;
+    folder.resize(keep);
+    for (uint32_t n = 0; n < 10000; ++n) {
+        String name(folder);
+        name.append("~QRK");
+        String digits = String::decimal(n + 10000, 5);
+        digits.dropFirst(1);
+        name.append(digits);
+        name.append(extension);
+        if (!fileExists(name) && !folderExists(name)) return name;
+    }
+    return String();
+}
+
+// The whole copy at `written` takes the name of the file it replaces. The
+// old file steps aside first and is removed only once the new one has its
+// name: whatever fails, one of the two is there whole under it. 0 when it
+// is done, else the DOS error.
+uint16_t takeTheName(const String& written, const String& destination) {
+    String aside = unusedNameBeside(destination, ".OLD");
+    if (aside.length() == 0 || !renameFile(destination, aside)) return lastFileError() ? lastFileError() : 5;
+    if (!renameFile(written, destination)) {
+        uint16_t error = lastFileError();
+        renameFile(aside, destination);
+        return error ? error : 5;
+    }
+    deleteFile(aside);
+    return 0;
+}
+
+}  // namespace
+
 uint16_t copyFile(uint64_t size, const String& destination) {
     if (destination.length() == 0) return 1;
     Volume* volume = currentVolume;
     // Failures known before anything is written are reported before the
     // destination is touched, so that an existing file is never given up
     // for a copy that cannot be made.
-    const char* early = nullptr;
+    Failure early = Failure::none;
+    uint16_t earlyError = 0;
     if (!volume) {
-        early = "Error reading file.";
+        early = Failure::reading;
     } else if (volume->fileDataElsewhere) {
         // Windows keeps the data elsewhere; the zeros here are not the file.
-        early = "Error decompressing file.";
+        early = Failure::decompressing;
     } else if (volume->fileOversized || size > 0xFFFFFFFFu) {
         // 4 GiB or more: no DOS file can hold it.
-        early = "Error writing file.";
+        early = Failure::writing;
+        earlyError = tooLargeForDos;
     } else if (!isDosName(lastComponent(destination))) {
-        early = "Error writing file.";
+        early = Failure::writing;
+        earlyError = 3;
     }
-    if (!early && fileExists(destination)) {
+    // An existing file is replaced only by a whole copy: the copy is written
+    // under a name of its own and takes the file's name at the end.
+    bool replacing = false;
+    if (early == Failure::none && fileExists(destination)) {
         if (copySession.overwritePolicy == policyKeep) return 1;
         if (copySession.overwritePolicy == policyAsk &&
             askYesNo(String("Warning"), String("File already exists. Replace?"), errorColour, 0) != 2) {
             return 1;
         }
-        deleteFile(destination);
+        replacing = true;
     }
 
     Window window(12, 5, 56, 7, boxColour, 1, shortenPath(destination, 50));
@@ -393,22 +477,32 @@ uint16_t copyFile(uint64_t size, const String& destination) {
     wait.append(" Please wait ...");
     window.putText(wait, 2, 3, boxColour);
     window.putText(String("(Press [ESC] to stop process)"), 4, 24, boxColour);
-    if (early) return reportFailure(early, destination);
+    if (early != Failure::none) return reportFailure(early, earlyError, destination);
 
-    uint16_t handle = createFile(destination);
-    if (handle == 0) return reportFailure("Error writing file.", destination);
+    String written = replacing ? unusedNameBeside(destination, ".TMP") : destination;
+    if (written.length() == 0) return reportFailure(Failure::writing, 5, destination);
+    uint16_t handle = createFile(written);
+    if (handle == 0) return reportFailure(Failure::writing, lastFileError(), destination);
     CopyOutcome outcome = copyData(handle, uint32_t(size), window);
     // The entry's time, once nothing more is written; a DOS that cannot set
     // it leaves the time of the copy.
-    if (!outcome.stopped && !outcome.failure && copySession.timed)
-        setFileTime(handle, copySession.fileTime, copySession.fileDate);
+    const bool whole = !outcome.stopped && outcome.failure == Failure::none;
+    if (whole && copySession.timed) setFileTime(handle, copySession.fileTime, copySession.fileDate);
     closeHandle(handle);
+    // A file cut short is not left under a name that says it is the file.
+    if (!whole) deleteFile(written);
     if (outcome.stopped) {
-        if (copySession.folderMode) noteNotCopied(reasonOf(nullptr), destination);
+        if (copySession.folderMode) noteNotCopied(reasonOf(Failure::none), destination);
         copyStopped = 1;
         return 0;
     }
-    if (outcome.failure) return reportFailure(outcome.failure, destination);
+    if (outcome.failure != Failure::none) return reportFailure(outcome.failure, outcome.dosError, destination);
+    if (replacing) {
+        if (uint16_t error = takeTheName(written, destination)) {
+            deleteFile(written);
+            return reportFailure(Failure::writing, error, destination);
+        }
+    }
     ++copySession.copiedCount;
     return 1;
 }

@@ -8,6 +8,13 @@ uint8_t findBuffer[findRecordBytes];
 
 namespace {
 
+// What lastFileError answers.
+uint16_t lastError = 0;
+
+}  // namespace
+
+namespace {
+
 constexpr uint16_t errorPathNotFound = 3;
 constexpr uint16_t nameOffset = 30;
 constexpr uint16_t attributeOffset = 21;
@@ -49,7 +56,7 @@ String currentFolder(uint8_t drive) {
     return String(buffer);
 }
 
-uint8_t makeFolder(String path) { return dos::makeFolder(path.text()) ? 0 : 1; }
+uint8_t makeFolder(String path) { return (lastError = dos::makeFolder(path.text())) ? 0 : 1; }
 
 uint8_t findFirst(String folder) {
     String pattern(folder);
@@ -98,13 +105,15 @@ uint8_t fileExists(String path) {
 uint16_t createFile(String path) {
     forgetTableIfNamed(path);
     uint16_t handle = 0;
-    dos::create(path.text(), 0, handle);
+    lastError = dos::create(path.text(), 0, handle);
     return handle;
 }
 
 uint8_t writeFile(uint16_t handle, const void* data, uint16_t count) {
     uint16_t written = 0;
-    return dos::write(handle, data, count, written) == 0 && written == count ? 0 : 255;
+    lastError = dos::write(handle, data, count, written);
+    if (!lastError && written != count) lastError = diskFullError;
+    return lastError ? 255 : 0;
 }
 
 void closeHandle(uint16_t handle) {
@@ -113,8 +122,16 @@ void closeHandle(uint16_t handle) {
 
 uint8_t deleteFile(String path) {
     forgetTableIfNamed(path);
-    return dos::deleteFile(path.text()) ? 0 : 1;
+    return (lastError = dos::deleteFile(path.text())) ? 0 : 1;
 }
+
+uint8_t renameFile(String from, String to) {
+    forgetTableIfNamed(from);
+    forgetTableIfNamed(to);
+    return (lastError = dos::rename(from.text(), to.text())) ? 0 : 1;
+}
+
+uint16_t lastFileError() { return lastError; }
 
 uint8_t setFileTime(uint16_t handle, uint16_t time, uint16_t date) {
     return dos::setFileTime(handle, time, date) ? 0 : 1;

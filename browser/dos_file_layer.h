@@ -37,6 +37,16 @@ uint16_t createFile(String path);
 uint8_t writeFile(uint16_t handle, const void* data, uint16_t count);
 void closeHandle(uint16_t handle);
 uint8_t deleteFile(String path);  // 1 deleted, 0 failed
+// A file renamed, on its drive: 1 done, 0 failed (a file of the new name
+// exists, the old one does not, two drives).
+uint8_t renameFile(String from, String to);
+
+// The DOS error code of this layer's last failed call (createFile,
+// writeFile, deleteFile, renameFile, makeFolder), 0 after one that
+// succeeded; a write DOS took only part of (a full disk) gives
+// diskFullError.
+constexpr uint16_t diskFullError = 0x27;
+uint16_t lastFileError();
 
 // The last write time and date in DOS form (local time, seconds in
 // two-second steps), as the file's or folder's source had them; 1 set,

@@ -409,9 +409,9 @@ TEST_F(CopyEngine, UncopyableDataIsReportedAndWritesNothing) {
         const char* message;
     } cases[] = {
         {"kept elsewhere by Windows", &Volume::fileDataElsewhere, "ODD.BIN", "Error decompressing file."},
-        {"4 GiB or more", &Volume::fileOversized, "ODD.BIN", "Error writing file."},
-        {"a device name", nullptr, "AUX.BIN", "Error writing file."},
-        {"a name DOS refuses", nullptr, "A+B.BIN", "Error writing file."},
+        {"4 GiB or more", &Volume::fileOversized, "ODD.BIN", "Error writing file. Too large for DOS."},
+        {"a device name", nullptr, "AUX.BIN", "Error writing file. Path not found."},
+        {"a name DOS refuses", nullptr, "A+B.BIN", "Error writing file. Path not found."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -443,7 +443,8 @@ TEST_F(CopyEngine, UncopyableDataIsReportedAndWritesNothing) {
 }
 
 // A drive that fills up: outside a folder copy the message, inside it the
-// question; the file stays as far as it was written.
+// question, both with the cause; the cut file is removed, and a file it
+// was to replace stays as it was.
 TEST_F(CopyEngine, FullDriveIsReported) {
     open(contentVolume(), 2048);
     stdfs::create_directories(work + "/d");
@@ -452,25 +453,30 @@ TEST_F(CopyEngine, FullDriveIsReported) {
     {
         KeyFeeder keys("{Enter}");
         EXPECT_EQ(copyOne(record, "D:\\BIG.DOC"), 1);
-        EXPECT_TRUE(anyPageShows(keys, "Error writing file.")) << lastWaitPage(keys);
-        std::string got = readFile(work + "/d/BIG.DOC");
-        EXPECT_GT(got.size(), 0u);
-        EXPECT_LT(got.size(), 70000u);
-        EXPECT_EQ(got, icat(image, record, imageStart).substr(0, got.size()));
+        EXPECT_TRUE(anyPageShows(keys, "Error writing file. Disk is full.")) << lastWaitPage(keys);
+        EXPECT_TRUE(snapshot(work + "/d").empty()) << "no cut file stays";
     }
-    stdfs::remove(work + "/d/BIG.DOC");
+    {
+        writeFile(work + "/d/BIG.DOC", "old bytes");
+        KeyFeeder keys("y{Enter}");
+        EXPECT_EQ(copyOne(record, "D:\\BIG.DOC"), 1);
+        EXPECT_TRUE(anyPageShows(keys, "Error writing file. Disk is full.")) << lastWaitPage(keys);
+        EXPECT_EQ(snapshot(work + "/d"), (std::map<std::string, std::string>{{"BIG.DOC", "old bytes"}}));
+        stdfs::remove(work + "/d/BIG.DOC");
+    }
     copySession.folderMode = 1;
     for (const auto& [answer, result] : {std::pair<const char*, uint16_t>{"y", 1}, {"n", 0}, {"{Esc}", 0}}) {
         KeyFeeder keys(answer);
         EXPECT_EQ(copyOne(record, "D:\\BIG.DOC"), result) << answer;
-        EXPECT_TRUE(anyPageShows(keys, "Error writing file. Continue process ? [Y/N]")) << lastWaitPage(keys);
-        stdfs::remove(work + "/d/BIG.DOC");
+        EXPECT_TRUE(anyPageShows(keys, "Error writing file. Disk is full. Continue process ? [Y/N]"))
+            << lastWaitPage(keys);
+        EXPECT_TRUE(snapshot(work + "/d").empty()) << answer;
     }
     copySession.folderMode = 0;
 }
 
-// Esc typed while a file is copied stops it: the partial file stays, a
-// folder copy ends with its summary.
+// Esc typed while a file is copied stops it and removes what was written
+// of it; a folder copy ends with its summary.
 TEST_F(CopyEngine, EscStopsTheCopy) {
     open(contentVolume(), 2048);
     uint32_t record = recordOf(NtfsVolume::rootRecord, "SPARSE.BIN");
@@ -478,15 +484,15 @@ TEST_F(CopyEngine, EscStopsTheCopy) {
         KeyFeeder keys("{!Esc}");
         EXPECT_EQ(copyOne(record, "C:\\SPARSE.BIN"), 0);
         EXPECT_EQ(keys.keysLeft(), 0u);
-        EXPECT_TRUE(stdfs::exists(host("SPARSE.BIN")));
-        EXPECT_LT(stdfs::file_size(host("SPARSE.BIN")), 2u * 1024 * 1024);
+        EXPECT_FALSE(stdfs::exists(host("SPARSE.BIN")));
     }
     // OLD holds one existing file: the walk stops in it.
     uint16_t old = rootRowOf("OLD");
     KeyFeeder keys("{!Esc}{Enter}");
     copyFolder(old, String("C:\\OLD"));
     EXPECT_NE(lastWaitPage(keys).find("Copied/restored 0 of 1."), std::string::npos) << lastWaitPage(keys);
-    EXPECT_TRUE(stdfs::exists(host("OLD/KEPT.TXT")));
+    EXPECT_TRUE(stdfs::is_directory(host("OLD")));
+    EXPECT_FALSE(stdfs::exists(host("OLD/KEPT.TXT")));
     EXPECT_EQ(copySession.folderMode, 0);
     EXPECT_EQ(copySession.overwritePolicy, 0);
 }

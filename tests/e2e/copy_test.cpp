@@ -173,19 +173,31 @@ TEST_F(CopyThroughBrowser, FolderAndItsOverwriteQuestion) {
 }
 
 // A drive that fills up: the message for a file alone, the question in a
-// folder copy; what was written stays.
+// folder copy, both with the cause; no cut file stays, and the summary
+// counts what was written whole.
 TEST_F(CopyThroughBrowser, FullDrive) {
     std::string disk = image(copyDisk);
     Screen alone = run(disk, onBig + copyHere, ",size=1000000");
-    EXPECT_TRUE(shows(alone, "Error writing file.")) << alone.all();
+    EXPECT_TRUE(shows(alone, "Error writing file. Disk is full.")) << alone.all();
     EXPECT_FALSE(shows(alone, "Continue process ?"));
-    EXPECT_LT(stdfs::file_size(host("BIG.BIN")), 8u * 1024 * 1024);
-    stdfs::remove(host("BIG.BIN"));
+    EXPECT_FALSE(stdfs::exists(host("BIG.BIN")));
 
     Screen inFolder = run(disk, onDocs + copyHere, ",size=40000");
-    EXPECT_TRUE(shows(inFolder, "Error writing file. Continue process ? [Y/N]")) << inFolder.all();
-    Screen stopped = run(disk, onDocs + copyHere + "y" + "n", ",size=40000");
-    EXPECT_TRUE(shows(stopped, "Copied/restored")) << stopped.all();
+    EXPECT_TRUE(shows(inFolder, "Error writing file. Disk is full. Continue process ? [Y/N]")) << inFolder.all();
+    stdfs::remove_all(host("DOCS"));
+    Screen goesOn = run(disk, onDocs + copyHere + "y", ",size=40000");
+    uint32_t whole = 0;
+    for (const auto& entry : stdfs::recursive_directory_iterator(host("DOCS"))) {
+        if (!entry.is_regular_file()) continue;
+        std::string name = entry.path().filename().string();
+        unsigned record = 0;
+        for (const FlsEntry& e : testing_support::flsFolders(disk, 2048))
+            for (const FlsEntry& f : flsFolder(disk, e.record, 2048))
+                if (!f.folder && !f.deleted && f.name == name) record = f.record;
+        EXPECT_EQ(readFile(entry.path().string()), icat(disk, record, 2048)) << name << " is cut";
+        ++whole;
+    }
+    EXPECT_TRUE(shows(goesOn, "Copied/restored " + std::to_string(whole) + " of 4.")) << goesOn.all();
 }
 
 // A subfolder named like a DOS device cannot be made: reported once, its
@@ -204,14 +216,18 @@ TEST_F(CopyThroughBrowser, SubfolderDosRefuses) {
     EXPECT_FALSE(stdfs::exists(host("DOCS/INSIDE.TXT")));
 }
 
-// Esc typed while a large file is copied stops it and leaves the part
-// written; the browser goes on.
+// Esc typed while a large file is copied stops it and removes what was
+// written of it; a copy over an old file leaves the old file as it was.
+// The browser goes on.
 TEST_F(CopyThroughBrowser, EscDuringALargeFile) {
     std::string disk = image(copyDisk);
     Screen s = run(disk, onBig + copyHere + "{!Esc}");
     EXPECT_FALSE(shows(s, "Error")) << s.all();
-    ASSERT_TRUE(stdfs::exists(host("BIG.BIN")));
-    EXPECT_LT(stdfs::file_size(host("BIG.BIN")), 8u * 1024 * 1024);
+    EXPECT_FALSE(stdfs::exists(host("BIG.BIN")));
+    writeFile(host("BIG.BIN"), "old bytes");
+    run(disk, onBig + copyHere + "y{!Esc}");
+    EXPECT_EQ(readFile(host("BIG.BIN")), "old bytes");
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(drive), stdfs::directory_iterator()), 1) << "nothing else";
 }
 
 // Files of 4 GiB and more (sparse, as no test could write them) show their

@@ -554,9 +554,12 @@ TEST_F(DamagedDisk, UnreadableDataSectors) {
     Screen single = run(sound(), onBig + copyHere, bad(big[100]));
     EXPECT_TRUE(shows(single, "Error reading file.")) << single.all();
     EXPECT_FALSE(shows(single, "Continue process ?"));
-    ASSERT_TRUE(stdfs::exists(host("BIG.BIN")));
-    EXPECT_EQ(stdfs::file_size(host("BIG.BIN")), 100u * 512) << "the sectors before the bad one stay";
-    expectCopied(host("BIG.BIN"), sound(), "/BIG.BIN", true);
+    EXPECT_FALSE(stdfs::exists(host("BIG.BIN"))) << "no cut file stays";
+    // Over an old copy: the old one stays whole.
+    testing_support::writeFile(host("BIG.BIN"), "old bytes");
+    run(sound(), onBig + copyHere + "y", bad(big[100]));
+    EXPECT_EQ(testing_support::readFile(host("BIG.BIN")), "old bytes");
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(drive), stdfs::directory_iterator()), 1) << "nothing else";
     emptyDrive();
     EXPECT_EQ(selectedRow(run(sound(), onBig + copyHere + "{Esc}{Up}", bad(big[100]))), 1);
     emptyDrive();
@@ -582,15 +585,15 @@ TEST_F(DamagedDisk, UnreadableDataSectors) {
         EXPECT_TRUE(shows(answered, c.summary)) << answered.all();
         for (const char* name : c.complete)
             expectCopied(host(std::string("DOCS/") + name), sound(), std::string("/DOCS/") + name);
-        expectCopied(host("DOCS/B.TXT"), sound(), "/DOCS/B.TXT", true);
-        EXPECT_EQ(stdfs::file_size(host("DOCS/B.TXT")), 2u * 512);
+        EXPECT_FALSE(stdfs::exists(host("DOCS/B.TXT"))) << "no cut file stays";
         emptyDrive();
         EXPECT_EQ(selectedRow(run(sound(), copyDocs + c.answer + "x{Down}", bad(b[2]))), 1);
     }
 }
 
 // A destination that fills up, or loses its media, in the middle of a
-// folder copy: the question, and the files written before it intact.
+// folder copy: the question with the cause, the files written before it
+// intact and no cut file.
 TEST_F(DamagedDisk, DestinationFailsDuringAFolderCopy) {
     // FRAG.DAT and A.TXT fit; B.TXT does not.
     const uint64_t room = 409600 + 3000 + 1000;
@@ -598,14 +601,18 @@ TEST_F(DamagedDisk, DestinationFailsDuringAFolderCopy) {
         SCOPED_TRACE(option);
         emptyDrive();
         Screen asked = run(sound(), copyDocs, {}, option);
-        EXPECT_TRUE(shows(asked, "Error writing file. Continue process ? [Y/N]")) << asked.all();
+        const char* cause = option[1] == 's' ? "Disk is full." : "Drive not ready.";
+        EXPECT_TRUE(shows(asked, std::string("Error writing file. ") + cause + " Continue process ? [Y/N]"))
+            << asked.all();
         for (const char* stop : {"n", "{Esc}"}) {
             emptyDrive();
             Screen stopped = run(sound(), copyDocs + stop, {}, option);
             EXPECT_TRUE(shows(stopped, "Copied/restored 2 of 3.")) << stopped.all();
             expectCopied(host("DOCS/FRAG.DAT"), sound(), "/DOCS/FRAG.DAT");
             expectCopied(host("DOCS/A.TXT"), sound(), "/DOCS/A.TXT");
-            if (stdfs::exists(host("DOCS/B.TXT"))) expectCopied(host("DOCS/B.TXT"), sound(), "/DOCS/B.TXT", true);
+            if (option[1] == 's') {
+                EXPECT_FALSE(stdfs::exists(host("DOCS/B.TXT"))) << "no cut file stays";
+            }
             emptyDrive();
             EXPECT_EQ(selectedRow(run(sound(), copyDocs + stop + "x{Down}", {}, option)), 1);
         }
