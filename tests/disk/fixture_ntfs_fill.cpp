@@ -1,6 +1,7 @@
 // The NTFS filler: volumes made by mkntfs and filled through libntfs-3g,
 // checked with The Sleuth Kit and a reading of the raw MFT records.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -40,16 +41,9 @@ struct Filled {
     }
 };
 
-Filled fill(const std::string& name, const std::string& content, uint64_t start = 2048) {
-    std::string indented;
-    std::istringstream in(content);
-    for (std::string l; std::getline(in, l);) indented += "  " + l + "\n";
-    Filled f;
-    f.start = start;
-    f.image = fixtures::buildDisk("disk 40M name=" + name + "\nprimary start=" + std::to_string(start) +
-                                  " fs=ntfs label=FILLED\n" + indented);
-    f.mft = fixtures::readMft(f.image, start);
-    std::istringstream listing(fixtures::runToolChecked({"fls", "-r", "-p", "-o", std::to_string(start), f.image}));
+// What fls -r -p lists of the volume at f.start of f.image.
+void listFilled(Filled& f) {
+    std::istringstream listing(fixtures::runToolChecked({"fls", "-r", "-p", "-o", std::to_string(f.start), f.image}));
     // "r/r 65-128-4:\tDOCS/REPORT.DOC:extra", "-/r * 71-128-2:\t...", "-/r * 16:\t..."
     for (std::string l; std::getline(listing, l);) {
         size_t tab = l.find(":\t");
@@ -61,6 +55,18 @@ Filled fill(const std::string& name, const std::string& content, uint64_t start 
         f.inodes[path] = address;
         if (l.size() > 2 && l[2] == 'd') f.folders.insert(path);
     }
+}
+
+Filled fill(const std::string& name, const std::string& content, uint64_t start = 2048) {
+    std::string indented;
+    std::istringstream in(content);
+    for (std::string l; std::getline(in, l);) indented += "  " + l + "\n";
+    Filled f;
+    f.start = start;
+    f.image = fixtures::buildDisk("disk 40M name=" + name + "\nprimary start=" + std::to_string(start) +
+                                  " fs=ntfs label=FILLED\n" + indented);
+    f.mft = fixtures::readMft(f.image, start);
+    listFilled(f);
     return f;
 }
 
@@ -75,6 +81,21 @@ const fixtures::MftAttribute* attribute(const MftRecord& r, uint32_t type, const
     for (const auto& a : r.attributes)
         if (a.type == type && a.name == name) return &a;
     return nullptr;
+}
+
+// The reference istat gives as the first name's folder: record and
+// sequence number.
+std::pair<uint64_t, unsigned> istatParent(const std::string& image, uint64_t start, uint64_t record) {
+    std::string info = fixtures::runToolChecked({"istat", "-o", std::to_string(start), image, std::to_string(record)});
+    size_t parent = info.find("Parent MFT Entry: ");
+    if (parent == std::string::npos) throw std::runtime_error("istat gives no parent:\n" + info);
+    std::istringstream words(info.substr(parent + 18));
+    uint64_t parentRecord = 0;
+    std::string label;
+    unsigned parentSequence = 0;
+    words >> parentRecord >> label >> parentSequence;
+    if (label != "Sequence:") throw std::runtime_error("istat's parent is not followed by its sequence number:\n" + info);
+    return {parentRecord, parentSequence};
 }
 
 std::string expected(const std::string& line) {
@@ -454,17 +475,8 @@ TEST(FixtureNtfsFill, ReuseGivesADeletedEntrysRecordToAFolderOrAFile) {
         EXPECT_EQ(after.records.count(child), 0u);
         EXPECT_EQ(after.records.at("/$OrphanFiles/" + std::string(c.orphan)), before.records.at(child));
         // Its parent reference: the new entry's record, an older sequence number.
-        std::string info = fixtures::runToolChecked(
-            {"istat", "-o", std::to_string(after.start), after.image, std::to_string(before.records.at(child))});
-        size_t parent = info.find("Parent MFT Entry: ");
-        ASSERT_NE(parent, std::string::npos) << info;
-        std::istringstream words(info.substr(parent + 18));
-        uint64_t parentRecord = 0;
-        std::string label;
-        unsigned parentSequence = 0;
-        words >> parentRecord >> label >> parentSequence;
+        auto [parentRecord, parentSequence] = istatParent(after.image, after.start, before.records.at(child));
         EXPECT_EQ(parentRecord, record);
-        EXPECT_EQ(label, "Sequence:");
         EXPECT_LT(parentSequence, taken.sequence);
     }
 }
@@ -509,10 +521,221 @@ TEST(FixtureNtfsFill, RejectsMalformedDescriptions) {
         "file /A size=20K at=100 over=/B\n", "file /A size=1M sparse over=/B\n",
         "file /A size=20K compressed over=/B\n", "file /A size=0 over=/B\n",
         "dir /A over=/B\n",              "dir /A reuse=B\n",
+        "move /A\n",                     "move A record=100\n",
+        "move /A record=23\n",           "move /A record=4294967296\n",
+        "move /A record=x\n",            "move /A record=100 reuse=/B\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         EXPECT_THROW(fixtures::parseFillScript(text), std::invalid_argument);
+    }
+}
+
+uint64_t le(const std::string& s, size_t at, int n) {
+    uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | uint8_t(s[at + size_t(i)]);
+    return v;
+}
+
+// Whether $MFT's bitmap marks the record in use.
+bool mftBitmapMarks(const Filled& f, uint64_t record) {
+    std::string bitmap = fixtures::runToolChecked({"icat", "-o", std::to_string(f.start), f.image, "0-176"});
+    return record / 8 < bitmap.size() && (uint8_t(bitmap[record / 8]) >> (record % 8)) & 1;
+}
+
+// The folder references (record, sequence number) in the keys of the
+// entries of a folder's $INDEX_ROOT.
+std::vector<std::pair<uint64_t, uint16_t>> indexKeyFolders(const MftRecord& folder) {
+    std::vector<std::pair<uint64_t, uint16_t>> out;
+    const fixtures::MftAttribute* root = attribute(folder, 0x90, "$I30");
+    if (!root || root->value.size() < 32) return out;
+    const std::string& v = root->value;
+    // The index header follows the root's 16 bytes; each entry: the
+    // record it names (8), its length (2), the key's (2), flags (2: last
+    // entry 2), 2 more, then the key, a $FILE_NAME.
+    for (size_t at = 16 + le(v, 16, 4); at + 16 <= v.size();) {
+        size_t length = le(v, at + 8, 2), keyLength = le(v, at + 10, 2);
+        if (le(v, at + 12, 2) & 2 || length < 16 || keyLength < 8) break;
+        out.emplace_back(le(v, at + 16, 6), uint16_t(le(v, at + 22, 2)));
+        at += length;
+    }
+    return out;
+}
+
+// Entries given other MFT records, a file and folders, one of these with
+// a separate DOS name: what names them follows (the folder indexes, the
+// $FILE_NAMEs of a folder's entries, deleted ones too, and its index
+// keys), and their old records are left empty. The volume is read before
+// the moves too, for the records the entries had.
+const char* movedEntries = R"(names windows
+dir /FAR
+file /FAR/DEEP.TXT text="far away\r\n"
+file "/FAR/Long name.txt" size=5000
+file /FAR/GONE.TXT size=3000
+delete /FAR/GONE.TXT
+dir "/Far folder"
+file "/Far folder/IN.TXT" text=in
+link /HARD.TXT /FAR/DEEP.TXT
+)";
+
+TEST(FixtureNtfsFill, MoveGivesAnEntryAnotherRecordAndWhatNamesItFollows) {
+    Filled before = fill("fill-unmoved", movedEntries);
+    Filled after = fill("fill-moved", std::string(movedEntries) + R"(move /FAR record=200
+move /FAR/DEEP.TXT record=300
+move "/Far folder" record=250
+file /FAR/LATER.TXT text=later
+)");
+    const struct {
+        const char* path;
+        uint64_t record;
+    } moves[] = {{"/FAR", 200}, {"/FAR/DEEP.TXT", 300}, {"/Far folder", 250}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.path);
+        EXPECT_EQ(after.records.at(m.path), m.record);
+        MftRecord moved = after.record(m.path);
+        MftRecord old = before.record(m.path);
+        EXPECT_TRUE(moved.valid);
+        EXPECT_TRUE(moved.inUse);
+        EXPECT_EQ(moved.number, m.record);
+        EXPECT_EQ(moved.sequence, old.sequence);
+        EXPECT_EQ(names(moved), names(old));
+        EXPECT_EQ(moved.attributes.size(), old.attributes.size());
+        EXPECT_TRUE(mftBitmapMarks(after, m.record));
+        uint64_t oldRecord = before.records.at(m.path);
+        MftRecord left = fixtures::parseMftRecord(after.mft, oldRecord);
+        EXPECT_TRUE(left.valid);
+        EXPECT_FALSE(left.inUse);
+        EXPECT_TRUE(left.attributes.empty());
+        EXPECT_EQ(left.sequence, old.sequence + 1);
+        EXPECT_FALSE(mftBitmapMarks(after, oldRecord));
+        for (const auto& [path, record] : after.records) EXPECT_NE(record, oldRecord) << path;
+    }
+    EXPECT_EQ(after.folders.count("/Far folder"), 1u);
+    // Every name of the file leads to its new record: the hard link in
+    // the root too.
+    EXPECT_EQ(after.records.at("/HARD.TXT"), 300u);
+    EXPECT_EQ(after.data("/HARD.TXT"), "far away\r\n");
+    EXPECT_EQ(after.data("/FAR/DEEP.TXT"), "far away\r\n");
+    // The DOS names' index entries too, which TSK finds only with the
+    // folder the keys name.
+    const std::pair<const char*, const char*> dosNames[] = {{"/FARFOL~1/IN.TXT", "/Far folder/IN.TXT"},
+                                                            {"/FAR/LONGNA~1.TXT", "/FAR/Long name.txt"}};
+    for (const auto& [dos, path] : dosNames) {
+        fixtures::ToolResult found = fixtures::runTool({"ifind", "-o", "2048", "-n", dos, after.image});
+        EXPECT_EQ(found.out, std::to_string(after.records.at(path)) + "\n") << dos << ": " << found.err;
+    }
+
+    // The folders' entries name them at their new records, with their
+    // sequence numbers: live ones, the deleted one, one made after the move.
+    const struct {
+        const char* path;
+        const char* folder;
+    } held[] = {{"/FAR/DEEP.TXT", "/FAR"}, {"/FAR/Long name.txt", "/FAR"}, {"/FAR/GONE.TXT", "/FAR"},
+                {"/FAR/LATER.TXT", "/FAR"}, {"/Far folder/IN.TXT", "/Far folder"}};
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.path);
+        MftRecord folder = after.record(h.folder);
+        size_t inFolder = 0;
+        for (const auto& n : after.record(h.path).names) {
+            if (n.name == "HARD.TXT") continue;  // DEEP.TXT's name in the root
+            EXPECT_EQ(n.parent, after.records.at(h.folder)) << n.name;
+            EXPECT_EQ(n.parentSequence, folder.sequence) << n.name;
+            ++inFolder;
+        }
+        EXPECT_GE(inFolder, 1u);
+    }
+    EXPECT_EQ(after.records.at("/FAR/GONE.TXT"), before.records.at("/FAR/GONE.TXT"));
+    EXPECT_FALSE(after.record("/FAR/GONE.TXT").inUse);
+    EXPECT_EQ(after.data("/FAR/LATER.TXT"), "later");
+    for (const char* path : {"/FAR", "/Far folder"}) {
+        SCOPED_TRACE(path);
+        MftRecord folder = after.record(path);
+        std::vector<std::pair<uint64_t, uint16_t>> keys = indexKeyFolders(folder);
+        // FAR: DEEP.TXT, Long name.txt and its DOS name, LATER.TXT.
+        EXPECT_EQ(keys.size(), std::string(path) == "/FAR" ? 4u : 1u);
+        for (const auto& key : keys) EXPECT_EQ(key, std::make_pair(after.records.at(path), folder.sequence));
+    }
+}
+
+// An $MFT past 4 GiB (more than 4,194,304 records of 1 KiB) in an image
+// of tens of MiB: a folder and its file moved past that record, the
+// records between them holes of the image. fls walks the whole MFT for
+// orphans, every zero record of the gap with it.
+const char* farMoves = R"(disk 6G name=fill-far-mft
+primary start=2048 fs=ntfs
+  names windows
+  dir /FAR
+  file /FAR/DEEP.TXT text="far away\r\n"
+  file /NEAR.TXT text="near\r\n"
+  move /FAR record=4200000
+  move /FAR/DEEP.TXT record=4300000
+)";
+
+TEST(FixtureNtfsFill, MoveFarGrowsTheMftPast4GiBInASparseImage) {
+    Filled f;
+    f.image = fixtures::buildDisk(farMoves);
+    f.start = 2048;
+    struct stat st {};
+    ASSERT_EQ(stat(f.image.c_str(), &st), 0);
+    // Most of it $LogFile, which mkntfs writes whole.
+    EXPECT_LT(uint64_t(st.st_blocks) * 512, uint64_t(64) << 20);
+    listFilled(f);
+    EXPECT_EQ(f.records.at("/FAR"), 4200000u);
+    EXPECT_EQ(f.folders.count("/FAR"), 1u);
+    EXPECT_EQ(f.records.at("/FAR/DEEP.TXT"), 4300000u);
+    EXPECT_LT(f.records.at("/NEAR.TXT"), 100u);
+    EXPECT_EQ(f.data("/FAR/DEEP.TXT"), "far away\r\n");
+    EXPECT_EQ(f.data("/NEAR.TXT"), "near\r\n");
+    for (const auto& [path, record] : f.records) {
+        // Only the unused records of ntfs-3g's reserved range are orphans:
+        // nothing of the gap, nor the records the moved entries left.
+        if (path.rfind("/$OrphanFiles/", 0) != 0) continue;
+        EXPECT_GE(record, 16u) << path;
+        EXPECT_LT(record, 24u) << path;
+    }
+    std::string mft = fixtures::runToolChecked({"istat", "-o", "2048", f.image, "0"});
+    size_t data = mft.find("Type: $DATA (128-");
+    ASSERT_NE(data, std::string::npos) << mft;
+    size_t size = mft.find("size: ", data);
+    ASSERT_NE(size, std::string::npos) << mft;
+    // Past 4 GiB, as far as the last record moved.
+    EXPECT_GT(std::stoull(mft.substr(size + 6)), uint64_t(4) << 30);
+    EXPECT_GE(std::stoull(mft.substr(size + 6)), (4300000ull + 1) * 1024);
+    // The file names its folder with the folder's sequence number.
+    std::string folder = fixtures::runToolChecked({"istat", "-o", "2048", f.image, "4200000"});
+    size_t sequence = folder.find("Sequence: ");
+    ASSERT_NE(sequence, std::string::npos) << folder;
+    unsigned folderSequence = unsigned(std::stoul(folder.substr(sequence + 10)));
+    EXPECT_EQ(istatParent(f.image, f.start, 4300000), std::make_pair(uint64_t(4200000), folderSequence));
+    EXPECT_TRUE(mftBitmapMarks(f, 4200000));
+    EXPECT_TRUE(mftBitmapMarks(f, 4300000));
+    EXPECT_FALSE(mftBitmapMarks(f, 4300001));
+}
+
+TEST(FixtureNtfsFill, MoveRefusesRecordsInUseAndEntriesWithExtensionRecords) {
+    struct Case {
+        const char* content;
+        int line;
+        const char* why;
+    } cases[] = {
+        {"file /A text=a\nmove /A record=24\n", 2, "record 24 is in use"},  // $Quota
+        // B's record, kept for the deleted file.
+        {"file /A text=a\nfile /B text=b\ndelete /B\nmove /A record=65\n", 4, "record 65 is in use"},
+        {"file /A fragments=300\nmove /A record=1000\n", 2, "extension records"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        std::string indented;
+        std::istringstream in(c.content);
+        for (std::string l; std::getline(in, l);) indented += "  " + l + "\n";
+        try {
+            fixtures::buildDisk("disk 8M name=fill-refused\nprimary start=2048 fs=ntfs\n" + indented);
+            ADD_FAILURE() << "built";
+        } catch (const std::runtime_error& e) {
+            std::string message = e.what();
+            EXPECT_NE(message.find("line " + std::to_string(c.line) + ": move /A: "), std::string::npos) << message;
+            EXPECT_NE(message.find(c.why), std::string::npos) << message;
+        }
     }
 }
 

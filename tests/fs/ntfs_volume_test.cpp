@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/disk_builder.h"
 #include "fs/attribute.h"
 #include "fs/ntfs_volume.h"
 #include "fs/run_list.h"
@@ -428,4 +429,43 @@ TEST_F(MkntfsVolume, HugeRecordCountEndsEveryPass) {
         return 1;
     });
     EXPECT_EQ(hits, 1);
+}
+
+// An MFT of 4 GiB and more: records past number 4,194,304 are listed,
+// walked and found by the search as The Sleuth Kit lists them. The image
+// is sparse; almost all of its MFT is records never used.
+TEST(LargeMft, RecordsPastFourGigabytesOfMftAreListedAndFound) {
+    if (!toolExists("fls")) GTEST_SKIP() << "The Sleuth Kit is not installed";
+    std::string image = fixtures::buildDisk(R"(disk 6G name=far-mft
+primary start=2048 fs=ntfs
+  names windows
+  dir /FAR
+  file /FAR/DEEP.TXT text="far away\r\n"
+  file /NEAR.TXT text="near\r\n"
+  move /FAR record=4200000
+  move /FAR/DEEP.TXT record=4300000
+)");
+    FileSource source(image, 2048 * 512);
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    EXPECT_GT(volume.recordCount, 4300000u);
+    for (unsigned folder : {5u, 4200000u}) {
+        std::set<unsigned> expected, got;
+        for (const FlsEntry& e : flsFolder(image, folder, 2048))
+            if (e.record >= 12 && !e.deleted) expected.insert(e.record);
+        volume.listFolder(folder, 0);
+        for (uint16_t i = 0; i < volume.itemCount; ++i)
+            if (volume.items[i].shortName[0] != '.') got.insert(volume.items[i].record);
+        EXPECT_EQ(got, expected) << folder;
+        EXPECT_FALSE(expected.empty());
+    }
+    static std::vector<std::string> found;
+    found.clear();
+    volume.scanVolume([](uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String name,
+                         String path) -> uint16_t {
+        found.push_back(std::string(path.text()) + name.text());
+        return 1;
+    });
+    EXPECT_NE(std::find(found.begin(), found.end(), "FAR\\DEEP.TXT"), found.end());
+    EXPECT_NE(std::find(found.begin(), found.end(), "NEAR.TXT"), found.end());
 }
