@@ -36,6 +36,52 @@ void orphanRow(DirItem& row) {
 // loop on a damaged volume.
 constexpr uint16_t maxLevels = 255;
 
+// The folders one walk has entered: a folder with names in several folders
+// (a damaged volume) is entered once, from the first the walk meets it in,
+// and every other is only told of it. Open addressing on the record
+// number; 0 marks a free slot (no folder below the root is record 0).
+class EnteredFolders {
+public:
+    EnteredFolders() = default;
+    EnteredFolders(const EnteredFolders&) = delete;
+    EnteredFolders& operator=(const EnteredFolders&) = delete;
+    ~EnteredFolders() {
+        if (slots) deleteArray(slots);
+    }
+
+    // True the first time `record` is given.
+    bool enter(uint32_t record) {
+        if (count * 2 >= capacity) grow();
+        uint32_t at = place(record);
+        if (slots[at] == record) return false;
+        slots[at] = record;
+        ++count;
+        return true;
+    }
+
+private:
+    uint32_t place(uint32_t record) const {
+        uint32_t at = (record * 2654435761u) & (capacity - 1);
+        while (slots[at] && slots[at] != record) at = (at + 1) & (capacity - 1);
+        return at;
+    }
+    void grow() {
+        uint32_t* old = slots;
+        uint32_t oldCapacity = capacity;
+        capacity = capacity ? capacity * 2 : 64;
+        slots = newArray<uint32_t>(capacity);
+        checkAlloc(slots);
+        for (uint32_t k = 0; k < capacity; ++k) slots[k] = 0;
+        for (uint32_t k = 0; k < oldCapacity; ++k)
+            if (old[k]) slots[place(old[k])] = old[k];
+        if (old) deleteArray(old);
+    }
+
+    uint32_t* slots = nullptr;
+    uint32_t capacity = 0;
+    uint32_t count = 0;
+};
+
 // A level of the walk: the folder and what of it is still to visit,
 // records from `next` below `end`, or the folder's entries in the index
 // when the volume keeps one.
@@ -95,12 +141,30 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
             broken = true;
             break;
         }
+        // A folder with names in several folders goes up through the first
+        // that does not lead back into the chain: a damaged volume may give
+        // a folder a last name in its own child.
+        auto onChain = [&](uint32_t p) {
+            bool found = p == c;
+            for (uint16_t m = 0; m < count && !found; ++m) found = chain[m].record == p;
+            return found;
+        };
+        uint32_t up = currentParent;
+        if (onChain(up)) {
+            up = FolderPathMemo::none;
+            for (uint16_t n = 0; n < recordNameCount && up == FolderPathMemo::none; ++n)
+                if (!onChain(recordNames[n].parent)) up = recordNames[n].parent;
+        }
+        if (up == FolderPathMemo::none || (up != currentParent && volume.selectNames(up) != Outcome::ok)) {
+            broken = true;
+            break;
+        }
         ++count;
         step.record = c;
         String name = shortNameText(currentItem.shortName);
         step.nameLength = name.length() < FolderPathMemo::nameRoom ? name.length() : FolderPathMemo::nameRoom;
         copyBytes(step.name, name.text(), step.nameLength);
-        c = currentParent;
+        c = up;
         if ((currentItem.flags & itemDeleted) && volume.isOrphan(step.record, c)) c = orphanFolderRecord;
     }
     if (tooLong) {
@@ -308,15 +372,17 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
     const bool indexed = folderIndexed;
     Level* stack = newArray<Level>(maxLevels);
     checkAlloc(stack);
+    EnteredFolders entered;
+    entered.enter(folder);
     uint16_t depth = 0;
-    auto enterFolder = [&](uint32_t entered) {
+    auto enterFolder = [&](uint32_t folderRecord) {
         Level& level = stack[depth++];
-        level.folder = entered;
-        if (entered == orphanFolderRecord) {
+        level.folder = folderRecord;
+        if (folderRecord == orphanFolderRecord) {
             level.next = 0;
             level.end = orphanCount;
         } else if (indexed) {
-            entriesOf(entered, level.next, level.end);
+            entriesOf(folderRecord, level.next, level.end);
         } else {
             level.next = firstUserRecord;
             level.end = recordCount;
@@ -338,10 +404,6 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
                                : position;
         uint32_t parent = orphans ? orphanNames[position].parent : top.folder;
         loadRecord(j, 0);
-        // A folder has one parent, the one its last name gives; one with
-        // names in several folders (a damaged volume) is entered only from
-        // that one, else every path to it would be walked.
-        bool enter = currentParent == parent;
         if (!recordHasParent(parent) || selectNames(parent) != Outcome::ok) continue;
         if (!orphans && !listedIn(j, parent)) continue;
         DirItem entry = currentItem;
@@ -351,11 +413,10 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
                      shortNameText(entry.shortName))) {
             break;
         }
-        // A folder already being walked further up is a loop on a damaged
-        // volume; it is reported but not entered again.
-        bool onStack = false;
-        for (uint16_t k = 0; k < depth; ++k) onStack = onStack || stack[k].folder == entry.record;
-        if (isFolder && enter && depth < maxLevels && !onStack) {
+        // A folder met again (a loop, or names in several folders on a
+        // damaged volume) is reported but not entered again: every path to
+        // it would be walked otherwise.
+        if (isFolder && depth < maxLevels && entered.enter(entry.record)) {
             enterFolder(entry.record);
         } else if (isFolder && !visitor(1, 0, 0, 0, 0, String())) {
             // A folder that is not entered ends at once: a visitor that

@@ -97,6 +97,9 @@ public:
 
     // 1 when the record is usable, 0 when it is damaged or unnamed.
     uint16_t readRecord(uint32_t record, uint16_t loadData);
+    // Builds currentItem from the names the last record read has in
+    // `folder`; ok when it has both a long and a short name there.
+    ntfs::Outcome selectNames(uint32_t folder);
     // readRecord's answer as the step that decided it: ok, or the check
     // that turned the record away.
     ntfs::Outcome examineRecord(uint32_t record, uint16_t loadData);
@@ -188,9 +191,6 @@ private:
     // One pass over the MFT before the first enumeration, reported through
     // `report` when given; 0 when it was stopped there.
     uint16_t gatherTakenNames(ProgressCallback report);
-    // Builds currentItem from the names the last record read has in
-    // `folder`; ok when it has both a long and a short name there.
-    ntfs::Outcome selectNames(uint32_t folder);
     uint16_t recordHasParent(uint32_t folder) const;
     // The gathering of one record's taken DOS names and plain 8.3 names,
     // their settling at the end of the pass, and the answer for one entry:

@@ -499,8 +499,11 @@ TEST_F(DamagedDisk, FolderWhoseParentChainLoops) {
     EXPECT_EQ(browserPath(deep), "C:...\\" + names.inInner + "\\INNER\\" + names.inInner + "\\INNER\\");
     EXPECT_EQ(browserPath(run(image, round + "{Home}{Enter}")), "C:\\");
 
-    Screen untraced = run(image, onC + "{Ctrl+F}X.TXT{Enter}");
-    EXPECT_FALSE(shows(untraced, "Search Results")) << untraced.all();
+    // The search goes up from the folder through its name in the root, the
+    // one that does not lead back into itself.
+    Screen traced = run(image, onC + "{Ctrl+F}X.TXT{Enter}");
+    EXPECT_TRUE(shows(traced, "Search Results")) << traced.all();
+    EXPECT_TRUE(shows(traced, names.inRoot + "\\INNER\\")) << traced.all();
     Screen after = run(image, onC + "{Ctrl+F}BIG.BIN{Enter}");
     EXPECT_TRUE(shows(after, "Search Results")) << after.all();
     EXPECT_EQ(browserPath(run(image, onC + "{Ctrl+F}BIG.BIN{Enter}{Enter}")), "C:\\");
@@ -508,7 +511,8 @@ TEST_F(DamagedDisk, FolderWhoseParentChainLoops) {
 
 // The copy of the looping folder walks into INNER and meets the folder
 // itself there: it is made, not entered, and the entries after it stay in
-// INNER.
+// INNER. A copy of the whole drive enters the folder from the root, the
+// first place the walk meets it, and copies what it holds.
 TEST_F(DamagedDisk, CopyOfAFolderWhoseParentChainLoops) {
     std::string image = copyOfSound("loop");
     const LoopNames names =
@@ -519,6 +523,9 @@ TEST_F(DamagedDisk, CopyOfAFolderWhoseParentChainLoops) {
     EXPECT_TRUE(stdfs::is_directory(host(inner + names.inInner)));
     EXPECT_FALSE(stdfs::exists(host(inner + names.inInner + "/X.TXT"))) << "an entry after the folder went into it";
     expectCopied(host(inner + "X.TXT"), image, "/Loop Folder/INNER/X.TXT");
+    emptyDrive();
+    run(image, onC + "{Ctrl+C}{Enter}");
+    expectCopied(host("DRIVE_C/" + inner + "X.TXT"), image, "/Loop Folder/INNER/X.TXT");
 }
 
 // Data sectors that cannot be read: the viewer reports each and shows
