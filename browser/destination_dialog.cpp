@@ -44,7 +44,8 @@ constexpr uint8_t cancelColumn = 61;
 constexpr uint8_t buttonCells = 8;
 constexpr uint8_t resultColumn = 11;
 constexpr uint8_t resultCells = 38;
-constexpr uint8_t mostFolders = 255;
+// A FAT folder holds at most 65,536 entries, "." and ".." among them.
+constexpr uint16_t mostFolders = 0xFFFF;
 constexpr uint8_t lastDriveBit = 25;  // Z:
 
 // Window rows 2 to 17, from column 2. Code page 437: single-line box
@@ -78,10 +79,44 @@ const Shadow shadows[] = {
     {16, 69, 1}, {17, 62, 8},   // Cancel
 };
 
-// The sub-folders of the path shown, as DOS lists them.
-struct FolderList {
-    String names[mostFolders];
-    uint8_t count = 0;
+// The sub-folders of the path shown, as DOS lists them: every one of them,
+// however many the folder holds.
+class FolderList {
+public:
+    FolderList() = default;
+    FolderList(const FolderList&) = delete;
+    FolderList& operator=(const FolderList&) = delete;
+    ~FolderList() { clear(); }
+
+    uint16_t count() const { return count_; }
+    const String& name(uint16_t index) const { return *names_[index]; }
+    void clear() {
+        for (uint16_t k = 0; k < count_; ++k) deleteObject(names_[k]);
+        if (names_) deleteArray(names_);
+        names_ = nullptr;
+        count_ = capacity_ = 0;
+    }
+    void add(const String& name) {
+        if (count_ == mostFolders) return;
+        if (count_ == capacity_) {
+            uint32_t larger = capacity_ ? uint32_t(capacity_) * 2 : 64;
+            if (larger > mostFolders) larger = mostFolders;
+            String** grown = newArray<String*>(larger);
+            checkAlloc(grown);
+            for (uint16_t k = 0; k < count_; ++k) grown[k] = names_[k];
+            if (names_) deleteArray(names_);
+            names_ = grown;
+            capacity_ = uint16_t(larger);
+        }
+        names_[count_] = newObject<String>(name);
+        checkAlloc(names_[count_]);
+        ++count_;
+    }
+
+private:
+    String** names_ = nullptr;
+    uint16_t count_ = 0;
+    uint16_t capacity_ = 0;
 };
 
 void drawFixedParts(Window& window, bool fileMode) {
@@ -100,25 +135,23 @@ String joined(const String& path, const String& name) {
     return text;
 }
 
-// Every sub-folder of `path`, up to the first 255 DOS gives.
+// Every sub-folder of `path`, in the order DOS gives them.
 void readFolders(FolderList& folders, const String& path) {
-    for (String& name : folders.names) name = "";
-    folders.count = 0;
+    folders.clear();
     if (!findFirst(path)) return;
     for (;;) {
         uint8_t attribute = 0;
         String name = findNext(attribute);
         if (name.length() == 0) break;
-        // A full list still reads on to the end of the listing, which
-        // leaves the find record clear for the next search.
-        if ((attribute & 0x10) && folders.count < mostFolders) folders.names[folders.count++] = name;
+        if (attribute & 0x10) folders.add(name);
     }
 }
 
 // Keeps the cursor's row among the `rows` shown.
-void scroll(uint8_t cursor, uint8_t& top, uint8_t rows) {
+template <class Index>
+void scroll(Index cursor, Index& top, uint8_t rows) {
     if (cursor < top) top = cursor;
-    if (top + (rows - 1) < cursor) top = uint8_t(cursor - (rows - 1));
+    if (top + (rows - 1) < cursor) top = Index(cursor - (rows - 1));
 }
 
 }  // namespace
@@ -143,8 +176,8 @@ String chooseDestination(const String& name, uint16_t mode) {
     uint16_t current = uint16_t(drives.find(char('A' + currentDosDrive())));
     if (current > 0) driveCursor = uint8_t(current - 1);
     uint8_t driveTop = 0;
-    uint8_t folderCursor = 0;
-    uint8_t folderTop = 0;
+    uint16_t folderCursor = 0;
+    uint16_t folderTop = 0;
     String fileName(name);
     // The field holds 12 characters; a longer proposal would be confirmed
     // with characters the user never saw.
@@ -187,7 +220,7 @@ String chooseDestination(const String& name, uint16_t mode) {
         for (uint8_t row = 0; row < folderRows; ++row) {
             uint16_t index = uint16_t(folderTop + row);
             String text;
-            if (index < folders->count) text = folders->names[index];
+            if (index < folders->count()) text = folders->name(index);
             text.resize(nameCells);
             window.putText(text, uint8_t(firstListRow + row), folderColumn, fieldColour);
         }
@@ -217,7 +250,7 @@ String chooseDestination(const String& name, uint16_t mode) {
             window.paint(buttonRow, okColumn, buttonCells, focusColour);
             break;
         case focusFolders:
-            if (folders->count > 0) {
+            if (folders->count() > 0) {
                 window.paint(uint8_t(firstListRow + folderCursor - folderTop), folderColumn, nameCells,
                              cursorColour);
             }
@@ -262,7 +295,7 @@ String chooseDestination(const String& name, uint16_t mode) {
             if (focus == focusDrives && driveCursor + 1 < driveCount) {
                 ++driveCursor;
                 driveChanged = true;
-            } else if (focus == focusFolders && folderCursor + 1 < folders->count) {
+            } else if (focus == focusFolders && folderCursor + 1 < folders->count()) {
                 ++folderCursor;
             }
             break;
@@ -280,8 +313,8 @@ String chooseDestination(const String& name, uint16_t mode) {
             if (focus == focusDrives && driveCount > 0 && driveCursor != driveCount - 1) {
                 driveCursor = uint8_t(driveCount - 1);
                 driveChanged = true;
-            } else if (focus == focusFolders && folders->count > 0) {
-                folderCursor = uint8_t(folders->count - 1);
+            } else if (focus == focusFolders && folders->count() > 0) {
+                folderCursor = uint16_t(folders->count() - 1);
             } else if (focus == focusFileName) {
                 position = uint8_t(fileName.length());
             }
@@ -310,8 +343,8 @@ String chooseDestination(const String& name, uint16_t mode) {
             if (focus == focusCancel) {
                 open = false;
             } else if (focus == focusFolders) {
-                if (folders->count == 0) break;
-                const String& chosen = folders->names[folderCursor];
+                if (folders->count() == 0) break;
+                const String& chosen = folders->name(folderCursor);
                 String before(path);
                 if (chosen.equals(".")) {
                     if (path.length() > 2) path.resize(2);

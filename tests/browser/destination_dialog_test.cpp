@@ -343,7 +343,8 @@ TEST_F(DestinationDialog, FolderListScrollsPastItsEighthRow) {
     EXPECT_EQ(last, (std::vector<std::string>{"F01", "F02", "F03", "F04", "F05", "F06", "F07", "F08"}));
 }
 
-TEST_F(DestinationDialog, HoldsTheFirst255Folders) {
+// A folder with more sub-folders than a byte counts: every one is offered.
+TEST_F(DestinationDialog, HoldsEveryFolder) {
     fs::remove(host("SUB"));
     for (int i = 1; i <= 300; ++i) {
         char name[8];
@@ -352,10 +353,10 @@ TEST_F(DestinationDialog, HoldsTheFirst255Folders) {
     }
     Outcome out = run("{Tab}{End}{Down}{Enter}{Shift+Tab}{Enter}", "OUT", destinationFolder);
     const Page& atEnd = out.pages.at(2);
-    EXPECT_EQ(markedFolder(atEnd), "D255");
-    EXPECT_EQ(foldersShown(atEnd).front(), "D248");
-    EXPECT_EQ(markedFolder(out.pages.at(3)), "D255");
-    EXPECT_EQ(out.result, "C:\\D255\\OUT");
+    EXPECT_EQ(markedFolder(atEnd), "D300");
+    EXPECT_EQ(foldersShown(atEnd).front(), "D293");
+    EXPECT_EQ(markedFolder(out.pages.at(3)), "D300");
+    EXPECT_EQ(out.result, "C:\\D300\\OUT");
 }
 
 // SUB holds INNER and a folder whose name has a byte above 7Fh; D: is
