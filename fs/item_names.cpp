@@ -58,3 +58,59 @@ Outcome NtfsVolume::selectNames(uint32_t folder) {
     }
     return item.longName[0] && item.shortName[0] ? Outcome::ok : Outcome::unnamed;
 }
+
+uint16_t NtfsVolume::linkCount(uint32_t folder) const {
+    uint16_t links = 0;
+    bool dosOnly = false;
+    for (uint16_t k = 0; k < recordNameCount; ++k) {
+        const RecordName& name = recordNames[k];
+        if (name.parent != folder) continue;
+        if (name.nameSpace == nameSpaceDos) dosOnly = true;
+        else ++links;
+    }
+    return links ? links : dosOnly ? 1 : 0;
+}
+
+Outcome NtfsVolume::selectLink(uint32_t folder, uint16_t link) {
+    const uint16_t links = linkCount(folder);
+    // A record with one name in the folder (a long name with its DOS name
+    // counts as one) is the row it always was.
+    if (links <= 1) return link == 0 ? selectNames(folder) : Outcome::unnamed;
+    DirItem& item = currentItem;
+    fillBytes(item.shortName, 0, 11);
+    fillBytes(item.longName, 0, 36);
+    item.flags &= itemDeleted | itemCompressed;
+    if (recordDirectory) item.flags |= itemFolder;
+    // The link-th name that is not a DOS name; a DOS name goes with the last
+    // Win32 name, whose pair Windows made it as.
+    int16_t chosen = -1, lastWin32 = -1, dos = -1;
+    for (uint16_t k = 0, seen = 0; k < recordNameCount; ++k) {
+        const RecordName& name = recordNames[k];
+        if (name.parent != folder) continue;
+        if (name.nameSpace == nameSpaceDos) {
+            dos = int16_t(k);
+            continue;
+        }
+        if (name.nameSpace == nameSpaceWin32) lastWin32 = int16_t(k);
+        if (seen++ == link) chosen = int16_t(k);
+    }
+    if (chosen < 0) return Outcome::unnamed;
+    RecordName& name = recordNames[chosen];
+    convertRecordName(name);
+    item.flags |= name.fileFlags & shownFileFlags;
+    item.dosTime = name.dosTime;
+    item.dosDate = name.dosDate;
+    copyBytes(item.longName, name.text, 36);
+    if (name.nameSpace == nameSpaceWin32AndDos) {
+        copyBytes(item.shortName, name.shortName, 11);
+    } else if (dos >= 0 && chosen == lastWin32) {
+        convertRecordName(recordNames[dos]);
+        copyBytes(item.shortName, recordNames[dos].shortName, 11);
+    } else {
+        const uint8_t* plain =
+            chosen == nameForMadeUpShortName(folder) && standsAsItIs(name) ? plainNameOf(item.record, folder) : nullptr;
+        if (plain) copyBytes(item.shortName, plain, 11);
+        else makeShortName(name, item.record, recordCount, folder, takenNames, takenCount, item.shortName, link, links);
+    }
+    return item.longName[0] && item.shortName[0] ? Outcome::ok : Outcome::unnamed;
+}

@@ -12,17 +12,15 @@ uint32_t currentParent = 0;
 
 namespace ntfs {
 
-namespace {
-
 // The last two bytes of every stride of the record were replaced on disk
 // by the update sequence number, and the real two bytes wait in the array;
 // a stride whose tail differs was torn in writing and the record cannot be
 // trusted.
-Outcome applyFixups(std::span<uint8_t> record) {
+Outcome applyFixups(std::span<uint8_t> record, uint16_t maxCount) {
     const ByteView view(record);
     uint16_t arrayOffset = view.le16(recordHeader::fixupArray);
     uint16_t count = view.le16(recordHeader::fixupCount);
-    if (count > maxFixupStrides) return Outcome::fixupCountTooLarge;
+    if (count > maxCount) return Outcome::fixupCountTooLarge;
     // A count of 0 or 1 has no stride to repair.
     if (count <= 1) return Outcome::ok;
     if (!view.has(arrayOffset, 2u * count)) return Outcome::fixupArrayOutside;
@@ -38,10 +36,8 @@ Outcome applyFixups(std::span<uint8_t> record) {
     return Outcome::ok;
 }
 
-}  // namespace
-
 Outcome checkRecord(std::span<uint8_t> bytes) {
-    Outcome fixups = applyFixups(bytes);
+    Outcome fixups = applyFixups(bytes, maxFixupStrides);
     if (fixups != Outcome::ok) return fixups;
     return compareBytes(bytes.data() + recordHeader::signature, "FILE", 4) == 0 ? Outcome::ok
                                                                                  : Outcome::badSignature;

@@ -36,6 +36,11 @@ constexpr uint16_t recordIsDirectory = 0x0002;
 constexpr uint32_t fixupStride = 512;
 constexpr uint16_t maxFixupStrides = 8;
 
+// Applies the update-sequence fix-ups in `bytes` in place: the header
+// fields at recordHeader::fixupArray and fixupCount, which MFT records and
+// index blocks share, with at most `maxCount` words in the array.
+Outcome applyFixups(std::span<uint8_t> bytes, uint16_t maxCount);
+
 // Applies the fix-ups of the record in `bytes` in place and checks its
 // signature.
 Outcome checkRecord(std::span<uint8_t> bytes);

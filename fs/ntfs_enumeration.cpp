@@ -89,6 +89,9 @@ struct Level {
     uint32_t folder;
     uint32_t next;
     uint32_t end;
+    // The name of the entry at `next` to visit next: a record with hard
+    // links here is visited under each of them.
+    uint16_t link;
 };
 
 
@@ -227,19 +230,34 @@ uint8_t NtfsVolume::percentOf(uint32_t record) const {
     return uint8_t(percent > 99 ? 99 : percent);
 }
 
+uint16_t NtfsVolume::pageRows(uint32_t folder, uint32_t skip, uint32_t& skipped, bool& more) {
+    more = false;
+    if (!recordHasParent(folder)) return 0;
+    const uint16_t links = linkCount(folder);
+    uint16_t rows = 0;
+    for (uint16_t link = 0; link < links; ++link) {
+        if (selectLink(folder, link) != Outcome::ok) continue;
+        ++rows;
+        if (skipped < skip) {
+            ++skipped;
+        } else if (itemCount == itemsPerPage) {
+            more = true;
+            return rows;
+        } else {
+            items[itemCount++] = currentItem;
+        }
+    }
+    return rows;
+}
+
 uint8_t NtfsVolume::listPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
     uint32_t skip = page ? uint32_t(page) * itemsPerPage - dotRows : 0;
     uint32_t skipped = 0;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
         loadRecord(j, 0);
-        if (recordHasParent(folder) && selectNames(folder) == Outcome::ok && listedIn(j, folder)) {
-            if (skipped < skip) {
-                ++skipped;
-            } else {
-                if (itemCount == itemsPerPage) return listingMore;
-                items[itemCount++] = currentItem;
-            }
-        }
+        bool more = false;
+        if (listedIn(j, folder)) pageRows(folder, skip, skipped, more);
+        if (more) return listingMore;
         if (progress && !progress(percentOf(j))) {
             listingStopped = true;
             return listingDone;
@@ -301,13 +319,9 @@ uint8_t NtfsVolume::listOrphanPage(uint16_t page) {
     for (uint32_t k = 0; k < orphanCount; ++k) {
         const OrphanName& orphan = orphanNames[k];
         loadRecord(orphan.record, 0);
-        if (selectNames(orphan.parent) != Outcome::ok) continue;
-        if (skipped < skip) {
-            ++skipped;
-            continue;
-        }
-        if (itemCount == itemsPerPage) return listingMore;
-        items[itemCount++] = currentItem;
+        bool more = false;
+        pageRows(orphan.parent, skip, skipped, more);
+        if (more) return listingMore;
     }
     return listingDone;
 }
@@ -325,21 +339,19 @@ uint8_t NtfsVolume::listIndexedPage(uint32_t folder, uint16_t page, uint16_t dot
             FolderEntry& entry = folderEntries[next++];
             bool known = (entry.record & folderEntryChecked) != 0;
             bool shown = (entry.record & folderEntryShown) != 0;
-            bool onPage = skipped >= skip;
-            // Rows skipped over need not be made again once they are known.
-            if (!known || (shown && onPage)) {
-                if (shown && itemCount == itemsPerPage) return listingMore;
+            bool linked = (entry.record & folderEntryLinked) != 0;
+            // Rows skipped over need not be made again once they are known:
+            // one for a record, several for one with hard links here.
+            if (known && !shown) {
+            } else if (known && !linked && skipped < skip) {
+                ++skipped;
+            } else {
+                if (known && itemCount == itemsPerPage && skipped >= skip) return listingMore;
                 loadRecord(j, 0);
-                shown = recordHasParent(folder) && selectNames(folder) == Outcome::ok && listedIn(j, folder);
-                entry.record = j | folderEntryChecked | (shown ? folderEntryShown : 0);
-            }
-            if (shown) {
-                if (!onPage) {
-                    ++skipped;
-                } else {
-                    if (itemCount == itemsPerPage) return listingMore;
-                    items[itemCount++] = currentItem;
-                }
+                bool more = false;
+                uint16_t rows = listedIn(j, folder) ? pageRows(folder, skip, skipped, more) : 0;
+                entry.record = j | folderEntryChecked | (rows ? folderEntryShown : 0) | (rows > 1 ? folderEntryLinked : 0);
+                if (more) return listingMore;
             }
         }
         if (progress && !progress(percentOf(j))) {
@@ -378,6 +390,7 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
     auto enterFolder = [&](uint32_t folderRecord) {
         Level& level = stack[depth++];
         level.folder = folderRecord;
+        level.link = 0;
         if (folderRecord == orphanFolderRecord) {
             level.next = 0;
             level.end = orphanCount;
@@ -396,7 +409,7 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
             --depth;
             continue;
         }
-        uint32_t position = top.next++;
+        uint32_t position = top.next;
         // The orphan folder's entries lie in the folders their names give.
         const bool orphans = top.folder == orphanFolderRecord;
         uint32_t j = orphans    ? orphanNames[position].record
@@ -404,8 +417,14 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
                                : position;
         uint32_t parent = orphans ? orphanNames[position].parent : top.folder;
         loadRecord(j, 0);
-        if (!recordHasParent(parent) || selectNames(parent) != Outcome::ok) continue;
-        if (!orphans && !listedIn(j, parent)) continue;
+        // Each name the record has here is an entry of its own (hard links).
+        const uint16_t links = recordHasParent(parent) && (orphans || listedIn(j, parent)) ? linkCount(parent) : 0;
+        const uint16_t link = top.link++;
+        if (top.link >= links) {
+            ++top.next;
+            top.link = 0;
+        }
+        if (link >= links || selectLink(parent, link) != Outcome::ok) continue;
         DirItem entry = currentItem;
         walkEntry = entry;
         uint16_t isFolder = entry.flags & itemFolder;
@@ -451,24 +470,30 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
             for (uint16_t m = 0; m < parentCount && !seen; ++m) seen = parents[m] == recordNames[k].parent;
             if (!seen) parents[parentCount++] = recordNames[k].parent;
         }
-        uint16_t percent = percentOf(j);
-        for (uint16_t m = 0; m < parentCount; ++m) {
-            if (m > 0) loadRecord(j, 0);
-            if (selectNames(parents[m]) != Outcome::ok) continue;
+        const uint16_t percent = percentOf(j);
+        // The row just made, under the path of its folder; false to stop.
+        auto report = [&](uint32_t parent) -> bool {
             DirItem entry = currentItem;
-            uint32_t parent = parents[m];
             if ((entry.flags & itemDeleted) && isOrphan(j, parent)) parent = orphanFolderRecord;
             if (!pathKnown || pathFolder != parent) {
                 pathTraced = folderPath(*this, memo, parent, path) != 0;
                 pathFolder = parent;
                 pathKnown = true;
             }
-            if (!pathTraced) continue;
+            if (!pathTraced) return true;
             if (parent == rootRecord) parent = 0;
             // Made straight into the visitor's argument: no copy of it.
-            if (!visitor(percent, entry.flags & itemFolder, parent, entry.flags & itemDeleted, entry.size,
-                         entry.dosTime, entry.dosDate, trimmedLongName(entry.longName), path)) {
-                return;
+            return visitor(percent, entry.flags & itemFolder, parent, entry.flags & itemDeleted, entry.size,
+                           entry.dosTime, entry.dosDate, trimmedLongName(entry.longName), path) != 0;
+        };
+        // A record with hard links in one folder is found under each name.
+        for (uint16_t m = 0; m < parentCount; ++m) {
+            if (m > 0) loadRecord(j, 0);
+            const uint16_t links = linkCount(parents[m]);
+            for (uint16_t link = 0; link < links; ++link) {
+                // Tracing a path reads other records.
+                if (link > 0) loadRecord(j, 0);
+                if (selectLink(parents[m], link) == Outcome::ok && !report(parents[m])) return;
             }
         }
     }

@@ -50,6 +50,19 @@ enum class Outcome : uint8_t {
     // A $FILE_NAME value.
     fileNameCut,  // shorter than its fixed fields, or its name runs past the value
 
+    // A folder's index of names ($I30).
+    noFolderIndex,            // the record has no $INDEX_ROOT named $I30
+    indexRootUnusable,        // not resident, shorter than its headers, or an index of something else
+    indexAllocationUnusable,  // resident, or pieces that do not follow one another
+    listedPieceMissing,       // the extension record the attribute list names holds no such piece of it (now)
+    indexBlockSizeUnusable,   // not a power of two from 512 bytes to the most a block is allowed
+    indexBitmapShort,         // fewer bits than the allocation has blocks, or no $BITMAP at all
+    indexBlockUnmapped,       // a block in use that lies in a hole or past the allocation's runs
+    noIndexSignature,         // a block in use without "INDX"
+    indexNodeOutside,         // a node's entries start inside its header, or its bytes in use run past it
+    indexEntryOutside,        // an entry shorter than its header or running past its node's bytes in use
+    subNodeOutside,           // a sub-node VCN that names no block of the allocation
+
     // Sound records that give no entry of their own.
     extensionRecord,  // a piece of another record
     unnamed,          // no long and short name in the folder asked for

@@ -53,15 +53,16 @@ struct PlainShortName {
 // MFT found it: every later listing, walk level and path lookup finds the
 // folder's records here instead of reading the whole MFT again. Sorted by
 // folder, then record. The top bits of `record` remember what reading the
-// record for a row gave; a volume of 2^30 records or more (an MFT of a
-// terabyte) keeps no index.
+// record for a row gave; a volume of 2^29 records or more (an MFT of half
+// a terabyte) keeps no index.
 struct FolderEntry {
     uint32_t parent;
     uint32_t record;
 };
-constexpr uint32_t folderEntryRecord = 0x3FFFFFFFu;
+constexpr uint32_t folderEntryRecord = 0x1FFFFFFFu;
 constexpr uint32_t folderEntryChecked = 0x80000000u;  // the row was made once
 constexpr uint32_t folderEntryShown = 0x40000000u;    // and the folder shows it
+constexpr uint32_t folderEntryLinked = 0x20000000u;   // under more than one name (hard links)
 
 // Most entries the folder index of one volume may hold (8 bytes each); a
 // volume with more names is enumerated the old way, a pass per folder.
@@ -100,6 +101,11 @@ public:
     // Builds currentItem from the names the last record read has in
     // `folder`; ok when it has both a long and a short name there.
     ntfs::Outcome selectNames(uint32_t folder);
+    // How many rows the last record read makes in `folder`: one for each of
+    // its names there but a DOS name, which goes with a long one; several
+    // for hard links. selectLink builds the row of one of them.
+    uint16_t linkCount(uint32_t folder) const;
+    ntfs::Outcome selectLink(uint32_t folder, uint16_t link);
     // readRecord's answer as the step that decided it: ok, or the check
     // that turned the record away.
     ntfs::Outcome examineRecord(uint32_t record, uint16_t loadData);
@@ -213,6 +219,11 @@ private:
     void entriesOf(uint32_t folder, uint32_t& first, uint32_t& end) const;
     // The indexed form of listPage.
     uint8_t listIndexedPage(uint32_t folder, uint16_t page, uint16_t dotRows);
+    // The rows the last record read makes in `folder` put on the page, the
+    // first `skip` of the folder's rows passed over (`skipped` counts
+    // them); answers how many rows the record makes, and sets `more` when
+    // the page filled before one of them.
+    uint16_t pageRows(uint32_t folder, uint32_t skip, uint32_t& skipped, bool& more);
     // Whether the row just made of record `record` belongs in `folder`'s
     // listing: not when it is an orphan there.
     bool listedIn(uint32_t record, uint32_t folder) const;

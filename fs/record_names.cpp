@@ -113,7 +113,8 @@ const uint8_t* dosShortName(RecordName& name, uint8_t* scratch) {
 }
 
 void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
-                   const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName) {
+                   const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName, uint16_t link,
+                   uint16_t links) {
     convertRecordName(name);
     if (!name.partsTaken) {
         // A name that fits the converted text is all there; a longer one
@@ -123,7 +124,7 @@ void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint
         takeNameParts(area, name.length, name.parts);
         name.partsTaken = true;
     }
-    makeShortName(name.parts, record, recordCount, folder, taken, takenCount, shortName);
+    makeShortName(name.parts, record, recordCount, folder, taken, takenCount, shortName, link, links);
 }
 
 int16_t nameForMadeUpShortName(uint32_t folder) {

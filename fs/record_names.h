@@ -79,7 +79,8 @@ bool standsAsItIs(RecordName& name);
 const uint8_t* dosShortName(RecordName& name, uint8_t* scratch);
 // The 8.3 name made for an entry that has only a long name.
 void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint32_t folder,
-                   const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName);
+                   const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName, uint16_t link = 0,
+                   uint16_t links = 1);
 
 // Which of the record's names in `folder` a made-up 8.3 name comes from
 // when the record has no DOS name there: the last Win32 name, else the

@@ -130,13 +130,17 @@ bool plainShortName(const uint8_t* name, uint16_t length, uint8_t* shortName) {
 }
 
 void makeShortName(const NameBasis& name, uint32_t record, uint32_t recordCount, uint32_t folder,
-                   const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName) {
+                   const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName, uint16_t link,
+                   uint16_t links) {
     // The number comes from the record, so two entries never share a made-up
     // name and an entry gets the same one in every listing; a real DOS name
     // of the same folder that has the same shape moves it on by whole
     // record counts, which keeps it apart from every other record's.
+    // Each name of a record with several in the folder steps by whole
+    // record counts of its own.
+    if (links == 0) links = 1;
     for (uint64_t round = 0;; ++round) {
-        uint64_t number = record + round * uint64_t(recordCount ? recordCount : 1);
+        uint64_t number = record + (round * links + link) * uint64_t(recordCount ? recordCount : 1);
         uint8_t digits[8];
         uint16_t digitCount = 0;
         if (number < 10000000u) {

@@ -36,8 +36,11 @@ struct NameBasis {
 void takeNameParts(const uint8_t* name, uint16_t length, NameBasis& parts);
 
 // The 8.3 name made for record `record` of a volume of `recordCount`
-// records in `folder`, stepping around the real DOS names in `taken`.
+// records in `folder`, stepping around the real DOS names in `taken`; the
+// `link`-th of a record's `links` names in one folder (hard links) gets a
+// number of its own.
 void makeShortName(const NameBasis& parts, uint32_t record, uint32_t recordCount, uint32_t folder,
-                   const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName);
+                   const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName, uint16_t link = 0,
+                   uint16_t links = 1);
 
 }  // namespace ntfs

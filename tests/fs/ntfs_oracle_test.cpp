@@ -37,7 +37,7 @@ Listed listAll(NtfsVolume& volume, unsigned folder, bool deleted) {
         for (uint16_t i = 0; i < volume.itemCount; ++i) {
             const DirItem& item = volume.items[i];
             if (item.shortName[0] == '.' && (item.shortName[1] == ' ' || item.shortName[1] == '.')) continue;
-            if (item.record <= previous) result.pagesInRecordOrder = false;
+            if (item.record < previous) result.pagesInRecordOrder = false;
             previous = item.record;
             result.rows.push_back(item);
         }
@@ -198,21 +198,27 @@ TEST_P(WindowsVolumes, EveryFolderListsWhatFlsFinds) {
         if (e.folder) folders.push_back(e);
     for (const FlsEntry& folder : folders) {
         if (!seenFolders.insert(folder.record).second || folder.reallocated) continue;
-        std::set<unsigned> expected;
+        // A record with hard links in the folder is listed once for each
+        // name fls lists.
+        std::multiset<unsigned> expected;
         if (folder.record == orphanFolderRecord) {
-            expected = orphans;
+            expected.insert(orphans.begin(), orphans.end());
         } else {
+            // fls lists each named stream too (name:stream), and some files
+            // only so: a name is counted once, whatever its streams.
+            std::set<std::pair<unsigned, std::string>> names;
             for (const FlsEntry& e : flsFolder(v.image, folder.record, v.start))
-                if (e.record >= 12 && !e.reallocated) expected.insert(e.record);
+                if (e.record >= 12 && !e.reallocated && names.insert({e.record, e.name.substr(0, e.name.find(':'))}).second)
+                    expected.insert(e.record);
         }
         if (folder.record == 5 && !orphans.empty()) expected.insert(orphanFolderRecord);
         Listed listed = listAll(volume, folder.record, folder.deleted);
-        std::set<unsigned> got;
+        std::multiset<unsigned> got;
         // Names given to entries without a DOS name, and whether their
         // entry is deleted.
         std::map<std::string, bool> madeUp;
         for (const DirItem& row : listed.rows) {
-            EXPECT_TRUE(got.insert(row.record).second) << "record " << row.record << " twice in " << folder.name;
+            got.insert(row.record);
             if (row.record == orphanFolderRecord) continue;
             EXPECT_NE(row.shortName[0], 0);
             EXPECT_NE(row.longName[0], 0);

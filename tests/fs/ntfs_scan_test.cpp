@@ -217,21 +217,17 @@ TEST_P(ScannedVolumes, MasksFindWhatFlsFinds) {
         std::multiset<std::tuple<uint32_t, std::string, bool, bool>> hits;
         for (const ScanHit& h : all)
             if (maskMatches(String(h.name.c_str()), mask)) hits.insert({h.parent, h.name, h.folder, h.deleted});
+        // A record with hard links in one folder is found under each of its
+        // names there.
         for (const auto& [key, g] : fls.groups) {
-            size_t matching = 0;
-            for (const std::string& n : g.names) matching += maskMatches(String(n.c_str()), mask);
-            if (matching == 0) continue;
-            bool taken = false;
             for (const std::string& n : g.names) {
+                if (!maskMatches(String(n.c_str()), mask)) continue;
                 auto it = hits.find({g.parent, n, g.folder, g.deleted});
-                if (it == hits.end() || taken) continue;
+                if (it == hits.end()) {
+                    ADD_FAILURE() << "record " << key.second << " in " << key.first << ": " << n << " not found";
+                    continue;
+                }
                 hits.erase(it);
-                taken = true;
-            }
-            // With hard links in one folder the scan shows one of the names,
-            // which the mask may not match.
-            if (matching == g.names.size()) {
-                EXPECT_TRUE(taken) << "record " << key.second << " in " << key.first << ": " << *g.names.begin();
             }
         }
         for (const auto& [parent, name, folder, deleted] : hits)
