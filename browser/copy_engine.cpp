@@ -423,8 +423,9 @@ String unusedNameBeside(const String& path, const char* extension) {
 
 // The whole copy at `written` takes the name of the file it replaces. The
 // old file steps aside first and is removed only once the new one has its
-// name: whatever fails, one of the two is there whole under it. 0 when it
-// is done, else the DOS error.
+// name: whatever fails, one of the two is there whole under it. A file DOS
+// will not remove (read-only) is put back, as DOS would refuse to create
+// over it. 0 when it is done, else the DOS error.
 uint16_t takeTheName(const String& written, const String& destination) {
     String aside = unusedNameBeside(destination, ".OLD");
     if (aside.length() == 0 || !renameFile(destination, aside)) return lastFileError() ? lastFileError() : 5;
@@ -433,7 +434,11 @@ uint16_t takeTheName(const String& written, const String& destination) {
         renameFile(aside, destination);
         return error ? error : 5;
     }
-    deleteFile(aside);
+    if (!deleteFile(aside)) {
+        uint16_t error = lastFileError();
+        if (renameFile(destination, written)) renameFile(aside, destination);
+        return error ? error : 5;
+    }
     return 0;
 }
 

@@ -663,3 +663,18 @@ primary start=2048 fs=ntfs
         EXPECT_EQ(readFile(host("YES/B.BIN")), icat(image, b, imageStart));
     }
 }
+
+// A read-only file at the destination is not replaced, whatever the answer
+// to "Replace?": DOS will not remove it. It stays as it was, and nothing
+// of the copy is left beside it.
+TEST_F(CopyEngine, ReadOnlyFileIsNotReplaced) {
+    open(contentVolume(), 2048);
+    uint32_t record = recordOf(NtfsVolume::rootRecord, "ODD.BIN");
+    writeFile(host("ODD.BIN"), "old bytes");
+    stdfs::permissions(host("ODD.BIN"), stdfs::perms::owner_read | stdfs::perms::group_read | stdfs::perms::others_read);
+    KeyFeeder keys("y{Enter}");
+    EXPECT_EQ(copyOne(record, "C:\\ODD.BIN"), 1);
+    EXPECT_TRUE(anyPageShows(keys, "Error writing file. Access denied.")) << lastWaitPage(keys);
+    EXPECT_EQ(snapshot(root), (std::map<std::string, std::string>{{"ODD.BIN", "old bytes"}}));
+    EXPECT_EQ(stdfs::status(host("ODD.BIN")).permissions() & stdfs::perms::owner_write, stdfs::perms::none);
+}
