@@ -8,6 +8,7 @@
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
 #include "ui/memory.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 String lastSearchMask;
@@ -28,12 +29,17 @@ Window* progressWindow = nullptr;
 uint16_t foundFlag = 0;
 uint32_t foundLocation = 0;
 String foundPath;
+// Set when the user ended the search before the scan did.
+bool searchStopped = false;
 
 
 // The keyboard is looked at once a step: Esc stops the scan, any other key
 // is dropped. 0 to stop.
 uint16_t stepProgress(uint16_t percent) {
-    if (keyPressed() && readKey(0) == keyEsc) return 0;
+    if (keyPressed() && readKey(0) == keyEsc) {
+        searchStopped = true;
+        return 0;
+    }
     if (progressWindow) {
         uint16_t filled = uint16_t(percent * 2 / 5);
         if (filled > 40) filled = 40;
@@ -104,7 +110,10 @@ uint16_t searchHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t 
     for (;;) {
         uint16_t key = readKey(0);
         if (key == keyCtrlF) return 1;
-        if (key == keyEsc) return 0;
+        if (key == keyEsc) {
+            searchStopped = true;
+            return 0;
+        }
         if (key == keyEnter) {
             foundFlag = 1;
             foundLocation = parent;
@@ -136,15 +145,25 @@ uint8_t runSearch(uint32_t& folder, String& path) {
     foundFlag = 0;
     foundLocation = 0;
     foundPath = String();
+    searchStopped = false;
+    uint32_t unreadable = 0;
     if (currentVolume) {
         NtfsVolume* ntfs = currentVolume->isNtfs(0) ? static_cast<NtfsVolume*>(currentVolume) : nullptr;
         ProgressCallback listingProgress = ntfs ? ntfs->progress : nullptr;
         if (ntfs) ntfs->progress = scanPassProgress;
         currentVolume->scanVolume(searchHit);
         if (ntfs) ntfs->progress = listingProgress;
+        if (ntfs) unreadable = ntfs->unreadableRecords;
     }
     deleteObject(progressWindow);
     progressWindow = nullptr;
+    // What could not be read cannot be found: a search that ran to its end
+    // says so, rather than seem to have looked everywhere.
+    if (!foundFlag && !searchStopped && unreadable) {
+        String text = String::decimal(unreadable, 0);
+        text.append(unreadable == 1 ? " record of the volume could not be read." : " records of the volume could not be read.");
+        messageBox(String("Warning"), text, 0x4F, 0);
+    }
     folder = foundLocation;
     path = foundPath;
     return uint8_t(foundFlag);

@@ -87,6 +87,7 @@ bool NtfsVolume::adoptSummary() {
     dropPlainNames();
     dropFolderIndex();
     dropOrphans();
+    dropUnreadable();
     summary = kept;
     takenNames = kept->takenNames;
     takenCount = kept->takenCount;
@@ -96,6 +97,10 @@ bool NtfsVolume::adoptSummary() {
     folderEntries = kept->folderEntries;
     folderEntryCount = folderEntryCapacity = kept->folderEntryCount;
     folderIndexed = kept->folderIndexed;
+    unreadableRecords = kept->unreadableRecords;
+    unreadableList = kept->unreadableList;
+    unreadableListCount = unreadableCapacity = kept->unreadableListCount;
+    unreadableKnown = kept->unreadableKnown;
     orphanNames = kept->orphanNames;
     orphanCount = kept->orphanCount;
     orphansKnown = kept->orphansKnown;
@@ -120,6 +125,10 @@ void NtfsVolume::shareSummary() {
     learned.folderEntries = folderEntries;
     learned.folderEntryCount = folderEntryCount;
     learned.folderIndexed = folderIndexed;
+    learned.unreadableRecords = unreadableRecords;
+    learned.unreadableList = unreadableList;
+    learned.unreadableListCount = unreadableListCount;
+    learned.unreadableKnown = unreadableKnown;
     learned.orphanNames = orphanNames;
     learned.orphanCount = orphanCount;
     learned.orphansKnown = orphansKnown;

@@ -18,6 +18,7 @@ void freeSummary(MftSummary* summary) {
     if (summary->plainNames) deleteArray(summary->plainNames);
     if (summary->folderEntries) deleteArray(summary->folderEntries);
     if (summary->orphanNames) deleteArray(summary->orphanNames);
+    if (summary->unreadableList) deleteArray(summary->unreadableList);
     deleteObject(summary);
 }
 

@@ -26,6 +26,10 @@ struct MftSummary {
     FolderEntry* folderEntries;
     uint32_t folderEntryCount;
     uint16_t folderIndexed;
+    uint32_t unreadableRecords;
+    uint32_t* unreadableList;
+    uint32_t unreadableListCount;
+    bool unreadableKnown;
     OrphanName* orphanNames;
     uint32_t orphanCount;
     uint16_t orphansKnown;

@@ -17,6 +17,8 @@ NtfsParams ntfsParams;
 NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCallback)
     : Volume(sectorSource), openOutcome(Outcome::noBootSignature), sectorsPerRecord(0), recordCount(0),
       mftRuns(nullptr), progress(nullptr), clusterSectors(0), takenNames(nullptr), takenCount(0), takenGathered(0),
+      unreadableRecords(0), unreadableList(nullptr), unreadableListCount(0), unreadableCapacity(0),
+      unreadableKnown(true),
       plainNames(nullptr), plainCount(0), plainCapacity(0), dosNameHashes(nullptr), dosHashCount(0),
       dosHashCapacity(0), plainUsable(0), folderEntries(nullptr), folderEntryCount(0), folderEntryCapacity(0),
       folderIndexed(0), orphanNames(nullptr), orphanCount(0), orphansKnown(0), summary(nullptr), serialNumber(0),
@@ -94,11 +96,13 @@ NtfsVolume::~NtfsVolume() {
         plainNames = nullptr;
         folderEntries = nullptr;
         orphanNames = nullptr;
+        unreadableList = nullptr;
     }
     if (takenNames) deleteArray(takenNames);
     dropPlainNames();
     dropFolderIndex();
     dropOrphans();
+    dropUnreadable();
     if (bitmap) deleteObject(bitmap);
 }
 

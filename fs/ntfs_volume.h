@@ -139,6 +139,17 @@ public:
     TakenShortName* takenNames;
     uint16_t takenCount;
     uint16_t takenGathered;
+    // Records the first pass could not read (a bad sector, broken fix-ups,
+    // a record Windows marked BAAD, damaged attributes): their entries are
+    // nowhere to be found. Which they are, in record order, unless memory
+    // ran short (unreadableKnown clear).
+    uint32_t unreadableRecords;
+    uint32_t* unreadableList;
+    uint32_t unreadableListCount;
+    uint32_t unreadableCapacity;
+    bool unreadableKnown;
+    // Whether the first pass could not read record `record`.
+    bool isUnreadable(uint32_t record) const;
     // Gathered in the same pass: long names that can stand as 8.3 names,
     // sorted by record then folder, and the hashes of every real DOS name
     // (sorted, the lowest bit set for a deleted entry's) that they must
@@ -237,6 +248,8 @@ private:
     void settleOrphans();
     void settleDeletedLoops();
     void dropOrphans();
+    void noteUnreadable(uint32_t record);
+    void dropUnreadable();
     DeletedName* deletedNames;
     uint32_t deletedCount;
     uint32_t deletedCapacity;

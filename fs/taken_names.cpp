@@ -151,10 +151,35 @@ void NtfsVolume::addTakenName(uint32_t parent, const uint8_t* name) {
     ++takenCount;
 }
 
+namespace {
+
+// A record the pass could not read or make sense of (a bad sector, broken
+// fix-ups, a record Windows marked BAAD, damaged attributes), as opposed
+// to one never used (all zeros on newer Windows) or a sound one that holds
+// no entry of its own.
+bool unreadable(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::ok:
+    case Outcome::unnamed:
+    case Outcome::extensionRecord:
+        return false;
+    case Outcome::badSignature: {
+        uint8_t any = 0;
+        for (uint16_t k = 0; k < 4; ++k) any |= recordBuffer[k];
+        return any != 0;
+    }
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
 uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
     if (takenGathered) return 1;
     if (adoptSummary()) return 1;
     takenCount = 0;
+    dropUnreadable();
     dropPlainNames();
     plainUsable = 1;
     dropFolderIndex();
@@ -172,7 +197,7 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
             dropOrphans();
             return 0;
         }
-        loadRecord(j, 0);
+        if (unreadable(parseRecord(j, 0))) noteUnreadable(j);
         noteFolderEntries(j);
         notePlainNames(currentItem.record, currentItem.flags & itemDeleted);
         if (currentItem.flags & itemDeleted) noteDeletedNames(j);
@@ -183,6 +208,37 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
     takenGathered = 1;
     shareSummary();
     return 1;
+}
+
+void NtfsVolume::noteUnreadable(uint32_t record) {
+    ++unreadableRecords;
+    if (!unreadableKnown) return;
+    if (makeRoom(unreadableList, unreadableListCount, unreadableCapacity)) {
+        unreadableList[unreadableListCount++] = record;
+        return;
+    }
+    // Without the memory to remember which, only how many is known.
+    if (unreadableList) deleteArray(unreadableList);
+    unreadableList = nullptr;
+    unreadableListCount = unreadableCapacity = 0;
+    unreadableKnown = false;
+}
+
+void NtfsVolume::dropUnreadable() {
+    if (unreadableList && !summary) deleteArray(unreadableList);
+    unreadableList = nullptr;
+    unreadableRecords = unreadableListCount = unreadableCapacity = 0;
+    unreadableKnown = true;
+}
+
+bool NtfsVolume::isUnreadable(uint32_t record) const {
+    uint32_t low = 0, high = unreadableListCount;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        if (unreadableList[middle] < record) low = middle + 1;
+        else high = middle;
+    }
+    return low < unreadableListCount && unreadableList[low] == record;
 }
 
 void NtfsVolume::notePlainNames(uint32_t record, uint16_t deleted) {
