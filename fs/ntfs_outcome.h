@@ -54,8 +54,8 @@ enum class Outcome : uint8_t {
     noFolderIndex,            // the record has no $INDEX_ROOT named $I30
     indexRootUnusable,        // not resident, shorter than its headers, or an index of something else
     indexAllocationUnusable,  // resident, or pieces that do not follow one another
-    listedPieceMissing,       // the extension record the attribute list names holds no such piece of it (now)
-    indexBlockSizeUnusable,   // not a power of two from 512 bytes to the most a block is allowed
+    listedPieceMissing,       // the extension record the attribute list names does not hold the piece (any more)
+    indexBlockSizeUnusable,   // not a power of two from 512 bytes to 64 KiB
     indexBitmapShort,         // fewer bits than the allocation has blocks, or no $BITMAP at all
     indexBlockUnmapped,       // a block in use that lies in a hole or past the allocation's runs
     noIndexSignature,         // a block in use without "INDX"

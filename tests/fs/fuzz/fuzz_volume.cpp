@@ -14,15 +14,15 @@ void put32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> templateVolume() {
-    std::vector<uint8_t> volume(512 * (templateMftSector + 64 + 64), 0);
+std::vector<uint8_t> templateVolume(uint8_t sectorsPerCluster) {
+    std::vector<uint8_t> volume(512 * (templateFreeSector + 64), 0);
     uint8_t* boot = volume.data();
     std::memcpy(boot + 3, "NTFS    ", 8);
     put16(boot + 0x0B, 512);
-    boot[0x0D] = 8;
+    boot[0x0D] = sectorsPerCluster;
     boot[0x15] = 0xF8;
     put32(boot + 0x28, uint32_t(volume.size() / 512 - 1));
-    put32(boot + 0x30, templateMftSector / 8);
+    put32(boot + 0x30, templateMftSector / sectorsPerCluster);
     boot[0x40] = 0xF6;
     boot[510] = 0x55;
     boot[511] = 0xAA;
@@ -41,9 +41,9 @@ std::vector<uint8_t> templateVolume() {
     put16(data + 0x20, 0x40);
     put32(data + 0x30, 32 * 1024);
     put32(data + 0x38, 32 * 1024);
-    data[0x40] = 0x11;  // 8 clusters at cluster 2
-    data[0x41] = 0x08;
-    data[0x42] = 0x02;
+    data[0x40] = 0x11;  // the MFT's 64 sectors in one run
+    data[0x41] = uint8_t(64 / sectorsPerCluster);
+    data[0x42] = uint8_t(templateMftSector / sectorsPerCluster);
     put32(data + 0x48, 0xFFFFFFFFu);
     put32(record + 0x18, 0x38 + 0x48 + 8);
     // The update sequence: number 1, and the true sector tails (zero).

@@ -26,9 +26,11 @@ public:
     size_t length;
 };
 
-// A small well-formed volume (8 sectors per cluster, an MFT of 32 records
-// at cluster 2, every record but 0 empty) for inputs that are records.
-std::vector<uint8_t> templateVolume();
+// A small well-formed volume (an MFT of 32 records at sector 16, every
+// record but 0 empty, free sectors after it up to templateFreeSector + 64)
+// for inputs that are records: 8 sectors per cluster, or 1, 2 or 4.
+std::vector<uint8_t> templateVolume(uint8_t sectorsPerCluster = 8);
 constexpr uint32_t templateMftSector = 16;
+constexpr uint32_t templateFreeSector = templateMftSector + 64;
 
 }  // namespace fuzzing

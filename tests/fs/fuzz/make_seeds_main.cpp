@@ -1,6 +1,7 @@
 // fuzz-seeds OUTDIR
 // Writes the seed corpora of the fuzz targets: OUTDIR/volume holds whole
-// volumes, OUTDIR/record single 1 KiB MFT records, OUTDIR/lznt1 the LZNT1
+// volumes, OUTDIR/record single 1 KiB MFT records, OUTDIR/index folders
+// (a record and its index's streams), OUTDIR/lznt1 the LZNT1
 // streams of the shared test data behind the decoder target's three
 // bytes of buffer sizes. The volumes are
 // made by mkntfs and the NTFS filler, or are the small Windows-written
@@ -244,6 +245,123 @@ Bytes compactVolume(const std::string& path, uint64_t start, uint32_t maxRecords
     return out;
 }
 
+// Where the index target lays a folder's streams: the template volume's
+// first free sector (fuzz_volume.h).
+constexpr uint64_t indexFreeSector = 80;
+
+// The folders among the first `maxRecords` records of the volume at
+// `start` of `path`, each as the index target takes it: the byte that
+// gives the cluster size, the folder's record with its $INDEX_ALLOCATION
+// and a non-resident $BITMAP laid anew from indexFreeSector on, an empty
+// second record, then those streams; by record number. Every folder whose
+// index takes blocks, and the first few whose root holds it all (a volume
+// may have hundreds, alike). None when the volume's clusters are not of
+// 1, 2, 4 or 8 sectors or its records not of 1 KiB.
+std::map<uint32_t, Bytes> indexSeeds(const std::string& path, uint64_t start, uint32_t maxRecords) {
+    std::map<uint32_t, Bytes> seeds;
+    Image image(path, start);
+    Bytes boot = image.read(0, 512);
+    uint8_t spc = uint8_t(boot[0x0D]);
+    int exponent = spc == 1 ? 0 : spc == 2 ? 1 : spc == 4 ? 2 : spc == 8 ? 3 : -1;
+    const uint32_t clusterBytes = spc * 512u;
+    int8_t perRecord = int8_t(boot[0x40]);
+    uint32_t recordBytes = perRecord < 0 ? 1u << -perRecord : uint32_t(perRecord) * clusterBytes;
+    if (boot.compare(3, 4, "NTFS") != 0 || exponent < 0 || recordBytes != 1024) return seeds;
+    Bytes record0 = unprotect(image.read(le(boot, 0x30, 8) * clusterBytes, 1024));
+    if (record0.empty()) return seeds;
+    std::vector<Run> mftRuns;
+    uint64_t mftBytes = 0;
+    eachAttribute(record0, [&](size_t at, uint32_t type, uint32_t length) {
+        if (type != 0x80 || !record0[at + 8] || record0[at + 9] != 0 || !mftRuns.empty()) return;
+        mftRuns = decodeRuns(record0, at + le(record0, at + 0x20, 2), at + length);
+        mftBytes = le(record0, at + 0x30, 8);
+    });
+    uint32_t records = uint32_t(std::min<uint64_t>(mftBytes / 1024, maxRecords));
+    Bytes mft = readRuns(image, mftRuns, clusterBytes, uint64_t(records) * 1024);
+    int rootOnly = 0;
+    for (uint32_t r = 0; r < records; ++r) {
+        Bytes record = unprotect(mft.substr(size_t(r) * 1024, 1024));
+        // Folders in use only.
+        if (record.empty() || (le(record, 0x16, 2) & 3) != 3) continue;
+        Bytes tail;
+        uint64_t next = indexFreeSector / spc;
+        bool fits = true;
+        eachAttribute(record, [&](size_t at, uint32_t type, uint32_t length) {
+            if ((type != 0xA0 && type != 0xB0) || !record[at + 8] || length < 0x48) return;
+            std::vector<Run> runs = decodeRuns(record, at + le(record, at + 0x20, 2), at + length);
+            uint64_t size = le(record, at + 0x30, 8);
+            uint64_t clusters = (size + clusterBytes - 1) / clusterBytes;
+            if (runs.empty() || size == 0 || size > (1u << 20) ||
+                !relocate(record, at, length, next, clusters, size, clusters * clusterBytes)) {
+                fits = false;
+                return;
+            }
+            Bytes stream = readRuns(image, runs, clusterBytes, size);
+            stream.resize(clusters * clusterBytes, '\0');
+            tail += stream;
+            next += clusters;
+        });
+        if (!fits || (tail.empty() && ++rootOnly > 8)) continue;
+        seeds[r] = Bytes(1, char(exponent)) + protect(record) + Bytes(1024, '\0') + tail;
+    }
+    return seeds;
+}
+
+// An index seed whose $INDEX_ALLOCATION has moved into the second record,
+// which becomes the folder's extension record, with an $ATTRIBUTE_LIST
+// naming it in its place (as Windows leaves a folder whose record grew too
+// full); "" when the folder has no allocation or no room for the list.
+Bytes withListedAllocation(const Bytes& seed) {
+    Bytes folder = unprotect(seed.substr(1, 1024));
+    if (folder.empty()) return "";
+    size_t moved = 0;
+    uint32_t movedLength = 0;
+    eachAttribute(folder, [&](size_t at, uint32_t type, uint32_t length) {
+        if (type == 0xA0 && !moved) moved = at, movedLength = length;
+    });
+    if (!moved) return "";
+    const Bytes allocation = folder.substr(moved, movedLength);
+
+    // The extension record: the folder's header, its base reference, the
+    // allocation and the end marker.
+    const uint32_t extensionNumber = 17;
+    Bytes extension = folder;
+    size_t first = le(extension, 0x14, 2);
+    std::fill(extension.begin() + long(first), extension.end(), '\0');
+    extension.replace(first, movedLength, allocation);
+    put(extension, first + movedLength, 0xFFFFFFFFu, 4);
+    put(extension, 0x18, first + movedLength + 8, 4);
+    put(extension, 0x16, 1, 2);
+    put(extension, 0x20, 16 | le(folder, 0x10, 2) << 48, 8);
+    put(extension, 0x2C, extensionNumber, 4);
+
+    // The list's one entry: type, length, name length and offset, first
+    // VCN, the holding record's reference, the identifier, the name.
+    Bytes entry(0x28, '\0');
+    put(entry, 0x00, 0xA0, 4);
+    put(entry, 0x04, entry.size(), 2);
+    entry[0x06] = 4;
+    entry[0x07] = 0x1A;
+    put(entry, 0x10, extensionNumber | le(folder, 0x10, 2) << 48, 8);
+    put(entry, 0x18, le(allocation, 0x0E, 2), 2);
+    const char i30[] = {'$', 0, 'I', 0, '3', 0, '0', 0};
+    entry.replace(0x1A, sizeof i30, Bytes(i30, sizeof i30));
+    Bytes list(0x18, '\0');
+    put(list, 0x00, 0x20, 4);
+    put(list, 0x04, 0x18 + entry.size(), 4);
+    put(list, 0x0A, 0x18, 2);
+    put(list, 0x0E, 0x7E, 2);
+    put(list, 0x10, entry.size(), 4);
+    put(list, 0x14, 0x18, 2);
+    list += entry;
+    uint64_t used = le(folder, 0x18, 4) - movedLength + list.size();
+    if (used > 1024) return "";
+    folder.replace(moved, movedLength, list);
+    folder.resize(1024, '\0');
+    put(folder, 0x18, used, 4);
+    return seed.substr(0, 1) + protect(folder) + protect(extension) + seed.substr(1 + 2048);
+}
+
 // The records of an $MFT stream (1 KiB records) that carry a signature,
 // by record number.
 std::map<size_t, Bytes> recordsOf(const Bytes& mft) {
@@ -303,6 +421,21 @@ delete /TEMP/OLDSTUFF/NOTES.TXT
 delete /TEMP/OLDSTUFF
 file /TEMP/NEW.TXT size=300 reuse=/TEMP/~WRL0001.TMP
 file /DEFRAG.DAT fragments=170 size=170K
+)"},
+    // Folders whose indexes take blocks: 300 names (some deleted, their
+    // entries left in the slack), and long names with DOS names beside.
+    {"folders", 8, 4096, R"(bulk /many count=300 per-folder=300
+bulk-delete /many every=9
+names windows
+dir /DOCS
+file "/DOCS/Quarterly report one.doc" size=100
+file "/DOCS/Quarterly report two.doc" size=100
+file "/DOCS/Quarterly report three.doc" size=100
+file "/DOCS/Quarterly report four.doc" size=100
+file "/DOCS/Minutes of the meeting.txt" size=100
+file "/DOCS/Letter to the bank.txt" size=100
+file /DOCS/readme.txt text="read me" dos=README.TXT
+delete "/DOCS/Quarterly report two.doc"
 )"},
     {"posix", 2, 512, R"(names posix
 time 2021-06-01 08:00
@@ -458,6 +591,7 @@ int main(int argc, char** argv) {
     try {
         fixtures::makeDirs(out + "/volume");
         fixtures::makeDirs(out + "/record");
+        fixtures::makeDirs(out + "/index");
         fixtures::makeDirs(out + "/disk");
         int disks = 0;
         for (const char* description : seedDisks) {
@@ -468,9 +602,17 @@ int main(int argc, char** argv) {
             writeSeed(out + "/disk/" + name, diskSeed(image));
             ++disks;
         }
-        int volumes = 0, records = 0, streams = 0;
+        int volumes = 0, records = 0, streams = 0, folders = 0;
         std::vector<std::string> compacted;
         auto addVolume = [&](const std::string& name, const std::string& path, uint64_t start) {
+            for (const auto& [number, seed] : indexSeeds(path, start, 400)) {
+                writeSeed(out + "/index/" + name + "-" + std::to_string(number), seed);
+                ++folders;
+                Bytes listed = withListedAllocation(seed);
+                if (listed.empty()) continue;
+                writeSeed(out + "/index/" + name + "-" + std::to_string(number) + "-listed", listed);
+                ++folders;
+            }
             Bytes seed = compactVolume(path, start, 160);
             if (seed.empty()) {
                 std::cerr << "fuzz-seeds: " << name << ": not laid out anew\n";
@@ -546,8 +688,8 @@ int main(int argc, char** argv) {
             size_t clusterBytes = size_t(spc <= 0x80 ? spc : 1u << (256 - spc)) * 512;
             addRecords(name, seed.substr(size_t(le(seed, 0x30, 8)) * clusterBytes));
         }
-        std::cout << "fuzz-seeds: " << volumes << " volumes, " << records << " records, " << streams
-                  << " LZNT1 streams, " << disks << " disks in " << out << "\n";
+        std::cout << "fuzz-seeds: " << volumes << " volumes, " << records << " records, " << folders
+                  << " folders, " << streams << " LZNT1 streams, " << disks << " disks in " << out << "\n";
     } catch (const std::exception& e) {
         std::cerr << "fuzz-seeds: " << e.what() << "\n";
         return 1;
