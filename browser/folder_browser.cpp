@@ -100,12 +100,16 @@ private:
     // listing yet): one look at the bitmap for each row the cursor stops at.
     String figure_;
     uint16_t figureCursor_;
+    // Entries of the folder just listed that its index names but no record
+    // tells of; told of once its rows are drawn.
+    uint32_t lostEntries_;
+    void tellLostEntries();
 };
 
 FolderBrowser::FolderBrowser(char letter, uint32_t folder, const String& startPath)
     : volume_(currentVolume), window_(nullptr), folder_(folder), deletedListing_(0), page_(noPage),
       lastPage_(0), result_(listingDone), view_(1), top_(0), cursor_(0), drawnView_(0), drawnTop_(1),
-      drawnCursor_(1), figureCursor_(noFigure) {
+      drawnCursor_(1), figureCursor_(noFigure), lostEntries_(0) {
     window_ = newObject<Window>(27, 1, 52, 22, frameColour, uint8_t(0), String());
     checkAlloc(window_);
     String edge("\xBA");
@@ -133,6 +137,19 @@ void FolderBrowser::list() {
     deleteObject(waitWindow);
     waitWindow = nullptr;
     figureCursor_ = noFigure;
+    // Entries whose records cannot be read are in no listing; the folder's
+    // own index still names them, and the user is told how many once the
+    // rows are on the screen.
+    if (page_ == noPage || page_ == 0) lostEntries_ = volume_->unreadableEntryCount(folder_);
+}
+
+void FolderBrowser::tellLostEntries() {
+    if (!lostEntries_) return;
+    String text = String::decimal(lostEntries_, 0);
+    text.append(lostEntries_ == 1 ? " entry of this folder could not be read."
+                                  : " entries of this folder could not be read.");
+    lostEntries_ = 0;
+    messageBox(String("Warning"), text, errorColour, helpNone);
 }
 
 void FolderBrowser::drawPath() {
@@ -251,6 +268,7 @@ void FolderBrowser::run() {
         drawPageIndicator();
         uint16_t count = volume_->itemCountValue();
         if (count == 0) {
+            tellLostEntries();
             while (readKey(helpNone) != keyEsc) {
             }
             return;
@@ -258,6 +276,7 @@ void FolderBrowser::run() {
         if (cursor_ < top_) top_ = cursor_;
         if (top_ + listRows - 1 < cursor_) top_ = uint16_t(cursor_ - (listRows - 1));
         if (view_ != drawnView_ || top_ != drawnTop_ || cursor_ != drawnCursor_) drawRows();
+        tellLostEntries();
         if (!act(readKey(helpFolderBrowser))) return;
     }
 }

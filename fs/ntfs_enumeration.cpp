@@ -92,6 +92,15 @@ struct Level {
     // The name of the entry at `next` to visit next: a record with hard
     // links here is visited under each of them.
     uint16_t link;
+    // Entered from a deleted row: what only its index names is deleted too.
+    bool deleted;
+    // After the entries their records tell of, those only the folder's own
+    // index still names (their records do not read): read once the others
+    // are done, visited from `unreadableNext`.
+    bool unreadableRead;
+    UnreadableEntry* unreadable;
+    uint32_t unreadableCount;
+    uint32_t unreadableNext;
 };
 
 
@@ -387,10 +396,14 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
     EnteredFolders entered;
     entered.enter(folder);
     uint16_t depth = 0;
-    auto enterFolder = [&](uint32_t folderRecord) {
+    auto enterFolder = [&](uint32_t folderRecord, bool deleted) {
         Level& level = stack[depth++];
         level.folder = folderRecord;
         level.link = 0;
+        level.deleted = deleted;
+        level.unreadableRead = false;
+        level.unreadable = nullptr;
+        level.unreadableCount = level.unreadableNext = 0;
         if (folderRecord == orphanFolderRecord) {
             level.next = 0;
             level.end = orphanCount;
@@ -401,10 +414,43 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
             level.end = recordCount;
         }
     };
-    enterFolder(folder);
+    // A folder that is entered, or ends at once.
+    auto enterOrEnd = [&](uint32_t record, bool deleted) {
+        // A folder met again (a loop, or names in several folders on a
+        // damaged volume) is reported but not entered again: every path to
+        // it would be walked otherwise.
+        if (depth < maxLevels && entered.enter(record)) {
+            enterFolder(record, deleted);
+            return true;
+        }
+        // A folder that is not entered ends at once: a visitor that went
+        // into it on its entry comes out again.
+        return visitor(1, 0, 0, 0, 0, String()) != 0;
+    };
+    enterFolder(folder, false);
     while (depth) {
         Level& top = stack[depth - 1];
         if (top.next >= top.end) {
+            if (!top.unreadableRead) {
+                top.unreadableRead = true;
+                readUnreadable(top.folder, top.unreadable, top.unreadableCount);
+            }
+            if (top.unreadableNext < top.unreadableCount) {
+                // Told of under the name its folder's index gives it; the
+                // visitor finds that its data cannot be opened.
+                const UnreadableEntry& lost = top.unreadable[top.unreadableNext++];
+                DirItem& entry = walkEntry;
+                fillBytes(&entry, 0, sizeof entry);
+                copyBytes(entry.shortName, lost.shortName, 11);
+                entry.record = lost.record;
+                entry.flags = uint8_t((lost.folder ? itemFolder : 0) | (top.deleted ? itemDeleted : 0));
+                const bool deleted = top.deleted;
+                if (!visitor(lost.folder, lost.record, 0, deleted, 0, shortNameText(lost.shortName))) break;
+                if (lost.folder && !enterOrEnd(lost.record, deleted)) break;
+                continue;
+            }
+            if (top.unreadable) deleteArray(top.unreadable);
+            top.unreadable = nullptr;
             if (!visitor(1, 0, 0, 0, 0, String())) break;
             --depth;
             continue;
@@ -432,18 +478,31 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
                      shortNameText(entry.shortName))) {
             break;
         }
-        // A folder met again (a loop, or names in several folders on a
-        // damaged volume) is reported but not entered again: every path to
-        // it would be walked otherwise.
-        if (isFolder && depth < maxLevels && entered.enter(entry.record)) {
-            enterFolder(entry.record);
-        } else if (isFolder && !visitor(1, 0, 0, 0, 0, String())) {
-            // A folder that is not entered ends at once: a visitor that
-            // went into it on its entry comes out again.
-            break;
-        }
+        if (isFolder && !enterOrEnd(entry.record, (entry.flags & itemDeleted) != 0)) break;
     }
+    for (uint16_t k = 0; k < depth; ++k)
+        if (stack[k].unreadable) deleteArray(stack[k].unreadable);
     deleteArray(stack);
+}
+
+void NtfsVolume::readUnreadable(uint32_t folder, UnreadableEntry*& entries, uint32_t& count) {
+    entries = nullptr;
+    count = 0;
+    if (unreadableRecords == 0) return;
+    // Most folders of a damaged volume have none; a folder with many is read
+    // twice.
+    UnreadableEntry few[16];
+    uint32_t found = unreadableEntriesOf(folder, few, 16);
+    if (found == 0) return;
+    entries = newArray<UnreadableEntry>(found);
+    checkAlloc(entries);
+    if (found <= 16) {
+        for (uint32_t k = 0; k < found; ++k) entries[k] = few[k];
+        count = found;
+    } else {
+        uint32_t again = unreadableEntriesOf(folder, entries, found);
+        count = again < found ? again : found;
+    }
 }
 
 void NtfsVolume::scanVolume(ScanVisitor visitor) {

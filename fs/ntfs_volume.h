@@ -76,6 +76,14 @@ struct OrphanName {
     uint32_t parent;
 };
 
+// An entry a folder's own index names whose record cannot be read: what a
+// listing tells of and a copy counts as not copied.
+struct UnreadableEntry {
+    uint32_t record;
+    bool folder;
+    uint8_t shortName[11];
+};
+
 struct MftSummary;
 class ClusterBitmap;
 
@@ -150,6 +158,12 @@ public:
     bool unreadableKnown;
     // Whether the first pass could not read record `record`.
     bool isUnreadable(uint32_t record) const;
+    // The entries folder `folder`'s index on the disk names whose records
+    // the first pass could not read, or that lie past the MFT: up to `room`
+    // into `entries`; answers how many there are. Reads the folder's index
+    // (recordBuffer is clobbered), but only on a volume with such records.
+    uint32_t unreadableEntriesOf(uint32_t folder, UnreadableEntry* entries, uint32_t room);
+    uint32_t unreadableEntryCount(uint32_t folder) override;
     // Gathered in the same pass: long names that can stand as 8.3 names,
     // sorted by record then folder, and the hashes of every real DOS name
     // (sorted, the lowest bit set for a deleted entry's) that they must
@@ -235,6 +249,9 @@ private:
     // them); answers how many rows the record makes, and sets `more` when
     // the page filled before one of them.
     uint16_t pageRows(uint32_t folder, uint32_t skip, uint32_t& skipped, bool& more);
+    // The unreadable entries of `folder` for a walk, in a block of their
+    // own (none: null).
+    void readUnreadable(uint32_t folder, UnreadableEntry*& entries, uint32_t& count);
     // Whether the row just made of record `record` belongs in `folder`'s
     // listing: not when it is an orphan there.
     bool listedIn(uint32_t record, uint32_t folder) const;

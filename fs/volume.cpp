@@ -34,6 +34,8 @@ void Volume::scanVolume(ScanVisitor) {}
 uint64_t Volume::clusterToSector(uint32_t) { return 0; }
 uint32_t Volume::nullOperation(uint32_t) { return 0; }
 
+uint32_t Volume::unreadableEntryCount(uint32_t) { return 0; }
+
 DataLeft Volume::dataLeft() {
     // Nothing here is ever deleted: what is read is the file.
     DataLeft left;

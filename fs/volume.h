@@ -52,6 +52,9 @@ public:
     // What of the open file's data is still on the disk; only NTFS can tell
     // (a deleted file's clusters may be another file's by now).
     virtual DataLeft dataLeft();
+    // How many entries of `folder` cannot be read: its own index names them,
+    // but no record of theirs tells of them.
+    virtual uint32_t unreadableEntryCount(uint32_t folder);
 
     uint16_t isValid() const { return valid; }
     uint16_t itemCountValue() const { return itemCount; }

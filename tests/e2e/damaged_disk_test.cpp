@@ -365,8 +365,11 @@ TEST_F(DamagedDisk, NtfsVolumesThatDoNotOpen) {
     }
 }
 
-// A damaged record in the middle of a folder: the folder lists and copies
-// without it, the records after it included.
+// A damaged record in the middle of a folder: the folder lists without it,
+// the records after it included, and says that one of its entries could
+// not be read; a copy of the folder names it (the damaged-file question,
+// under the name the folder's own index gives it) and counts it as not
+// copied.
 TEST_F(DamagedDisk, DamagedRecordInTheMiddleOfAFolder) {
     const unsigned b = recordOf(sound(), "/DOCS/B.TXT");
     std::vector<std::string> soundRows = listRows(run(sound(), openDocs));
@@ -396,25 +399,32 @@ TEST_F(DamagedDisk, DamagedRecordInTheMiddleOfAFolder) {
             image = copyOfSound("damaged");
             damageRecord(image, b, *c.damage);
         }
-        Screen listed = run(image, openDocs, c.extra);
+        Screen told = run(image, openDocs, c.extra);
+        EXPECT_TRUE(shows(told, "1 entry of this folder could not be read.")) << told.all();
+        Screen listed = run(image, openDocs + "x", c.extra);
         EXPECT_EQ(listRows(listed), withoutB);
         EXPECT_FALSE(shows(listed, "Error"));
         emptyDrive();
-        Screen copied = run(image, copyDocs, c.extra);
-        EXPECT_TRUE(shows(copied, "Copied/restored 4 of 4.")) << copied.all();
+        Screen asked = run(image, copyDocs, c.extra);
+        EXPECT_TRUE(shows(asked, "C:\\DOCS\\B.TXT")) << asked.all();
+        EXPECT_TRUE(shows(asked, "File has been overwritten or damaged.")) << asked.all();
+        emptyDrive();
+        Screen copied = run(image, copyDocs + "y", c.extra);
+        EXPECT_TRUE(shows(copied, "Copied/restored 4 of 5.")) << copied.all();
         for (const char* name : {"FRAG.DAT", "A.TXT", "C.TXT", "D.TXT"})
             expectCopied(host(std::string("DOCS/") + name), sound(), std::string("/DOCS/") + name);
         EXPECT_FALSE(stdfs::exists(host("DOCS/B.TXT")));
         // The browser goes on after the summary.
         emptyDrive();
-        Screen after = run(image, copyDocs + "x{Down}", c.extra);
+        Screen after = run(image, copyDocs + "yx{Down}", c.extra);
         EXPECT_EQ(selectedRow(after), 1);
     }
 }
 
 // FRAG.DAT's attribute list sends its last runs to extension record 66:
-// damaged, it takes the file out of every listing; with a run list that
-// cannot be decoded the file lists but does not open.
+// damaged, it takes the file out of every listing, which says so, and a
+// copy counts it as not copied; with a run list that cannot be decoded
+// the file lists but does not open.
 TEST_F(DamagedDisk, AttributeListPointingAtADamagedRecord) {
     const unsigned frag = recordOf(sound(), "/DOCS/FRAG.DAT"), extension = frag + 1;
     ASSERT_NE(fixtures::runToolChecked({"istat", "-o", std::to_string(volumeStart), sound(), std::to_string(frag)})
@@ -428,12 +438,13 @@ TEST_F(DamagedDisk, AttributeListPointingAtADamagedRecord) {
         SCOPED_TRACE(int(damage));
         std::string image = copyOfSound("extension");
         damageRecord(image, extension, damage);
-        std::vector<std::string> rows = listRows(run(image, openDocs));
+        EXPECT_TRUE(shows(run(image, openDocs), "1 entry of this folder could not be read."));
+        std::vector<std::string> rows = listRows(run(image, openDocs + "x"));
         EXPECT_EQ(rows[6], rows[7]) << "FRAG.DAT is listed: " << rows[6];
         EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 6),
                   std::vector<std::string>(soundRows.begin(), soundRows.begin() + 6));
         emptyDrive();
-        EXPECT_TRUE(shows(run(image, copyDocs), "Copied/restored 4 of 4."));
+        EXPECT_TRUE(shows(run(image, copyDocs + "y"), "Copied/restored 4 of 5."));
         EXPECT_FALSE(stdfs::exists(host("DOCS/FRAG.DAT")));
     }
 
@@ -678,4 +689,29 @@ TEST_F(DamagedDisk, EscAtEveryWait) {
         }
         EXPECT_FALSE(shows(further, "Error")) << further.all();
     }
+}
+
+// A bad sector over a folder's record: the root lists without the folder
+// and says one entry could not be read; a copy of the whole drive makes
+// the folder under the name the root's index gives it and copies what it
+// holds, whose records still read; a search that looks through the whole
+// volume ends saying a record could not be read.
+TEST_F(DamagedDisk, UnreadableFolderRecordIsToldOfAndWhatItHoldsStillComesBack) {
+    const unsigned docs = recordOf(sound(), "/DOCS");
+    std::vector<std::string> bad;
+    for (unsigned at : {0u, 512u}) bad.insert(bad.end(), {"--bad-sectors", "80h=" + std::to_string(recordByte(sound(), docs, at) / 512)});
+    Screen told = run(sound(), openC, bad);
+    EXPECT_TRUE(shows(told, "1 entry of this folder could not be read.")) << told.all();
+    Screen root = run(sound(), std::string(openC) + "x", bad);
+    for (const std::string& row : listRows(root)) EXPECT_EQ(row.find("DOCS"), std::string::npos) << row;
+
+    emptyDrive();
+    Screen copied = run(sound(), onC + "{Ctrl+C}{Enter}", bad);
+    EXPECT_TRUE(shows(copied, "Copied/restored 7 of 7.")) << copied.all();
+    for (const char* name : {"FRAG.DAT", "A.TXT", "B.TXT", "C.TXT", "D.TXT"})
+        expectCopied(host(std::string("DRIVE_C/DOCS/") + name), sound(), std::string("/DOCS/") + name);
+    expectCopied(host("DRIVE_C/BIG.BIN"), sound(), "/BIG.BIN");
+
+    Screen searched = run(sound(), onC + "{Ctrl+F}NOTHING.AT{Enter}", bad);
+    EXPECT_TRUE(shows(searched, "1 record of the volume could not be read.")) << searched.all();
 }
