@@ -37,7 +37,7 @@ Outcome applyFixups(std::span<uint8_t> record, uint16_t maxCount) {
 }
 
 Outcome checkRecord(std::span<uint8_t> bytes) {
-    Outcome fixups = applyFixups(bytes, maxFixupStrides);
+    Outcome fixups = applyFixups(bytes, maxRecordFixupWords);
     if (fixups != Outcome::ok) return fixups;
     return compareBytes(bytes.data() + recordHeader::signature, "FILE", 4) == 0 ? Outcome::ok
                                                                                  : Outcome::badSignature;

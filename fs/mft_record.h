@@ -32,9 +32,11 @@ constexpr uint16_t recordInUse = 0x0001;
 constexpr uint16_t recordIsDirectory = 0x0002;
 
 // The fix-ups work in strides of 512 bytes whatever the sector size, and
-// no record is larger than 4096 bytes: eight strides.
+// no record is larger than 4096 bytes: eight strides, and the array holds
+// the update sequence number before their words.
 constexpr uint32_t fixupStride = 512;
 constexpr uint16_t maxFixupStrides = 8;
+constexpr uint16_t maxRecordFixupWords = maxFixupStrides + 1;
 
 // Applies the update-sequence fix-ups in `bytes` in place: the header
 // fields at recordHeader::fixupArray and fixupCount, which MFT records and

@@ -10,9 +10,12 @@ namespace fs_testing {
 
 MftDumpSource::MftDumpSource(std::vector<uint8_t> dump) : mft(std::move(dump)), boot(512) {
     if (mft.size() < 1024) return;
-    std::memcpy(recordBuffer, mft.data(), 1024);
-    if (ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)) != ntfs::Outcome::ok) return;
-    ntfs::AttributeIterator walk(ntfs::MftRecord(recordBuffer, 1024));
+    // Records of 1 KiB, or of 4 KiB on disks of 4 KiB sectors.
+    uint32_t recordSize = uint32_t(mft[0x1C]) | uint32_t(mft[0x1D]) << 8;
+    if ((recordSize != 1024 && recordSize != 4096) || mft.size() < recordSize) return;
+    std::memcpy(recordBuffer, mft.data(), recordSize);
+    if (ntfs::checkRecord(std::span<uint8_t>(recordBuffer, recordSize)) != ntfs::Outcome::ok) return;
+    ntfs::AttributeIterator walk(ntfs::MftRecord(recordBuffer, recordSize));
     ntfs::Attribute a;
     std::vector<std::pair<uint64_t, uint64_t>> pieces;
     while (walk.next(a)) {
@@ -39,7 +42,7 @@ MftDumpSource::MftDumpSource(std::vector<uint8_t> dump) : mft(std::move(dump)), 
     std::memcpy(&boot[0x28], &total, 4);
     uint32_t mftCluster = uint32_t(runs[0].firstSector / 8);
     std::memcpy(&boot[0x30], &mftCluster, 4);
-    boot[0x40] = 0xF6;
+    boot[0x40] = recordSize == 4096 ? 0xF4 : 0xF6;  // 2^10 or 2^12 bytes
     boot[510] = 0x55;
     boot[511] = 0xAA;
 }

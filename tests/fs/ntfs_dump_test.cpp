@@ -98,3 +98,21 @@ TEST(MftDumps, ExtensionAndDamagedRecordsAreNoEntries) {
         EXPECT_EQ(volume.readRecord(r, 0), 0) << r;
     EXPECT_EQ(volume.readRecord(30, 0), 1);
 }
+
+// Records of 4 KiB (a disk of 4 KiB sectors) carry nine update sequence
+// words: every one of them reads, and the root lists what fls lists.
+TEST(MftDumps, RecordsOfFourKilobytes) {
+    MftDumpSource source(unpacked("dfir_ntfs/mft/4k-large.mft.xz"));
+    if (!source.ready()) TEST_DATA_MISSING();
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    EXPECT_EQ(volume.sectorsPerRecord, 8);
+    auto root = listing(volume, 5);
+    std::map<uint32_t, std::string> expected = {{39, "1.txt"}, {43, "2.txt"}, {36, "System Volume Information"},
+                                                {40, "$RECYCLE.BIN"}};
+    for (const auto& [record, name] : expected) {
+        ASSERT_TRUE(root.count(record)) << name;
+        EXPECT_EQ(root[record].first, name);
+    }
+    EXPECT_EQ(listing(volume, 36).size(), 2u) << "IndexerVolumeGuid and WPSettings.dat";
+}

@@ -147,7 +147,8 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     } cases[] = {
         {"torn sector 1", 1022, {0x12, 0x34}, Outcome::tornSector},
         {"torn sector 0", 510, {0x12, 0x34}, Outcome::tornSector},
-        {"update sequence count 9", 6, {9, 0}, Outcome::fixupCountTooLarge},
+        {"update sequence count 10", 6, {10, 0}, Outcome::fixupCountTooLarge},
+        {"update sequence count 9, strides past a 1 KiB record", 6, {9, 0}, Outcome::fixupStridesOutside},
         {"update sequence array moved near the end: its number no longer matches", 4, {0xF8, 0x03},
          Outcome::tornSector},
         {"update sequence array past the record's end", 4, {0xFF, 0x03}, Outcome::fixupArrayOutside},
