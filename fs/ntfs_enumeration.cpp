@@ -380,8 +380,36 @@ uint8_t NtfsVolume::listDeletedFolder(uint32_t folder, uint16_t page) {
         itemCount = 1;
     }
     if (!gatherTakenNames(progress)) return listingDone;
-    if (folderIndexed) return listIndexedPage(folder, page, 1);
-    return listPage(folder, page, 1);
+    // A deleted folder goes up to the folder its name still lies in (itself
+    // deleted or not), or to the orphans when that folder is gone; with no
+    // parent to tell, only the root row leads out.
+    uint16_t dotRows = 1;
+    uint32_t up = 0;
+    bool upDeleted = false;
+    if (readRecord(folder, 0)) {
+        const uint32_t parent = currentParent;
+        if (parent == rootRecord) {
+            up = rootRecord;
+        } else if ((currentItem.flags & itemDeleted) && isOrphan(folder, parent)) {
+            up = orphanFolderRecord;
+        } else if (orphansKnown && parent >= firstUserRecord && readRecordBytes(parent) == Outcome::ok) {
+            const MftRecord holder = currentRecord();
+            if (holder.isDirectory() && !holder.isExtension()) {
+                up = parent;
+                upDeleted = !holder.inUse();
+            }
+        }
+    }
+    if (up) {
+        dotRows = 2;
+        if (page == 0) {
+            dotRow(items[1], "..", up);
+            if (upDeleted) items[1].flags |= itemDeleted;
+            itemCount = 2;
+        }
+    }
+    if (folderIndexed) return listIndexedPage(folder, page, dotRows);
+    return listPage(folder, page, dotRows);
 }
 
 void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {

@@ -116,10 +116,14 @@ TEST_F(Browser, RowsAreTheCoresInBothViews) {
     EXPECT_EQ(listRows(docs)[docsLong].rfind("║  Long report name.txt ", 0), 0u);
     EXPECT_EQ(listRows(docs)[docsPosix].rfind("║  posix only name.txt ", 0), 0u);
     EXPECT_EQ(listRows(docs)[docsGone].rfind("║ ▓GONE.TXT ", 0), 0u) << "the deleted mark";
+    // A deleted folder whose name still lies in its folder goes up to it.
     Screen old = run(image(), std::string(openC) + down(rootOld) + "{Enter}");
     EXPECT_NE(listRows(old)[0].find("<< ROOT >>"), std::string::npos);
-    EXPECT_EQ(listRows(old)[1].find("<<  UP  >>"), std::string::npos) << "a deleted folder has no up row";
-    EXPECT_NE(listRows(old)[1].find("▓LOST"), std::string::npos);
+    EXPECT_NE(listRows(old)[1].find("<<  UP  >>"), std::string::npos) << listRows(old)[1];
+    EXPECT_NE(listRows(old)[2].find("▓LOST"), std::string::npos);
+    Screen up = run(image(), std::string(openC) + down(rootOld) + "{Enter}{Down}{Enter}");
+    EXPECT_EQ(browserPath(up), "C:\\");
+    EXPECT_EQ(listRows(up), listRows(run(image(), openC)));
 }
 
 TEST_F(Browser, DotRowsCutThePath) {

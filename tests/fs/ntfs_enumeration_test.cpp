@@ -232,13 +232,23 @@ TEST(DeletedFolders, WalkAndScanFollowTheChain) {
     }
     EXPECT_TRUE(found);
 
+    // dir1's name still lies in the root: it goes up there; dir2 goes up
+    // to dir1, deleted too, and its up row says so.
     EXPECT_EQ(volume.listDeletedFolder(33, 0), listingDone);
-    ASSERT_EQ(volume.itemCount, 3);
-    EXPECT_EQ(shortOf(volume.items[0]), ".          ") << "only the root row";
-    EXPECT_EQ(volume.items[1].record, 34u);
-    EXPECT_EQ(volume.items[1].flags & (itemDeleted | itemFolder), itemDeleted | itemFolder);
+    ASSERT_EQ(volume.itemCount, 4);
+    EXPECT_EQ(shortOf(volume.items[0]), ".          ");
+    EXPECT_EQ(shortOf(volume.items[1]), "..         ");
+    EXPECT_EQ(volume.items[1].record, 5u);
+    EXPECT_EQ(volume.items[2].record, 34u);
+    EXPECT_EQ(volume.items[2].flags & (itemDeleted | itemFolder), itemDeleted | itemFolder);
     volume.sortItems();
-    EXPECT_EQ(volume.items[1].record, 34u) << "folders first";
+    EXPECT_EQ(volume.items[2].record, 34u) << "folders first";
+    EXPECT_EQ(volume.listDeletedFolder(34, 0), listingDone);
+    ASSERT_GE(volume.itemCount, 2);
+    EXPECT_EQ(volume.items[1].record, 33u);
+    EXPECT_EQ(volume.items[1].flags & itemDeleted, itemDeleted);
+    // sing2.dat's folder dir3 is gone: the orphans are the way up.
+    EXPECT_EQ(volume.listDeletedFolder(orphanFolderRecord, 0), listingDone);
 }
 
 TEST(DosNames, AsTheVolumeHoldsThem) {
