@@ -61,6 +61,9 @@ public:
     FolderBrowser& operator=(const FolderBrowser&) = delete;
 
     void run();
+    // Puts the cursor on the entry of `record` named `shortName`, paging on
+    // until its page is listed; stays on the first row when it is not there.
+    void selectEntry(uint32_t record, const uint8_t* shortName);
 
 private:
     void list();
@@ -150,6 +153,33 @@ void FolderBrowser::tellLostEntries() {
                                   : " entries of this folder could not be read.");
     lostEntries_ = 0;
     messageBox(String("Warning"), text, errorColour, helpNone);
+}
+
+void FolderBrowser::selectEntry(uint32_t record, const uint8_t* shortName) {
+    for (;;) {
+        uint16_t count = volume_->itemCountValue();
+        for (uint16_t i = 0; i < count; ++i) {
+            const DirItem& item = volume_->items[i];
+            if (item.record == record && compareBytes(item.shortName, shortName, 11) == 0) {
+                cursor_ = i;
+                return;
+            }
+        }
+        if (result_ != listingMore) break;
+        // The paging warning would have come before page 1 was asked for.
+        if (page_ == noPage) {
+            showPagingWarning();
+            page_ = 0;
+        }
+        changePage(uint16_t(page_ + 1));
+    }
+    // Not found: the folder's first page, as it was.
+    if (page_ != noPage && page_ != 0) {
+        page_ = noPage;
+        lastPage_ = 0;
+        list();
+    }
+    cursor_ = 0;
 }
 
 void FolderBrowser::drawPath() {
@@ -434,10 +464,11 @@ void FolderBrowser::changePage(uint16_t newPage) {
 
 }  // namespace
 
-void browseFolder(char letter, uint32_t folder, const String& path) {
+void browseFolder(char letter, uint32_t folder, const String& path, uint32_t selectRecord, const uint8_t* selectName) {
     if (!currentVolume || !currentVolume->isValid()) return;
     FolderBrowser* browser = newObject<FolderBrowser>(letter, folder, path);
     checkAlloc(browser);
+    if (selectName) browser->selectEntry(selectRecord, selectName);
     browser->run();
     deleteObject(browser);
 }

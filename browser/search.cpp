@@ -29,6 +29,11 @@ Window* progressWindow = nullptr;
 uint16_t foundFlag = 0;
 uint32_t foundLocation = 0;
 String foundPath;
+// The hit chosen, for the browser's cursor.
+uint32_t foundRecord = 0;
+uint8_t foundShortName[11];
+// The hits shown so far, for the word at the end.
+uint32_t hitsShown = 0;
 // Set when the user ended the search before the scan did.
 bool searchStopped = false;
 
@@ -103,7 +108,10 @@ void showHit(Window& window, uint16_t folder, uint16_t deleted, uint64_t size, u
 uint16_t searchHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t deleted, uint64_t size,
                    uint16_t time, uint16_t date, String name, String path) {
     if (!stepProgress(percent)) return 0;
-    if (!maskMatches(name, lastSearchMask)) return 1;
+    // The whole long name, or the 8.3 name the rows show.
+    const DirItem& entry = currentVolume->walkEntry;
+    if (!maskMatches(name, lastSearchMask) && !maskMatches(shortNameText(entry.shortName), lastSearchMask)) return 1;
+    ++hitsShown;
     Window window(15, 9, 50, 7, dialogColour, 1, String("Search Results"));
     showHit(window, folder, deleted, size, time, date, name, path);
     drawKeyHelp("\xB5 ~ENTER~ - go to  ~Ctrl+F~ - next \xC6", '~', 15, 24, 32, dialogColour, valueColour);
@@ -118,6 +126,8 @@ uint16_t searchHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t 
             foundFlag = 1;
             foundLocation = parent;
             foundPath = path;
+            foundRecord = entry.record;
+            copyBytes(foundShortName, entry.shortName, 11);
             return 0;
         }
     }
@@ -134,7 +144,7 @@ String searchPrompt(const String& initial) {
     }
 }
 
-uint8_t runSearch(uint32_t& folder, String& path) {
+uint8_t runSearch(uint32_t& folder, String& path, uint32_t& record, uint8_t* shortName) {
     String mask = searchPrompt(lastSearchMask);
     if (mask.length() == 0) return 0;
     lastSearchMask = mask;
@@ -146,8 +156,12 @@ uint8_t runSearch(uint32_t& folder, String& path) {
     foundLocation = 0;
     foundPath = String();
     searchStopped = false;
+    hitsShown = 0;
     uint32_t unreadable = 0;
-    if (currentVolume) {
+    // A volume that did not open was not searched: its error is on the
+    // screen already, and "No files found." would claim a walk.
+    const bool walked = currentVolume && currentVolume->isValid();
+    if (walked) {
         NtfsVolume* ntfs = currentVolume->isNtfs(0) ? static_cast<NtfsVolume*>(currentVolume) : nullptr;
         ProgressCallback listingProgress = ntfs ? ntfs->progress : nullptr;
         if (ntfs) ntfs->progress = scanPassProgress;
@@ -157,14 +171,25 @@ uint8_t runSearch(uint32_t& folder, String& path) {
     }
     deleteObject(progressWindow);
     progressWindow = nullptr;
-    // What could not be read cannot be found: a search that ran to its end
-    // says so, rather than seem to have looked everywhere.
-    if (!foundFlag && !searchStopped && unreadable) {
+    // A search that ran to its end says what it found; and what could not
+    // be read cannot be found, so it says that too, rather than seem to
+    // have looked everywhere.
+    if (walked && !foundFlag && !searchStopped) {
+        String found("No files found.");
+        if (hitsShown) {
+            found = String::decimal(hitsShown, 0);
+            found.append(hitsShown == 1 ? " file found." : " files found.");
+        }
+        messageBox(String(mask), found, dialogColour, 0);
+    }
+    if (walked && !foundFlag && !searchStopped && unreadable) {
         String text = String::decimal(unreadable, 0);
         text.append(unreadable == 1 ? " record of the volume could not be read." : " records of the volume could not be read.");
         messageBox(String("Warning"), text, 0x4F, 0);
     }
     folder = foundLocation;
     path = foundPath;
+    record = foundRecord;
+    copyBytes(shortName, foundShortName, 11);
     return uint8_t(foundFlag);
 }

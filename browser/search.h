@@ -9,9 +9,10 @@
 extern String lastSearchMask;
 
 // Prompts for a mask and walks currentVolume for it, showing each hit in
-// turn. 1 when the user chose a hit: `folder` and `path` then name the
-// folder that holds it (0 and empty for the root).
-uint8_t runSearch(uint32_t& folder, String& path);
+// turn, and saying at the end how many there were. 1 when the user chose
+// a hit: `folder` and `path` then name the folder that holds it (0 and
+// empty for the root), `record` and `shortName` (11 bytes) the hit.
+uint8_t runSearch(uint32_t& folder, String& path, uint32_t& record, uint8_t* shortName);
 
 // The text typed, possibly empty, after Enter; the empty String after Esc.
 String searchPrompt(const String& initial);

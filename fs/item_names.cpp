@@ -28,6 +28,7 @@ Outcome NtfsVolume::selectNames(uint32_t folder) {
     item.flags &= itemDeleted | itemCompressed;
     bool directory = recordDirectory;
     bool any = false;
+    rowLongName = -1;
     for (uint16_t k = 0; k < recordNameCount; ++k) {
         RecordName& name = recordNames[k];
         if (name.parent != folder) continue;
@@ -39,8 +40,12 @@ Outcome NtfsVolume::selectNames(uint32_t folder) {
         item.dosDate = name.dosDate;
         if (name.nameSpace == nameSpaceWin32) {
             copyBytes(item.longName, name.text, 36);
+            rowLongName = int16_t(k);
         } else if (isDosName(name)) {
-            if (item.longName[0] == 0) copyBytes(item.longName, name.text, 36);
+            if (item.longName[0] == 0) {
+                copyBytes(item.longName, name.text, 36);
+                rowLongName = int16_t(k);
+            }
             copyBytes(item.shortName, name.shortName, 11);
         }
     }
@@ -50,13 +55,21 @@ Outcome NtfsVolume::selectNames(uint32_t folder) {
         // Windows 8, and other systems never do.
         int16_t chosen = nameForMadeUpShortName(folder);
         if (chosen < 0) return Outcome::unnamed;
-        if (item.longName[0] == 0) copyBytes(item.longName, recordNames[chosen].text, 36);
+        if (item.longName[0] == 0) {
+            copyBytes(item.longName, recordNames[chosen].text, 36);
+            rowLongName = chosen;
+        }
         const uint8_t* plain = standsAsItIs(recordNames[chosen]) ? plainNameOf(item.record, folder) : nullptr;
         if (plain) copyBytes(item.shortName, plain, 11);
         else makeShortName(recordNames[chosen], item.record, recordCount, folder, takenNames, takenCount,
                            item.shortName);
     }
     return item.longName[0] && item.shortName[0] ? Outcome::ok : Outcome::unnamed;
+}
+
+String NtfsVolume::rowWholeLongName() {
+    if (rowLongName < 0 || rowLongName >= int16_t(recordNameCount)) return String();
+    return wholeName(recordNames[rowLongName]);
 }
 
 uint16_t NtfsVolume::linkCount(uint32_t folder) const {
@@ -97,6 +110,7 @@ Outcome NtfsVolume::selectLink(uint32_t folder, uint16_t link) {
     if (chosen < 0) return Outcome::unnamed;
     RecordName& name = recordNames[chosen];
     convertRecordName(name);
+    rowLongName = chosen;
     item.flags |= name.fileFlags & shownFileFlags;
     item.dosTime = name.dosTime;
     item.dosDate = name.dosDate;

@@ -561,6 +561,12 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
         // The row just made, under the path of its folder; false to stop.
         auto report = [&](uint32_t parent) -> bool {
             DirItem entry = currentItem;
+            // The whole long name, however long: a mask is matched against
+            // all of it. Taken before the path is traced, which reads other
+            // records.
+            String name = rowWholeLongName();
+            name.trim();
+            if (name.length() == 0) name = trimmedLongName(entry.longName);
             if ((entry.flags & itemDeleted) && isOrphan(j, parent)) parent = orphanFolderRecord;
             if (!pathKnown || pathFolder != parent) {
                 pathTraced = folderPath(*this, memo, parent, path) != 0;
@@ -569,9 +575,10 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
             }
             if (!pathTraced) return true;
             if (parent == rootRecord) parent = 0;
-            // Made straight into the visitor's argument: no copy of it.
+            // The visitor matches the 8.3 name too.
+            walkEntry = entry;
             return visitor(percent, entry.flags & itemFolder, parent, entry.flags & itemDeleted, entry.size,
-                           entry.dosTime, entry.dosDate, trimmedLongName(entry.longName), path) != 0;
+                           entry.dosTime, entry.dosDate, name, path) != 0;
         };
         // A record with hard links in one folder is found under each name.
         for (uint16_t m = 0; m < parentCount; ++m) {

@@ -114,6 +114,11 @@ public:
     // for hard links. selectLink builds the row of one of them.
     uint16_t linkCount(uint32_t folder) const;
     ntfs::Outcome selectLink(uint32_t folder, uint16_t link);
+    // The whole long name of the row selectNames or selectLink made last (its
+    // longName holds 36 characters of it), in DOS characters.
+    String rowWholeLongName();
+    // Which of recordNames gave that row its long name; -1 for none.
+    int16_t rowLongName = -1;
     // readRecord's answer as the step that decided it: ok, or the check
     // that turned the record away.
     ntfs::Outcome examineRecord(uint32_t record, uint16_t loadData);

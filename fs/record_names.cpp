@@ -50,6 +50,14 @@ uint8_t* convertedArea(const RecordName& entry) {
 
 }  // namespace
 
+String wholeName(const RecordName& entry) {
+    const uint8_t* area = convertedArea(entry);
+    char text[nameAreaSize / 2 + 1];
+    copyBytes(text, area, entry.length);
+    text[entry.length] = 0;
+    return String(text);
+}
+
 void convertRecordName(RecordName& entry) {
     if (entry.converted) return;
     entry.converted = true;

@@ -8,6 +8,7 @@
 #include "fs/byte_view.h"
 #include "fs/ntfs_outcome.h"
 #include "fs/short_name_rules.h"
+#include "ui/string.h"
 
 namespace ntfs {
 
@@ -72,6 +73,8 @@ Outcome collectName(ByteView value);
 
 // Fills in the converted fields of `name` (once).
 void convertRecordName(RecordName& name);
+// The whole name in DOS characters, however long (text holds 36 of them).
+String wholeName(const RecordName& name);
 // Whether the long name is a valid 8.3 name as it stands (see plainName).
 bool standsAsItIs(RecordName& name);
 // The 8.3 split of a DOS name in DOS's upper case, in `scratch` (11

@@ -231,7 +231,9 @@ void actOnKey(uint16_t key, const DriveEntry& row) {
         if (!ntfs) return notForFat();
         uint32_t folder = 0;
         String path;
-        if (runSearch(folder, path)) browseFolder(letter, folder, path);
+        uint32_t record = 0;
+        uint8_t shortName[11];
+        if (runSearch(folder, path, record, shortName)) browseFolder(letter, folder, path, record, shortName);
     } else if (key == keyEnter) {
         if (!ntfs) return notForFat();
         browseFolder(letter, 0, String());

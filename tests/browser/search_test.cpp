@@ -201,16 +201,24 @@ protected:
         uint32_t folder;
         std::string path;
         std::vector<Shown> windows;
+        std::string last;  // the middle row of the last page waited on
     };
     Outcome search(const std::string& keys) {
         KeyFeeder feeder(keys);
         Outcome outcome{};
         outcome.folder = 12345;
         String path("untouched");
-        outcome.answer = runSearch(outcome.folder, path);
+        uint32_t record = 0;
+        uint8_t shortName[11];
+        outcome.answer = runSearch(outcome.folder, path, record, shortName);
         outcome.path = path.text();
         for (const Page& page : feeder.pagesAtWait())
             if (isResultWindow(page)) outcome.windows.push_back(shownOn(page));
+        if (!feeder.pagesAtWait().empty()) {
+            outcome.last = textAt(feeder.pagesAtWait().back(), 12, 0, 80);
+            for (char& c : outcome.last)
+                if (c == 0) c = ' ';
+        }
         EXPECT_EQ(feeder.keysLeft(), 0u) << keys;
         return outcome;
     }
@@ -238,7 +246,8 @@ const Shown deepButShort{"README.TXT", "PROJECTS\\ARCHIVES\\YEAR2003\\MARCH\\AB\
 TEST_F(Search, HitsInWalkOrderUntilTheWalkEnds) {
     fillPattern();
     Page before = currentPage();
-    Outcome o = search("readme.txt{Enter}{Ctrl+F}x{Ctrl+F}{Ctrl+F}{Ctrl+F}");
+    Outcome o = search("readme.txt{Enter}{Ctrl+F}x{Ctrl+F}{Ctrl+F}{Ctrl+F}{Enter}");
+    EXPECT_NE(o.last.find("4 files found."), std::string::npos) << "the end says how many:\n" << o.last;
     EXPECT_EQ(o.answer, 0);
     EXPECT_EQ(o.folder, 0u) << "no hit chosen: the root and an empty path";
     EXPECT_EQ(o.path, "");
@@ -249,19 +258,25 @@ TEST_F(Search, HitsInWalkOrderUntilTheWalkEnds) {
 }
 
 TEST_F(Search, FoldersDeletedEntriesAndDates) {
-    Outcome o = search("report*{Enter}{Ctrl+F}{Ctrl+F}");
+    Outcome o = search("report*{Enter}{Ctrl+F}{Ctrl+F}x");
     EXPECT_EQ(o.windows,
               (std::vector<Shown>{{"REPORT", "PROJECTS\\ARCHIVES\\YEAR2003\\MARCH\\", "<<FOLDER>>", " No", "09.03.2003", "07:05"},
                                   {"REPORTS.OLD", "<<ROOT>>", "<<FOLDER>>", " No", "31.12.2019", "23:59"}}));
-    o = search("gone.*{Enter}{Ctrl+F}");
+    o = search("gone.*{Enter}{Ctrl+F}x");
     EXPECT_EQ(o.windows, (std::vector<Shown>{{"GONE.TXT", "DOCS\\", "10", "Yes", "09.03.2003", "07:05"}}));
+    EXPECT_NE(o.last.find("1 file found."), std::string::npos) << o.last;
+    o = search("nothing.here{Enter}x");
+    EXPECT_TRUE(o.windows.empty());
+    EXPECT_NE(o.last.find("No files found."), std::string::npos) << o.last;
 }
 
 TEST_F(Search, ResultWindowLayout) {
     KeyFeeder keys("readme.txt{Enter}{Esc}");
     uint32_t folder = 0;
     String path;
-    EXPECT_EQ(runSearch(folder, path), 0);
+    uint32_t record = 0;
+    uint8_t shortName[11];
+    EXPECT_EQ(runSearch(folder, path, record, shortName), 0);
     const Page& page = keys.pagesAtWait().back();
     ASSERT_TRUE(isResultWindow(page));
     EXPECT_EQ(textAt(page, 10, 17, 6), "Found:");
@@ -321,11 +336,16 @@ TEST_F(Search, EscAndEmptyPromptsFindNothing) {
 TEST_F(Search, ProgressWindowAndLine) {
     // The first busy key is read before the line is first drawn, the
     // second after record 12 drew it.
-    KeyFeeder keys("nothing.here{Enter}{!Tab}{!Tab}");
+    KeyFeeder keys("nothing.here{Enter}{!Tab}{!Tab}{Enter}");
     uint32_t folder = 0;
     String path;
-    EXPECT_EQ(runSearch(folder, path), 0);
-    const Page& page = keys.pagesAtWait().back();
+    uint32_t record = 0;
+    uint8_t shortName[11];
+    EXPECT_EQ(runSearch(folder, path, record, shortName), 0);
+    // The last page is the word at the end; the one before it, the second
+    // busy key's.
+    ASSERT_GE(keys.pagesAtWait().size(), 2u);
+    const Page& page = keys.pagesAtWait()[keys.pagesAtWait().size() - 2];
     EXPECT_NE(textAt(page, 9, 15, 50).find(" nothing.here "), std::string::npos) << "the mask is the title";
     EXPECT_EQ(textAt(page, 11, 20, 26), "Search is in progress ....");
     EXPECT_EQ(textAt(page, 13, 31, 29), "(Press [ESC] to stop process)");

@@ -112,7 +112,6 @@ protected:
     std::string work, drive;
 };
 
-bool shows(const Screen& s, const std::string& text) { return s.all().find(text) != std::string::npos; }
 
 }  // namespace
 

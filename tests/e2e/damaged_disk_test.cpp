@@ -71,7 +71,6 @@ std::string shellOutput(const std::string& command) {
 
 std::string sha256(const std::string& path) { return shellOutput("sha256sum '" + path + "'").substr(0, 64); }
 
-bool shows(const Screen& s, const std::string& text) { return s.all().find(text) != std::string::npos; }
 
 
 // The tree rows of the drive list, from screen row 1, as many as given.
@@ -713,5 +712,7 @@ TEST_F(DamagedDisk, UnreadableFolderRecordIsToldOfAndWhatItHoldsStillComesBack) 
     expectCopied(host("DRIVE_C/BIG.BIN"), sound(), "/BIG.BIN");
 
     Screen searched = run(sound(), onC + "{Ctrl+F}NOTHING.AT{Enter}", bad);
-    EXPECT_TRUE(shows(searched, "1 record of the volume could not be read.")) << searched.all();
+    EXPECT_TRUE(shows(searched, "No files found.")) << searched.all();
+    Screen warned = run(sound(), onC + "{Ctrl+F}NOTHING.AT{Enter}x", bad);
+    EXPECT_TRUE(shows(warned, "1 record of the volume could not be read.")) << warned.all();
 }

@@ -35,6 +35,7 @@ primary start=2048 fs=ntfs label=FIND
   file /PROJECTS/ARCHIVES/YEAR2003/MARCH/REPORT/Readme.Txt size=7
   time 2019-12-31 23:59
   dir /REPORTS.OLD
+  file /Quarterly_Report_Of_The_Northern_Region_2003.txt size=3
   delete /DOCS/GONE.TXT
 )";
 
@@ -76,14 +77,21 @@ TEST(SearchFromTheMainScreen, HitsInWalkOrder) {
         {search + "{Ctrl+F}{Ctrl+F}", {"Readme.Txt", "...S\\ARCHIVES\\YEAR2003\\MARCH\\REPORT\\", "7", " No", "09.03.2003", "07:05"}},
         {std::string(mainC) + "{Ctrl+F}*.old{Enter}", {"REPORTS.OLD", "<<ROOT>>", "<<FOLDER>>", " No", "31.12.2019", "23:59"}},
         {std::string(mainC) + "{Ctrl+F}G?NE{Enter}", {"GONE.TXT", "DOCS\\", "10", "Yes", "09.03.2003", "07:05"}},
+        // A long name is matched whole, past the cells that show it (its
+        // extension lies beyond them), and by its 8.3 name.
+        {std::string(mainC) + "{Ctrl+F}Q*.TXT{Enter}", {"Quarterly_Report_Of_The_Northern_Reg", "<<ROOT>>", "3", " No", "31.12.2019", "23:59"}},
+        {std::string(mainC) + "{Ctrl+F}QUARTE~1.TXT{Enter}", {"Quarterly_Report_Of_The_Northern_Reg", "<<ROOT>>", "3", " No", "31.12.2019", "23:59"}},
     };
     for (const Case& c : cases) {
         Screen s = run(image(), c.keys);
         EXPECT_EQ(resultOn(s), c.shown) << c.keys;
         EXPECT_EQ(s.cells(15, 24, 32), "╡ ENTER - go to  Ctrl+F - next ╞") << c.keys;
     }
-    // After the last hit the walk ends and the main screen is back as it was.
-    EXPECT_EQ(run(image(), search + "{Ctrl+F}{Ctrl+F}{Ctrl+F}").all(), run(image(), mainC).all());
+    // After the last hit the walk ends saying how many it found; any key
+    // then gives back the main screen as it was.
+    Screen end = run(image(), search + "{Ctrl+F}{Ctrl+F}{Ctrl+F}");
+    EXPECT_TRUE(shows(end, "3 files found.")) << end.all();
+    EXPECT_EQ(run(image(), search + "{Ctrl+F}{Ctrl+F}{Ctrl+F}x").all(), run(image(), mainC).all());
 }
 
 TEST(SearchFromTheMainScreen, EscReturnsToTheMainScreen) {
@@ -112,6 +120,9 @@ TEST(SearchFromTheMainScreen, TheNextSearchOffersThePreviousMask) {
 TEST(SearchFromTheMainScreen, EnterOpensTheBrowserInTheHitsFolder) {
     Screen docs = run(image(), std::string(mainC) + "{Ctrl+F}readme.txt{Enter}{Ctrl+F}{Enter}");
     EXPECT_EQ(browserPath(docs), "C:\\DOCS\\");
+    // The cursor stands on the file found.
+    ASSERT_GE(selectedRow(docs), 0);
+    EXPECT_NE(listRows(docs)[selectedRow(docs)].find("README"), std::string::npos) << docs.all();
     std::vector<std::string> rows = listRows(docs);
     std::vector<std::string> expected = coreRows(image(), recordOf(image(), "/DOCS"), true);
     ASSERT_LE(expected.size(), rows.size());
@@ -141,7 +152,8 @@ TEST(SearchOnAWindowsVolume, RecycleBinFoundExtendNot) {
     EXPECT_EQ(browserPath(opened), "C:\\$RECYCLE.BIN\\S-1-5-~1\\");
     for (const char* mask : {"$Repair", "$Tops", "$T*"}) {
         Screen none = run(disk, std::string("{Down}{Ctrl+F}") + mask + "{Enter}");
-        EXPECT_EQ(none.all(), mainScreen) << mask;
+        EXPECT_TRUE(shows(none, "No files found.")) << mask;
+        EXPECT_EQ(run(disk, std::string("{Down}{Ctrl+F}") + mask + "{Enter}x").all(), mainScreen) << mask;
     }
 }
 
@@ -149,12 +161,19 @@ TEST(SearchOnAWindowsVolume, RecycleBinFoundExtendNot) {
 TEST(SearchOnALargeVolume, TheWholeWalkEndsAndEscStopsIt) {
     std::string large = fixtures::buildLargeMftDisk();
     const std::string mainScreen = run(large, mainC).all();
-    // A mask that matches nothing: the walk ends, the main screen is back.
-    EXPECT_EQ(run(large, std::string(mainC) + "{Ctrl+F}nothing.xyz{Enter}").all(), mainScreen);
+    // A mask that matches nothing: the walk ends saying so, then the main
+    // screen is back.
+    EXPECT_TRUE(shows(run(large, std::string(mainC) + "{Ctrl+F}nothing.xyz{Enter}"), "No files found."));
+    EXPECT_EQ(run(large, std::string(mainC) + "{Ctrl+F}nothing.xyz{Enter}x").all(), mainScreen);
     // The last file is found at the end of the walk.
     Screen last = run(large, std::string(mainC) + "{Ctrl+F}F099999.DAT{Enter}");
     EXPECT_EQ(resultOn(last).location, "BULK\\D0099\\");
-    EXPECT_EQ(browserPath(run(large, std::string(mainC) + "{Ctrl+F}F099999.DAT{Enter}{Enter}")), "C:\\BULK\\D0099\\");
+    // Its folder holds 1,000 files: past the warning of a folder too long
+    // for one page the browser pages on to the one found, the cursor on it.
+    Screen opened = run(large, std::string(mainC) + "{Ctrl+F}F099999.DAT{Enter}{Enter}x");
+    EXPECT_EQ(browserPath(opened), "C:\\BULK\\D0099\\");
+    ASSERT_GE(selectedRow(opened), 0) << opened.all();
+    EXPECT_NE(listRows(opened)[selectedRow(opened)].find(" F099999  DAT"), std::string::npos) << opened.all();
     // Esc while the walk works stops it before the files at the end: at
     // once, and after about half of the second pass over the records
     // (each step reads and drops one key typed while it works).

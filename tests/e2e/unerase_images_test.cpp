@@ -69,7 +69,6 @@ const std::string onVolume = "{Down}";  // the drive tree: the disk, then the pa
 const std::string openRoot = onVolume + "{Enter}";
 const std::string unerase = "{Ctrl+U}{Enter}";  // the dialog taken as it proposes
 
-bool shows(const Screen& s, const std::string& text) { return s.all().find(text) != std::string::npos; }
 
 std::string md5Of(const std::string& path) {
     if (!stdfs::is_regular_file(path)) return "";

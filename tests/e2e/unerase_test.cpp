@@ -99,7 +99,6 @@ std::string figureShown(const Screen& s) {
     return figure;
 }
 
-bool shows(const Screen& s, const std::string& text) { return s.all().find(text) != std::string::npos; }
 
 // Where `text` starts on the screen, as {row, column}; {-1, -1} when absent.
 std::pair<int, int> placeOf(const Screen& s, const std::string& text) {

@@ -104,7 +104,7 @@ Opened prepare(const ScanVolume& v) {
 }
 
 // A name as the scan gives it: each UTF-16 unit one character (the low
-// byte, or "?" from 256 up, with no Unicode.dat), cut to 36 and trimmed.
+// byte, or "?" from 256 up, with no Unicode.dat), whole and trimmed.
 std::string asScanned(const std::string& utf8) {
     std::string out;
     for (size_t k = 0; k < utf8.size();) {
@@ -117,7 +117,6 @@ std::string asScanned(const std::string& utf8) {
         if (point >= 0x10000) out += "??";
         else out += point >= 256 ? '?' : char(point);
     }
-    out = out.substr(0, 36);
     size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos) return "";
     return out.substr(first, out.find_last_not_of(' ') - first + 1);

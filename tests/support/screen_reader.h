@@ -18,6 +18,9 @@ struct Screen {
     std::string all() const;
 };
 
+// Whether `text` stands anywhere on the screen.
+inline bool shows(const Screen& s, const std::string& text) { return s.all().find(text) != std::string::npos; }
+
 Screen readScreen(const std::string& path);
 
 // The value the main screen's information panel shows on window row
