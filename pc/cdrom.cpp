@@ -9,6 +9,7 @@
 #include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/services.h"
+#include "pc/volume_letters.h"
 
 namespace pc {
 
@@ -91,6 +92,10 @@ void sendRequest(Regs& regs) {
 }  // namespace
 
 void multiplexService(Regs& regs) {
+    if (regs.ah() == machineMultiplexNumber) {
+        machineMultiplexService(regs);
+        return;
+    }
     const Extensions& state = extensions();
     if (state.letters.empty() || regs.ah() != 0x15) return;
     int savedErrno = errno;

@@ -13,6 +13,7 @@
 #include "pc/dos_errors.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
+#include "pc/volume_letters.h"
 
 namespace pc {
 
@@ -83,7 +84,10 @@ DosDrive* dosDrive(uint8_t index) {
 uint16_t useDosDrive(uint8_t index) {
     for (;;) {
         DosDrive* drive = dosDrive(index);
-        if (!drive) return errorInvalidDrive;
+        if (!drive) {
+            noteDosDriveMissing(index);
+            return errorInvalidDrive;
+        }
         if (!drive->notReady) return 0;
         switch (raiseCriticalError(index, criticalNotReady)) {
         case criticalRetry:
@@ -154,6 +158,11 @@ bool applyDriveOption(const char* value, std::string& error) {
             size_t comma = folder.rfind(',');
             if (comma == std::string::npos) break;
             std::string setting = folder.substr(comma + 1);
+            if (setting == "short") {
+                drive.shortNames = true;
+                folder.resize(comma);
+                continue;
+            }
             bool isSize = setting.compare(0, 5, "size=") == 0;
             bool isNotReady = setting.compare(0, 9, "notready=") == 0;
             if (!isSize && !isNotReady) break;
@@ -182,6 +191,7 @@ bool applyDriveOption(const char* value, std::string& error) {
         drive.rootFd = fd;
         if (drive.limited) drive.bytesUsed = bytesUnder(fd, 0);
     }
+    drive.option = text;
     unmap(drives[index]);
     drives[index] = std::move(drive);
     if (index == 0) driveAGiven = true;

@@ -12,8 +12,19 @@ namespace pc {
 
 class HostWalk;
 
+// A folder on the way from the root: an upper-case 8.3 name in DOS
+// characters, found as HostWalk::findEntry finds it, or a long name as
+// UTF-8, found as findLongEntry finds it.
+struct DosFolderStep {
+    std::string name;
+    bool longName = false;
+    bool operator==(const DosFolderStep& other) const = default;
+};
+
 struct DosDrive {
     bool mapped = false;
+    bool shortNames = false;       // ",short": a drive of a DOS without the long-name functions
+    std::string option;            // the --drive text it came from, for messages
     bool notReady = false;         // a drive without media: every call is a critical error
     int rootFd = -1;               // the mapped folder, opened once
     bool limited = false;          // size=BYTES was given
@@ -21,11 +32,11 @@ struct DosDrive {
     uint64_t bytesUsed = 0;        // file bytes under the folder, kept up to date by writes
     bool failsLater = false;       // notready=BYTES was given
     uint64_t bytesBeforeFailing = 0;  // what writes may still put on it before its media goes
-    std::vector<std::string> currentFolder;  // upper-case names from the root
-    // The folder the last call reached and its upper-case names from the
-    // root: a copy makes file after file in one folder.
+    std::vector<DosFolderStep> currentFolder;  // from the root
+    // The folder the last call reached and the steps to it from the root:
+    // a copy makes file after file in one folder.
     std::shared_ptr<const HostWalk> lastWalk;
-    std::vector<std::string> lastWalkFolders;
+    std::vector<DosFolderStep> lastWalkFolders;
 };
 
 constexpr uint8_t dosDriveCount = 26;

@@ -11,6 +11,7 @@
 #include "pc/dos_find.h"
 #include "pc/dos_folders.h"
 #include "pc/dos_handles.h"
+#include "pc/dos_long_find.h"
 #include "pc/dos_spellings.h"
 #include "pc/machine.h"
 #include "pc/services.h"
@@ -171,6 +172,8 @@ bool dosFileService(Regs& regs) {
 void resetDosFiles() {
     closeAllDosFiles();
     forgetDosSearches();
+    forgetLongSearches();
+    forgetLongNameMode();
     forgetHostSpellings();
     resetDosDrives();
 }

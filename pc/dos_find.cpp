@@ -13,6 +13,7 @@
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
 #include "pc/dos_times.h"
+#include "pc/name_text.h"
 
 namespace pc {
 
@@ -121,12 +122,11 @@ std::vector<Found> listFolder(const HostWalk& folder) {
     std::map<std::string, std::string> chosen;  // DOS name -> host name
     for (const std::string& hostName : folder.hostNames()) {
         std::string canonical;
-        if (!isHostName83(hostName)) continue;
-        checkDosName(hostName, canonical);
+        if (!dosNameOfHost(hostName, canonical)) continue;
         auto it = chosen.find(canonical);
         if (it == chosen.end()) {
             chosen.emplace(canonical, hostName);
-        } else if (hostName == canonical) {
+        } else if (hostName == utf8FromDos(canonical)) {
             it->second = hostName;
         }
     }

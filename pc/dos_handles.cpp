@@ -16,6 +16,7 @@
 #include "pc/dos_paths.h"
 #include "pc/dos_spellings.h"
 #include "pc/dos_times.h"
+#include "pc/shipped_files.h"
 
 namespace pc {
 
@@ -25,8 +26,10 @@ constexpr uint16_t firstFileHandle = 5;
 constexpr uint16_t handleCount = 20;
 constexpr uint16_t standardOutput = 1, standardError = 2;
 
-// FAT keeps a file's size in 32 bits.
+// FAT keeps a file's size in 32 bits; a handle with the extended-size
+// flag goes as far as the host's positions do.
 constexpr uint64_t maxFileSize = 0xFFFFFFFFu;
+constexpr uint64_t maxLargeFileSize = uint64_t(INT64_MAX);
 
 enum Access : uint8_t { readOnly = 0, writeOnly = 1, readWrite = 2 };
 
@@ -43,6 +46,7 @@ struct OpenFile {
     int fd = -1;
     uint8_t drive = 0;
     uint8_t access = readOnly;
+    bool large = false;  // opened with the extended-size flag
     // Read-only handles read from it; the others move the host's position
     // and keep this one beside it, so that a write need not ask for it.
     uint64_t position = 0;
@@ -90,6 +94,8 @@ bool handleFree() {
     }
     return false;
 }
+
+uint64_t sizeLimitOf(const OpenFile& file) { return file.large ? maxLargeFileSize : maxFileSize; }
 
 uint16_t takeHandle(int fd, uint8_t drive, uint8_t access, uint16_t& handle) {
     for (uint16_t h = firstFileHandle; h < handleCount; ++h) {
@@ -197,21 +203,26 @@ bool readBuffered(OpenFile& file, uint8_t* bytes, uint16_t count, uint16_t& done
 
 }  // namespace
 
-uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& handle) {
-    constexpr uint16_t volumeLabel = 0x08, directory = 0x10, readOnlyAttribute = 0x01;
-    if (attributes & (volumeLabel | directory)) return errorAccessDenied;
-    if (!handleFree()) return errorTooManyOpenFiles;
-    DosPath path;
-    std::shared_ptr<const HostWalk> folder;
-    DosEntry entry;
-    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
-    if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
-    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+namespace {
+
+constexpr uint16_t attributeReadOnly = 0x01, attributeVolume = 0x08, attributeDirectory = 0x10;
+
+// The host refuses a name of its own accord only for its form, as a name
+// DOS refuses: its file system takes fewer characters or bytes.
+uint16_t hostRefusal(int failure) {
+    return failure == EINVAL || failure == EILSEQ || failure == ENAMETOOLONG ? errorPathNotFound
+                                                                             : errorAccessDenied;
+}
+
+// Makes the file `entry` names, found on the way `path` and `folder`
+// describe, or cuts the one there to 0 bytes; the handle gets `access`.
+uint16_t createLocated(const DosPath& path, const std::shared_ptr<const HostWalk>& folder, const DosEntry& entry,
+                       uint16_t attributes, uint8_t access, bool large, uint16_t& handle) {
     DosDrive& drive = driveOf(path);
     int fd;
+    struct stat opened {};
     if (entry.exists) {
         if (!S_ISREG(entry.status.st_mode) || !writable(entry)) return errorAccessDenied;
-        struct stat opened;
         fd = sharesItsBytes(entry) ? replaceEntry(entry) : openEntry(entry, O_RDWR | O_TRUNC, opened);
         if (fd < 0) return errorAccessDenied;
         // A replaced entry is a new host file: the old one is unchanged.
@@ -221,24 +232,79 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
         // A name held by a link that leads out stays as it is: O_EXCL
         // refuses it, so nothing is made where the link points.
         if (!entry.hostName.empty()) return errorAccessDenied;
+        int failure = 0;
         bool made = changeHostFolder(
-            folder->folderFd(), HostChange::makesUpperCase, entry.canonical,
+            folder->folderFd(), HostChange::makes, entry.createName,
             [&] {
-                fd = openat(folder->folderFd(), entry.canonical.c_str(),
+                fd = openat(folder->folderFd(), entry.createName.c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                failure = errno;
                 return fd >= 0;
             },
             folder->folderStatus());
-        if (!made) return errorAccessDenied;
+        if (!made) return hostRefusal(failure);
     }
-    if (attributes & readOnlyAttribute) {
+    if (attributes & attributeReadOnly) {
         struct stat st;
         if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~mode_t(0222));
     }
     bool madeHere = !entry.exists || sharesItsBytes(entry);
-    if (uint16_t error = takeHandle(fd, path.drive, readWrite, handle)) return error;
-    files[handle].alone = madeHere;
+    if (access == readOnly && fstat(fd, &opened) != 0) {
+        close(fd);
+        return errorAccessDenied;
+    }
+    if (uint16_t error = takeHandle(fd, path.drive, access, handle)) return error;
+    OpenFile& file = files[handle];
+    file.large = large;
+    if (access == readOnly) {
+        file.device = opened.st_dev;
+        file.inode = opened.st_ino;
+    } else {
+        file.alone = madeHere;
+    }
     return 0;
+}
+
+// Opens the existing plain file `entry` names with `access`.
+uint16_t openLocated(const DosPath& path, const DosEntry& entry, uint8_t access, bool large, uint16_t& handle) {
+    if (access != readOnly && (!writable(entry) || sharesItsBytes(entry))) return errorAccessDenied;
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    struct stat opened;
+    int fd = openEntry(entry, flags[access], opened);
+    if (fd < 0) return errno == ENOENT ? errorFileNotFound : errorAccessDenied;
+    if (uint16_t error = takeHandle(fd, path.drive, access, handle)) return error;
+    files[handle].device = opened.st_dev;
+    files[handle].inode = opened.st_ino;
+    files[handle].large = large;
+    return 0;
+}
+
+// For an open for reading only: the machine's own copy of a file it ships,
+// when the folder holds none (pc/shipped_files.h). -1 when it is not one;
+// else 0 or a DOS error, as for any open.
+int openShipped(const DosPath& path, const DosEntry& entry, uint8_t access, bool large, uint16_t& handle) {
+    struct stat opened;
+    int fd = access == readOnly ? openShippedInstead(path, entry, opened) : -1;
+    if (fd < 0) return -1;
+    if (uint16_t error = takeHandle(fd, path.drive, access, handle)) return error;
+    files[handle].device = opened.st_dev;
+    files[handle].inode = opened.st_ino;
+    files[handle].large = large;
+    return 0;
+}
+
+}  // namespace
+
+uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& handle) {
+    if (attributes & (attributeVolume | attributeDirectory)) return errorAccessDenied;
+    if (!handleFree()) return errorTooManyOpenFiles;
+    DosPath path;
+    std::shared_ptr<const HostWalk> folder;
+    DosEntry entry;
+    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
+    if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
+    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    return createLocated(path, folder, entry, attributes, readWrite, false, handle);
 }
 
 uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& handle) {
@@ -250,16 +316,52 @@ uint16_t dosOpenFile(const std::string& text, uint8_t accessMode, uint16_t& hand
     DosPath path;
     std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
-    if (uint16_t error = locateExistingFile(text, path, folder, entry)) return error;
-    if (access != readOnly && (!writable(entry) || sharesItsBytes(entry))) return errorAccessDenied;
-    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    struct stat opened;
-    int fd = openEntry(entry, flags[access], opened);
-    if (fd < 0) return errno == ENOENT ? errorFileNotFound : errorAccessDenied;
-    if (uint16_t error = takeHandle(fd, path.drive, access, handle)) return error;
-    files[handle].device = opened.st_dev;
-    files[handle].inode = opened.st_ino;
-    return 0;
+    uint16_t located = locateExistingFile(text, path, folder, entry);
+    int shipped = openShipped(path, entry, access, false, handle);
+    if (shipped >= 0) return uint16_t(shipped);
+    if (located) return located;
+    return openLocated(path, entry, access, false, handle);
+}
+
+uint16_t dosOpenLong(const std::string& text, uint16_t mode, uint16_t attributes, uint16_t action,
+                     uint16_t& handle, uint16_t& taken) {
+    constexpr uint16_t openIfThere = 0x01, cutIfThere = 0x02, makeIfMissing = 0x10;
+    constexpr uint8_t readOnlyKeepingAccessTime = 4;
+    // As for 3Dh, the sharing and inheritance bits mean nothing here; nor
+    // do the buffering, compression, critical-error and commit bits.
+    uint8_t access = mode & 0x07;
+    if (access == readOnlyKeepingAccessTime) access = readOnly;
+    if (access > readWrite) return errorInvalidAccess;
+    // The action's bits combine: cutting a file opens it too.
+    if (action & ~(openIfThere | cutIfThere | makeIfMissing)) return errorInvalidFunction;
+    bool open = action & (openIfThere | cutIfThere), cut = action & cutIfThere, make = action & makeIfMissing;
+    if (attributes & (attributeVolume | attributeDirectory)) return errorAccessDenied;
+    if (!handleFree()) return errorTooManyOpenFiles;
+    bool large = mode & extendedSizeMode;
+    DosPath path;
+    std::shared_ptr<const HostWalk> folder;
+    DosEntry entry;
+    if (uint16_t error = locateDosEntry(text, path, folder, entry, NameForm::longNames)) return error;
+    if (entry.kind == DosNameKind::invalid) return make ? errorPathNotFound : errorFileNotFound;
+    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    if (open && !cut) {
+        int shipped = openShipped(path, entry, access, large, handle);
+        if (shipped == 0) taken = 1;
+        if (shipped >= 0) return uint16_t(shipped);
+    }
+    if (entry.exists) {
+        if (!open) return errorFileExists;
+        if (!S_ISREG(entry.status.st_mode)) return errorAccessDenied;
+        if (!cut) {
+            taken = 1;
+            return openLocated(path, entry, access, large, handle);
+        }
+        taken = 3;
+        return createLocated(path, folder, entry, attributes, access, large, handle);
+    }
+    if (!make) return errorFileNotFound;
+    taken = 2;
+    return createLocated(path, folder, entry, attributes, access, large, handle);
 }
 
 uint16_t dosCloseFile(uint16_t handle) {
@@ -319,7 +421,8 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     uint64_t free = drive ? dosDriveFreeBytes(*drive) : 0;
     uint64_t position = file->position;
     // Only what lies beyond the present end takes room on the drive.
-    uint64_t limit = free >= maxFileSize ? maxFileSize : std::min(size + free, maxFileSize);
+    uint64_t cap = sizeLimitOf(*file);
+    uint64_t limit = free >= cap ? cap : std::min(size + free, cap);
     bool mediaGoes = false;
     // The size afterwards, known without asking the host again.
     uint64_t after = size;
@@ -371,6 +474,29 @@ uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t&
     if (!own && lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
     file->position = uint64_t(target);
     position = uint32_t(target);
+    return 0;
+}
+
+uint16_t dosSeekLong(uint16_t handle, uint8_t origin, int64_t offset, uint64_t& position) {
+    OpenFile* file = fileOf(handle);
+    if (!file) return errorInvalidHandle;
+    const DosDrive* drive = dosDrive(file->drive);
+    if (drive && drive->shortNames) return errorNoLongNames;
+    int64_t base;
+    switch (origin) {
+    case 0: base = 0; break;
+    case 1: base = int64_t(file->position); break;
+    case 2: base = int64_t(sizeOf(file->fd)); break;
+    default: return errorInvalidFunction;
+    }
+    int64_t target;
+    // As for 42h, a position before the start or past what the handle may
+    // reach is refused, not kept for the next read or write to trip on.
+    if (__builtin_add_overflow(base, offset, &target) || target < 0 || uint64_t(target) > sizeLimitOf(*file))
+        return errorInvalidFunction;
+    if (file->access != readOnly && lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
+    file->position = uint64_t(target);
+    position = uint64_t(target);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include "pc/dos_names.h"
 #include "pc/dos_spellings.h"
+#include "pc/name_text.h"
 
 namespace pc {
 
@@ -70,8 +71,22 @@ std::string HostWalk::findEntry(const std::string& canonical, struct stat& statu
         return fstatat(folderFd(), hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? hostName : std::string();
     // The upper-case spelling wins anyway, so when it is there the folder
     // need not be read.
-    if (fstatat(folderFd(), canonical.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return canonical;
+    std::string upper = utf8FromDos(canonical);
+    if (fstatat(folderFd(), upper.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return upper;
     std::string other = otherSpelling(folderFd(), canonical, seen);
+    if (other.empty() || fstatat(folderFd(), other.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
+    return other;
+}
+
+std::string HostWalk::findLongEntry(const std::string& name, struct stat& status) const {
+    const struct stat* seen = folderStatus();
+    std::string hostName;
+    KnownEntry known = seen ? knownLongEntry(*seen, name, hostName) : KnownEntry::unknown;
+    if (known == KnownEntry::missing) return std::string();
+    if (known == KnownEntry::found)
+        return fstatat(folderFd(), hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? hostName : std::string();
+    if (fstatat(folderFd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    std::string other = longSpelling(folderFd(), name, seen);
     if (other.empty() || fstatat(folderFd(), other.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::string();
     return other;
 }

@@ -30,11 +30,16 @@ public:
     std::vector<std::string> hostNames() const;
 
     // The host entry that stands for the DOS name `canonical` (upper-case
-    // 8.3) in the folder reached: an entry with a valid 8.3 name equal to
-    // it in either case; of several, the one spelt in upper case, else the
-    // first in byte order. Empty when there is none; else `status` is the
-    // entry's own (a link not followed).
+    // 8.3, DOS characters) in the folder reached: an entry with a valid 8.3
+    // name equal to it in either case; of several, the one spelt in upper
+    // case, else the first in byte order. Empty when there is none; else
+    // `status` is the entry's own (a link not followed).
     std::string findEntry(const std::string& canonical, struct stat& status) const;
+
+    // The same for a valid long name (UTF-8, pc/long_names.h): the entry
+    // spelt so in any letter case; of several, the one spelt exactly so,
+    // else the first in byte order.
+    std::string findLongEntry(const std::string& name, struct stat& status) const;
 
     // When `name` is a symbolic link in the folder reached, walks to the
     // folder that holds its target and makes `name` the target's own name

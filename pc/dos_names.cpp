@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/name_text.h"
+
 namespace pc {
 
 namespace {
@@ -80,12 +82,18 @@ DosNameKind checkDosName(std::string_view name, std::string& canonical) {
     return DosNameKind::valid;
 }
 
-bool isHostName83(std::string_view hostName) {
+bool dosNameOfHost(std::string_view hostName, std::string& canonical) {
     // "README." would be the DOS name README, which belongs to another
     // host entry.
     if (hostName.empty() || hostName.back() == '.') return false;
+    std::string dos;
+    if (!dosFromUtf8(hostName, dos)) return false;
+    return checkDosName(dos, canonical) == DosNameKind::valid;
+}
+
+bool isHostName83(std::string_view hostName) {
     std::string canonical;
-    return checkDosName(hostName, canonical) == DosNameKind::valid;
+    return dosNameOfHost(hostName, canonical);
 }
 
 FcbName fcbName(std::string_view canonical) {

@@ -14,9 +14,11 @@ enum class DosNameKind { valid, invalid, device };
 // in `canonical` as DOS stores it: upper case, "BASE.EXT" or "BASE".
 DosNameKind checkDosName(std::string_view name, std::string& canonical);
 
-// Host entries DOS can see: a valid 8.3 name in either letter case that is
-// no device name. Names with a trailing point, dot files and long names
-// stay invisible.
+// Host entries DOS can see: a UTF-8 name whose DOS characters are a valid
+// 8.3 name in either letter case and no device name, which comes back in
+// `canonical`. Names with a trailing point, dot files, long names and
+// names with characters code page 437 lacks stay invisible.
+bool dosNameOfHost(std::string_view hostName, std::string& canonical);
 bool isHostName83(std::string_view hostName);
 
 // The eleven-character directory form ("README  TXT"); "." and ".." keep

@@ -5,6 +5,8 @@
 #include "pc/dos.h"
 #include "pc/dos_drives.h"
 #include "pc/dos_errors.h"
+#include "pc/long_names.h"
+#include "pc/name_text.h"
 
 namespace pc {
 
@@ -14,9 +16,10 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
-uint16_t parseDosPath(const std::string& text, DosPath& path) {
+uint16_t parseDosPath(const std::string& text, DosPath& path, NameForm form) {
     size_t at = 0;
     path.drive = currentDosDrive();
+    path.form = form;
     if (text.size() >= 2 && text[1] == ':') {
         char letter = text[0];
         if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
@@ -24,6 +27,9 @@ uint16_t parseDosPath(const std::string& text, DosPath& path) {
         path.drive = uint8_t(letter - 'A');
         at = 2;
     }
+    // A DOS without long names answers before it looks at the drive.
+    const DosDrive* mapped = dosDrive(path.drive);
+    if (mapped && mapped->shortNames && form == NameForm::longNames) return errorNoLongNames;
     uint16_t ready = useDosDrive(path.drive);
     if (ready == errorInvalidDrive) return errorPathNotFound;
     if (ready) return ready;
@@ -52,8 +58,10 @@ uint16_t parseDosPath(const std::string& text, DosPath& path) {
             path.folders.pop_back();
             continue;
         }
-        if (checkDosName(part, canonical) != DosNameKind::valid) return errorPathNotFound;
-        path.folders.push_back(canonical);
+        bool valid = form == NameForm::longNames ? checkLongName(part, canonical) == DosNameKind::valid
+                                                 : checkDosName(part, canonical) == DosNameKind::valid;
+        if (!valid) return errorPathNotFound;
+        path.folders.push_back({canonical, form == NameForm::longNames});
     }
 }
 
@@ -64,9 +72,10 @@ uint16_t openDosFolder(const DosPath& path, std::shared_ptr<const HostWalk>& wal
         return 0;
     }
     auto fresh = std::make_shared<HostWalk>(drive.rootFd);
-    for (const std::string& folder : path.folders) {
+    for (const DosFolderStep& folder : path.folders) {
         struct stat status;
-        std::string hostName = fresh->findEntry(folder, status);
+        std::string hostName =
+            folder.longName ? fresh->findLongEntry(folder.name, status) : fresh->findEntry(folder.name, status);
         if (hostName.empty() || !fresh->enterFound(hostName, status)) {
             walk.reset();
             return errorPathNotFound;
@@ -78,7 +87,8 @@ uint16_t openDosFolder(const DosPath& path, std::shared_ptr<const HostWalk>& wal
     return 0;
 }
 
-uint16_t findDosEntry(const std::shared_ptr<const HostWalk>& folder, const std::string& last, DosEntry& entry) {
+uint16_t findDosEntry(const std::shared_ptr<const HostWalk>& folder, const std::string& last, DosEntry& entry,
+                      NameForm form) {
     entry = DosEntry{};
     if (last == "." || last == "..") {
         if (last == ".." && folder->atRoot()) return errorPathNotFound;
@@ -88,10 +98,18 @@ uint16_t findDosEntry(const std::shared_ptr<const HostWalk>& folder, const std::
         entry.exists = fstat(folder->folderFd(), &entry.status) == 0;
         return 0;
     }
-    entry.kind = checkDosName(last, entry.canonical);
-    if (entry.kind != DosNameKind::valid) return 0;
     struct stat own;
-    entry.hostName = folder->findEntry(entry.canonical, own);
+    if (form == NameForm::longNames) {
+        entry.kind = checkLongName(last, entry.canonical);
+        if (entry.kind != DosNameKind::valid) return 0;
+        entry.createName = entry.canonical;
+        entry.hostName = folder->findLongEntry(entry.canonical, own);
+    } else {
+        entry.kind = checkDosName(last, entry.canonical);
+        if (entry.kind != DosNameKind::valid) return 0;
+        entry.createName = utf8FromDos(entry.canonical);
+        entry.hostName = folder->findEntry(entry.canonical, own);
+    }
     if (entry.hostName.empty()) return 0;
     entry.targetName = entry.hostName;
     if (!S_ISLNK(own.st_mode)) {
@@ -109,15 +127,15 @@ uint16_t findDosEntry(const std::shared_ptr<const HostWalk>& folder, const std::
 }
 
 uint16_t locateDosEntry(const std::string& text, DosPath& path, std::shared_ptr<const HostWalk>& folder,
-                        DosEntry& entry) {
-    if (uint16_t error = parseDosPath(text, path)) return error;
+                        DosEntry& entry, NameForm form) {
+    if (uint16_t error = parseDosPath(text, path, form)) return error;
     if (uint16_t error = openDosFolder(path, folder)) return error;
-    return findDosEntry(folder, path.last, entry);
+    return findDosEntry(folder, path.last, entry, form);
 }
 
 uint16_t locateExistingFile(const std::string& text, DosPath& path, std::shared_ptr<const HostWalk>& folder,
-                            DosEntry& entry) {
-    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
+                            DosEntry& entry, NameForm form) {
+    if (uint16_t error = locateDosEntry(text, path, folder, entry, form)) return error;
     if (entry.kind == DosNameKind::invalid) return errorFileNotFound;
     if (entry.kind == DosNameKind::device) return errorAccessDenied;
     if (!entry.exists) return errorFileNotFound;

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "pc/dos_names.h"
+#include "pc/name_text.h"
 
 namespace pc {
 
@@ -34,10 +36,13 @@ struct Stamp {
     }
 };
 
+// Every host name of the folder, by the two keys it is looked up by.
+// Sets keep the byte order that decides between spellings.
+using Spellings = std::map<std::string, std::set<std::string>>;
 struct Folder {
     Stamp stamp;
-    std::map<std::string, std::string> spellings;  // DOS name -> host name
-    std::set<std::string> upperCase;               // DOS names spelt so on the host
+    Spellings shortNames;  // DOS 8.3 name -> host names that spell it
+    Spellings longNames;   // folded long name -> host names
 };
 
 // A few folders are enough: a copy works in one destination folder at a
@@ -72,9 +77,28 @@ Folder* remembered(const Stamp& stamp) {
     return nullptr;
 }
 
+void addName(Folder& folder, const std::string& name) {
+    std::string key;
+    if (dosNameOfHost(name, key)) folder.shortNames[key].insert(name);
+    if (foldedName(name, key)) folder.longNames[key].insert(name);
+}
+
+void drop(Spellings& spellings, const std::string& key, const std::string& name) {
+    auto it = spellings.find(key);
+    if (it == spellings.end()) return;
+    it->second.erase(name);
+    if (it->second.empty()) spellings.erase(it);
+}
+
+void removeName(Folder& folder, const std::string& name) {
+    std::string key;
+    if (dosNameOfHost(name, key)) drop(folder.shortNames, key, name);
+    if (foldedName(name, key)) drop(folder.longNames, key, name);
+}
+
 void read(int folderFd, Folder& folder) {
-    folder.spellings.clear();
-    folder.upperCase.clear();
+    folder.shortNames.clear();
+    folder.longNames.clear();
     int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return;
     DIR* dir = fdopendir(listFd);
@@ -83,28 +107,16 @@ void read(int folderFd, Folder& folder) {
         return;
     }
     while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name, canonical;
-        if (!isHostName83(name)) continue;
-        checkDosName(name, canonical);
-        if (name == canonical) {
-            folder.upperCase.insert(canonical);
-            continue;
-        }
-        auto it = folder.spellings.find(canonical);
-        if (it == folder.spellings.end()) {
-            folder.spellings.emplace(canonical, name);
-        } else if (name < it->second) {
-            it->second = name;
-        }
+        if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
+        addName(folder, entry->d_name);
     }
     closedir(dir);
 }
 
-}  // namespace
-
-std::string otherSpelling(int folderFd, const std::string& canonical, const struct stat* seen) {
+// The folder remembered for `folderFd`, read again unless it is as it was.
+Folder* current(int folderFd, const struct stat* seen) {
     Stamp stamp;
-    if (!stampOf(folderFd, seen, stamp)) return std::string();
+    if (!stampOf(folderFd, seen, stamp)) return nullptr;
     Folder* folder = remembered(stamp);
     if (!folder) {
         if (folders.size() < rememberedFolders) {
@@ -120,23 +132,51 @@ std::string otherSpelling(int folderFd, const std::string& canonical, const stru
         read(folderFd, *folder);
         folder->stamp = stamp;
     }
-    auto it = folder->spellings.find(canonical);
-    return it == folder->spellings.end() ? std::string() : it->second;
+    return folder;
 }
 
-KnownEntry knownEntry(const struct stat& seen, const std::string& canonical, std::string& hostName) {
+// The spelling `preferred` when a host entry has it, else the first.
+std::string chosen(const Spellings& spellings, const std::string& key, const std::string& preferred) {
+    auto it = spellings.find(key);
+    if (it == spellings.end()) return std::string();
+    return it->second.count(preferred) ? preferred : *it->second.begin();
+}
+
+Folder* upToDate(const struct stat& seen) {
     Stamp stamp;
     stampFrom(seen, stamp);
     Folder* folder = remembered(stamp);
-    if (!folder || !(folder->stamp == stamp)) return KnownEntry::unknown;
-    if (folder->upperCase.count(canonical)) {
-        hostName = canonical;
-        return KnownEntry::found;
-    }
-    auto it = folder->spellings.find(canonical);
-    if (it == folder->spellings.end()) return KnownEntry::missing;
-    hostName = it->second;
-    return KnownEntry::found;
+    return folder && folder->stamp == stamp ? folder : nullptr;
+}
+
+KnownEntry known(const std::string& hostName) { return hostName.empty() ? KnownEntry::missing : KnownEntry::found; }
+
+}  // namespace
+
+std::string otherSpelling(int folderFd, const std::string& canonical, const struct stat* seen) {
+    Folder* folder = current(folderFd, seen);
+    return folder ? chosen(folder->shortNames, canonical, utf8FromDos(canonical)) : std::string();
+}
+
+std::string longSpelling(int folderFd, const std::string& name, const struct stat* seen) {
+    std::string key;
+    Folder* folder = current(folderFd, seen);
+    return folder && foldedName(name, key) ? chosen(folder->longNames, key, name) : std::string();
+}
+
+KnownEntry knownEntry(const struct stat& seen, const std::string& canonical, std::string& hostName) {
+    Folder* folder = upToDate(seen);
+    if (!folder) return KnownEntry::unknown;
+    hostName = chosen(folder->shortNames, canonical, utf8FromDos(canonical));
+    return known(hostName);
+}
+
+KnownEntry knownLongEntry(const struct stat& seen, const std::string& name, std::string& hostName) {
+    Folder* folder = upToDate(seen);
+    std::string key;
+    if (!folder || !foldedName(name, key)) return KnownEntry::unknown;
+    hostName = chosen(folder->longNames, key, name);
+    return known(hostName);
 }
 
 bool changeHostFolder(int folderFd, HostChange kind, const std::string& name, const std::function<bool()>& change,
@@ -151,8 +191,8 @@ bool changeHostFolder(int folderFd, HostChange kind, const std::string& name, co
     if (kind != HostChange::other && folder->stamp == before && stampOf(folderFd, nullptr, after) &&
         after.sameFolder(before)) {
         folder->stamp = after;
-        if (kind == HostChange::makesUpperCase) folder->upperCase.insert(name);
-        else folder->upperCase.erase(name);
+        if (kind == HostChange::makes) addName(*folder, name);
+        else removeName(*folder, name);
     } else {
         folder->stamp = Stamp{};
     }

@@ -1,11 +1,14 @@
 // The input is a list of DOS calls, one a line: the first byte picks the
-// call, the rest is its path. A: is a temporary host folder with files,
-// folders and symbolic links (some leading inside, some out of it, one
-// absolute, one to itself); B: is a folder inside A:. Beside A:'s folder
-// lies another folder that no path may reach: every folder a path
-// resolves to and every entry it names must lie under the drive's own
-// folder, and no call may create or change anything outside it. What the calls
-// create inside is removed after each input.
+// call, the rest is its path. The long-name calls take it in DOS
+// characters or, after the call that switches the machine's name mode,
+// as UTF-16LE; a rename takes the part before the first '|' as the old
+// name. A: is a temporary host folder with files, folders and symbolic
+// links (some leading inside, some out of it, one absolute, one to
+// itself) and names with characters code page 437 lacks; B: is a folder
+// inside A:. Beside A:'s folder lies another folder that no path may
+// reach: every folder a path resolves to and every entry it names must
+// lie under the drive's own folder, and no call may create or change
+// anything outside it. After each input A: is made as it was again.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 
 #include "pc/dos_drives.h"
 #include "pc/dos_paths.h"
+#include "pc/name_text.h"
 #include "pc/dos_spellings.h"
 #include "pc/host_options.h"
 #include "pc/machine.h"
@@ -31,23 +35,18 @@ namespace fs = std::filesystem;
 
 std::string base, rootA, rootB, outside;
 std::set<std::string> layout;  // every path under rootA at the start
+ino_t rootBInode = 0;
+mode_t secretMode = 0;
+bool utf16Names = false;
 
-void makeTree() {
-    char folder[] = "/tmp/quarrik-fuzz-paths-XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    base = folder;
-    std::atexit([] {
-        std::error_code error;
-        fs::remove_all(base, error);
-    });
-    rootA = base + "/root";
-    rootB = rootA + "/SUB";
-    outside = base + "/outside";
-    for (const char* dir : {"/root", "/root/SUB", "/root/SUB/DEEP", "/root/sub2", "/root/Long folder name",
-                            "/outside", "/outside/IN"})
+// A:'s entries; the folders A: and B: themselves stay.
+void fillRoot() {
+    for (const char* dir : {"/root/SUB", "/root/SUB/DEEP", "/root/sub2", "/root/Long folder name",
+                            "/root/Папка", "/root/Long folder name/Deeper"})
         fs::create_directory(base + dir);
     for (const char* file : {"/root/README.TXT", "/root/lower.txt", "/root/Mixed.Txt", "/root/Long file name.txt",
-                             "/root/SUB/INNER.TXT", "/root/SUB/DEEP/X", "/outside/SECRET.TXT"})
+                             "/root/SUB/INNER.TXT", "/root/SUB/DEEP/X", "/root/CAFÉ.TXT", "/root/Папка/日本.txt",
+                             "/root/______.txt", "/root/trail.", "/root/a\\b"})
         std::ofstream(base + file) << "x";
     struct Link {
         const char* target;
@@ -60,9 +59,31 @@ void makeTree() {
         {"../..", "/root/SUB/UP"},        {"../README.TXT", "/root/SUB/SIB"},
         {"..", "/root/SUB/PARENT"},       {"DEEP/../../LINKOUT", "/root/SUB/TWISTY"},
         {"missing", "/root/DANGLING"},    {base.c_str(), "/root/BASE"},
+        {"../outside/NEW.TXT", "/root/Link to new"},  {"Папка", "/root/Ссылка"},
     };
     for (const Link& l : links) fs::create_symlink(l.target, base + l.name);
+}
+
+void makeTree() {
+    char folder[] = "/tmp/quarrik-fuzz-paths-XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    base = folder;
+    std::atexit([] {
+        std::error_code error;
+        fs::remove_all(base, error);
+    });
+    rootA = base + "/root";
+    rootB = rootA + "/SUB";
+    outside = base + "/outside";
+    for (const char* dir : {"/root", "/outside", "/outside/IN"}) fs::create_directory(base + dir);
+    std::ofstream(base + "/outside/SECRET.TXT") << "x";
+    fillRoot();
     for (const auto& entry : fs::recursive_directory_iterator(rootA)) layout.insert(entry.path().string());
+    struct stat st;
+    if (stat(rootB.c_str(), &st) != 0) std::abort();
+    rootBInode = st.st_ino;
+    if (stat((outside + "/SECRET.TXT").c_str(), &st) != 0) std::abort();
+    secretMode = st.st_mode;
 
     std::string a = "--drive=A=" + rootA, b = "--drive=B=" + rootB;
     char program[] = "quarrik";
@@ -125,6 +146,107 @@ void dosCall(uint8_t function, const std::string& text, uint8_t al = 0) {
     }
 }
 
+// A long-name call with the text as its path (and for 7156h, the part
+// after the first '|' as the new name), in the name mode of the moment.
+void longCall(uint8_t al, const std::string& text, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    std::string from = text, to;
+    size_t bar = std::string::npos;
+    if (utf16Names) {
+        for (size_t i = 0; i + 1 < text.size(); i += 2) {
+            if (text[i] == '|' && text[i + 1] == 0) {
+                bar = i;
+                break;
+            }
+        }
+    } else {
+        bar = text.find('|');
+    }
+    if (al == 0x56 && bar != std::string::npos) {
+        from = text.substr(0, bar);
+        to = text.substr(bar + (utf16Names ? 2 : 1));
+    }
+    // Both ended as the mode wants: a NUL, or a 0000h unit.
+    from.append(utf16Names ? 3 : 1, '\0');
+    to.append(utf16Names ? 3 : 1, '\0');
+    uint8_t record[318];
+    int64_t position = int64_t(dx) << 4;
+    pc::Regs regs;
+    regs.setAh(0x71);
+    regs.setAl(al);
+    regs.bx = bx;
+    regs.cx = cx;
+    regs.dx = dx;
+    regs.ptr = from.data();
+    regs.esPtr = al == 0x56 ? static_cast<void*>(to.data()) : record;
+    pc::interrupt(0x21, regs);
+    if (al == 0x6C && !regs.carry) {
+        uint16_t handle = regs.ax;
+        pc::Regs seek;
+        seek.ax = 0x7142;
+        seek.bx = handle;
+        seek.ptr = &position;
+        pc::interrupt(0x21, seek);
+        pc::Regs write;
+        write.ax = 0x4000;
+        write.bx = handle;
+        write.cx = 1;
+        write.ptr = const_cast<char*>("w");
+        pc::interrupt(0x21, write);
+        pc::Regs close;
+        close.ax = 0x3E00;
+        close.bx = handle;
+        pc::interrupt(0x21, close);
+    }
+    if (al == 0x4E && !regs.carry) {
+        uint16_t handle = regs.ax;
+        for (int i = 0; i < 4; ++i) {
+            pc::Regs next;
+            next.ax = 0x714F;
+            next.bx = handle;
+            next.esPtr = record;
+            pc::interrupt(0x21, next);
+        }
+        pc::Regs close;
+        close.ax = 0x71A1;
+        close.bx = handle;
+        pc::interrupt(0x21, close);
+    }
+}
+
+// The path a long-name call took, as UTF-8; false when it has none.
+bool longPathOf(const std::string& text, std::string& utf8) {
+    if (!utf16Names) {
+        utf8 = pc::utf8FromDos(text);
+        return true;
+    }
+    std::vector<uint16_t> units;
+    for (size_t i = 0; i + 1 < text.size(); i += 2) units.push_back(uint16_t(uint8_t(text[i]) | (uint8_t(text[i + 1]) << 8)));
+    return pc::utf8FromUtf16(units.data(), units.size(), utf8);
+}
+
+void locateLong(const std::string& text) {
+    std::string utf8;
+    if (!longPathOf(text, utf8)) return;
+    pc::DosPath path;
+    std::shared_ptr<const pc::HostWalk> folder;
+    pc::DosEntry entry;
+    if (pc::locateDosEntry(utf8, path, folder, entry, pc::NameForm::longNames) != 0 || !folder) return;
+    std::string root = path.drive == 0 ? rootA : path.drive == 1 ? rootB : "";
+    if (root.empty()) __builtin_trap();
+    checkUnder(folder->folderFd(), "", root);
+    if (!entry.exists) return;
+    if (entry.target) checkUnder(entry.target->folderFd(), entry.targetName, root);
+    else checkUnder(folder->folderFd(), entry.hostName, root);
+}
+
+void setNameMode(bool utf16) {
+    pc::Regs regs;
+    regs.ax = 0x71F0;
+    regs.setBl(utf16);
+    pc::interrupt(0x21, regs);
+    utf16Names = utf16;
+}
+
 // The current folder of each drive lies under its root.
 void checkCurrentFolders() {
     for (uint8_t drive = 0; drive < 2; ++drive) {
@@ -137,18 +259,39 @@ void checkCurrentFolders() {
     }
 }
 
-void restoreTree() {
+void restoreTree(bool changed) {
     std::vector<fs::path> extra;
     for (const auto& entry : fs::recursive_directory_iterator(rootA))
         if (!layout.count(entry.path().string())) extra.push_back(entry.path());
     for (const fs::path& p : extra) fs::remove_all(p);
-    // Nothing new outside the drives.
+    // Nothing new outside the drives, nothing there changed.
     size_t count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(outside)) {
         (void)entry;
         ++count;
     }
-    if (count != 2 || fs::file_size(outside + "/SECRET.TXT") != 1) __builtin_trap();
+    struct stat secret;
+    if (count != 2 || stat((outside + "/SECRET.TXT").c_str(), &secret) != 0 || secret.st_size != 1 ||
+        secret.st_mode != secretMode)
+        __builtin_trap();
+    if (!changed) return;
+    // Removed, renamed or made read-only: A: is made anew around B:'s
+    // folder, which is kept (B: holds it open) when it is still there.
+    for (const auto& entry : fs::directory_iterator(rootA)) {
+        if (entry.path() != rootB) fs::remove_all(entry.path());
+    }
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(rootB, error))) {
+        for (const auto& entry : fs::directory_iterator(rootB)) fs::remove_all(entry.path());
+    }
+    fillRoot();
+    struct stat st;
+    if (stat(rootB.c_str(), &st) != 0) __builtin_trap();
+    if (st.st_ino != rootBInode) {
+        std::string option = "B=" + rootB, message;
+        if (!pc::applyDriveOption(option.c_str(), message)) __builtin_trap();
+        rootBInode = st.st_ino;
+    }
 }
 
 }  // namespace
@@ -156,9 +299,11 @@ void restoreTree() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (base.empty()) makeTree();
     pc::forgetHostSpellings();
+    setNameMode(false);
     dosCall(0x3B, "A:\\");
     dosCall(0x3B, "B:\\");
     pc::setCurrentDosDrive(0);
+    bool changed = false;
     std::string input(reinterpret_cast<const char*>(data), size);
     size_t at = 0;
     for (int calls = 0; at < input.size() && calls < 32; ++calls) {
@@ -169,8 +314,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line.empty()) continue;
         uint8_t op = uint8_t(line[0]);
         std::string text = line.substr(1);
-        if (text.find('\0') != std::string::npos) text.resize(text.find('\0'));
-        switch (op % 8) {
+        // UTF-16 names are full of zero bytes; DOS characters end at one.
+        bool isLong = op % 16 >= 8 && op % 16 != 14;
+        if (!(isLong && utf16Names) && text.find('\0') != std::string::npos) text.resize(text.find('\0'));
+        switch (op % 16) {
         case 0: break;
         case 1: dosCall(0x3B, text); break;          // change folder
         case 2: dosCall(0x3D, text, op >> 6); break;  // open
@@ -184,10 +331,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pc::interrupt(0x21, next);
             break;
         }
+        case 8: {  // open or create, extended size, seek and write a byte
+            static const uint16_t actions[] = {0x01, 0x10, 0x12, 0x11};
+            longCall(0x6C, text, uint16_t(0x1002), 0, actions[(op >> 4) & 3]);
+            changed = true;  // a byte written into a file of the tree
+            break;
         }
-        locate(text);
+        case 9: longCall(0x39, text); break;           // make a folder
+        case 10: longCall(0x3B, text); break;          // change folder
+        case 11: longCall(0x4E, text, 0, op >> 4); break;  // find first, next, close
+        case 12: longCall(0x56, text); changed = true; break;  // rename
+        case 13: longCall(0x3A, text); changed = true; break;  // remove a folder
+        case 14: setNameMode(op >> 7); break;
+        case 15:                                        // delete, or the read-only bit
+            if (op & 0x10) longCall(0x43, text, 0x01, (op >> 5) & 1);
+            else longCall(0x41, text);
+            changed = true;
+            break;
+        }
+        if (isLong) locateLong(text);
+        else locate(text);
         checkCurrentFolders();
     }
-    restoreTree();
+    setNameMode(false);
+    restoreTree(changed);
     return 0;
 }

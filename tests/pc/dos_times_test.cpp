@@ -364,7 +364,7 @@ TEST_F(DosTimes, PathErrors) {
         EXPECT_TRUE(a.carry);
         EXPECT_EQ(a.ax, pc::errorInvalidData) << std::hex << bad.time << " " << bad.date;
     }
-    for (uint8_t bl : {0x00, 0x01, 0x02, 0x05, 0x07, 0x08}) {
+    for (uint8_t bl : {0x02, 0x05, 0x06, 0x07, 0x08}) {
         Timed a = pathTime("C:\\A.TXT", bl);
         EXPECT_TRUE(a.answer.carry);
         EXPECT_EQ(a.answer.ax, pc::errorInvalidFunction) << "BL=" << int(bl);
@@ -382,7 +382,7 @@ TEST_F(DosTimes, PathErrors) {
 // call; other unknown functions keep DOS's "invalid function".
 TEST_F(DosTimes, LongNameFunctionsNotOfferedAnswer7100h) {
     hostFile("A.TXT", "a");
-    for (uint16_t ax : {0x716C, 0x7139, 0x714E, 0x7147, 0x71A0, 0x7100}) {
+    for (uint16_t ax : {0x7100, 0x71A6, 0x71A7}) {
         Answer a = pathCall(ax, "C:\\A.TXT");
         EXPECT_TRUE(a.carry) << std::hex << ax;
         EXPECT_EQ(a.ax, 0x7100) << std::hex << ax;
