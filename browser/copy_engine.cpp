@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "browser/browser_notices.h"
+#include "browser/destination_names.h"
 #include "browser/dos_file_layer.h"
 #include "disk/bios_disk.h"
 #include "fs/current_volume.h"
@@ -56,11 +57,21 @@ constexpr uint8_t untimed = 32;
 
 struct Level {
     uint8_t marks;
-    // Of the destination folder's path with this level's component.
+    // Of the destination folder's path with this level's component, and
+    // where that component starts in it.
     uint16_t pathLength;
+    uint16_t componentStart;
     uint16_t time;
     uint16_t date;
+    // The entry's 8.3 name, which its folder is made under when the drive
+    // will not make its long one; empty for none.
+    char shortName[40];
 };
+
+void keepShortName(Level& level, const String& name) {
+    fillBytes(level.shortName, 0, sizeof level.shortName);
+    if (name.length() < sizeof level.shortName) copyBytes(level.shortName, name.text(), name.length());
+}
 
 // Level 1 is the folder the walk starts in; the walk enters at most
 // walkLevels, and a folder met at the last is ended at once: one level
@@ -101,7 +112,7 @@ void noteNotCopied(const char* reason, const String& path) {
     String line(" ");
     line.append(reason);
     while (line.length() < 24) line.append(" ");
-    line.append(shortenPath(path, 50));
+    line.append(shownPath(path, 50));
     String* kept = newObject<String>(line);
     checkAlloc(kept);
     notCopied.lines[notCopied.count++] = kept;
@@ -184,63 +195,6 @@ uint8_t writeAll(uint16_t handle, const uint8_t* data, uint32_t bytes) {
     return 0;
 }
 
-bool isDeviceName(const char* base, uint16_t length) {
-    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-    for (const char* device : devices) {
-        uint16_t k = 0;
-        while (k < length && device[k]) {
-            char c = base[k];
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-            if (c != device[k]) break;
-            ++k;
-        }
-        if (k == length && device[k] == 0) return true;
-    }
-    return false;
-}
-
-bool isNameByte(uint8_t c) {
-    if (c <= 0x20 || c == 0x7F) return false;
-    for (const char* refused = "\"*+,./:;<=>?[\\]|"; *refused; ++refused) {
-        if (c == uint8_t(*refused)) return false;
-    }
-    return true;
-}
-
-// Whether DOS takes `name` as one 8.3 file or folder name: a base of 1 to
-// 8 characters, optionally a point and 1 to 3 more, nothing DOS refuses,
-// and no device name, which DOS would open instead of making the entry.
-bool isDosName(const String& name) {
-    uint16_t length = name.length();
-    const char* text = name.text();
-    uint16_t dot = length;
-    for (uint16_t k = 0; k < length; ++k) {
-        if (text[k] == '.') {
-            if (dot != length) return false;
-            dot = k;
-        } else if (!isNameByte(uint8_t(text[k]))) {
-            return false;
-        }
-    }
-    if (dot == 0 || dot > 8) return false;
-    if (dot < length && (length - dot - 1 == 0 || length - dot - 1 > 3)) return false;
-    return !isDeviceName(text, dot);
-}
-
-// The last component of a DOS path.
-String lastComponent(const String& path) {
-    String name(path);
-    for (uint16_t k = path.length(); k > 0; --k) {
-        char c = path.charAt(uint16_t(k - 1));
-        if (c == '\\' || c == ':') {
-            name.dropFirst(k);
-            break;
-        }
-    }
-    return name;
-}
-
 // The report of a failed copy: a question inside a folder copy (1 goes
 // on), a message outside one.
 uint16_t reportFailure(Failure failure, uint16_t dosError, const String& destination) {
@@ -256,9 +210,9 @@ uint16_t reportFailure(Failure failure, uint16_t dosError, const String& destina
     return 1;
 }
 
-uint16_t cellsFor(uint32_t done, uint32_t size) {
-    // The second form keeps done * 50 within 32 bits.
-    return uint16_t(size <= 0xFFFFFFu ? done * barCells / size : done / (size / barCells));
+uint16_t cellsFor(uint64_t done, uint64_t size) {
+    // The second form keeps done * 50 within 64 bits.
+    return uint16_t(size <= 0xFFFFFFFFFFFFull ? done * barCells / size : done / (size / barCells));
 }
 
 void drawBar(Window& window, uint16_t cells) {
@@ -311,13 +265,28 @@ struct CopyOutcome {
     uint16_t dosError;
 };
 
-CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
+// Sectors from `index` on that need not be written, when enough of them
+// to spare the host a block: within the compression unit they lie in, as
+// the next unit is looked at anew.
+constexpr uint32_t fewestSkipped = 8;
+uint32_t zerosToSkip(const Volume& volume, uint32_t index, uint64_t remaining) {
+    uint32_t zeros = volume.zeroSectorsAt(index);
+    if (copySession.sourceCompressed && volume.unitSectors) {
+        uint32_t unitLeft = volume.unitSectors - index % volume.unitSectors;
+        if (zeros > unitLeft) zeros = unitLeft;
+    }
+    const uint64_t sectorsLeft = (remaining + sectorSize - 1) / sectorSize;
+    if (zeros > sectorsLeft) zeros = uint32_t(sectorsLeft);
+    return zeros >= fewestSkipped ? zeros : 0;
+}
+
+CopyOutcome copyData(uint16_t handle, uint64_t size, Window& window) {
     Volume& volume = *currentVolume;
     uint8_t* staged = newArray<uint8_t>(writeBlockBytes);
     checkAlloc(staged);
     UnitBlocks unit;
     uint16_t stagedBytes = 0;
-    uint32_t remaining = size;
+    uint64_t remaining = size;
     uint32_t index = 0;
     uint16_t cellsShown = 0xFFFF;
     CopyOutcome outcome = {0, Failure::none, 0};
@@ -349,7 +318,7 @@ CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
             }
             unit.prepare(count, unitSize);
             uint32_t unitBytes = unitSize * sectorSize;
-            uint32_t length = remaining < unitBytes ? remaining : unitBytes;
+            uint32_t length = remaining < unitBytes ? uint32_t(remaining) : unitBytes;
             if (!volume.readUnitSectors(index, count, unit.stored)) {
                 outcome.failure = Failure::reading;
             } else if (!decompressLznt1(unit.data, unit.dataBytes, unit.stored, unit.storedBytes, length)) {
@@ -362,6 +331,24 @@ CopyOutcome copyData(uint16_t handle, uint32_t size, Window& window) {
                     remaining -= length;
                     index += unitSize;
                 }
+            }
+        } else if (uint32_t zeros = zerosToSkip(volume, index, remaining)) {
+            // A hole, or data never written: the file position passes over
+            // it, which costs the host no blocks; a write of nothing makes
+            // a file that ends in one as long as it is.
+            if (!flush()) {
+                writeFailed();
+                break;
+            }
+            uint64_t bytes = uint64_t(zeros) * sectorSize;
+            if (bytes > remaining) bytes = remaining;
+            remaining -= bytes;
+            index += zeros;
+            uint16_t error = seekTo(handle, size - remaining);
+            if (!error && remaining == 0 && writeFile(handle, staged, 0) != 0) error = lastFileError();
+            if (error) {
+                outcome.failure = Failure::writing;
+                outcome.dosError = error;
             }
         } else {
             // Plain sectors, up to a block of them, until the next unit
@@ -444,72 +431,140 @@ uint16_t takeTheName(const String& written, const String& destination) {
 
 }  // namespace
 
-uint16_t copyFile(uint64_t size, const String& destination) {
+namespace {
+
+// Errors DOS gives a name it will not make: on a drive with long names
+// the 8.3 name is tried instead.
+bool refusesName(uint16_t error) { return error == 2 || error == 3 || error == 5 || error == 0x7B; }
+
+// The largest stream the copy reads: its sectors are numbered in 32 bits.
+constexpr uint64_t largestStream = 0xFFFFFFFFull * sectorSize;
+
+// The copy of the open file to `destination`, or to `fallback` (its 8.3
+// name, in the same form) when DOS will not make the long one; an empty
+// fallback when there is none.
+uint16_t copyFileAs(uint64_t size, String destination, String fallback) {
     if (destination.length() == 0) return 1;
     Volume* volume = currentVolume;
-    // Failures known before anything is written are reported before the
-    // destination is touched, so that an existing file is never given up
-    // for a copy that cannot be made.
-    Failure early = Failure::none;
-    uint16_t earlyError = 0;
-    if (!volume) {
-        early = Failure::reading;
-    } else if (volume->fileDataElsewhere) {
-        // Windows keeps the data elsewhere; the zeros here are not the file.
-        early = Failure::decompressing;
-    } else if (volume->fileOversized || size > 0xFFFFFFFFu) {
-        // 4 GiB or more: no DOS file can hold it.
-        early = Failure::writing;
-        earlyError = tooLargeForDos;
-    } else if (!isDosName(lastComponent(destination))) {
-        early = Failure::writing;
-        earlyError = 3;
-    }
-    // An existing file is replaced only by a whole copy: the copy is written
-    // under a name of its own and takes the file's name at the end.
-    bool replacing = false;
-    if (early == Failure::none && fileExists(destination)) {
-        if (copySession.overwritePolicy == policyKeep) return 1;
-        if (copySession.overwritePolicy == policyAsk &&
-            askYesNo(String("Warning"), String("File already exists. Replace?"), errorColour, 0) != 2) {
-            return 1;
+    // The stream's own size may say 4 GiB where the entry's does not.
+    const bool large = size > 0xFFFFFFFFu || (volume && volume->fileOversized);
+    for (;;) {
+        // Failures known before anything is written are reported before the
+        // destination is touched, so that an existing file is never given
+        // up for a copy that cannot be made.
+        Failure early = Failure::none;
+        uint16_t earlyError = 0;
+        if (!volume) {
+            early = Failure::reading;
+        } else if (volume->fileDataElsewhere) {
+            // Windows keeps the data elsewhere; the zeros here are not the file.
+            early = Failure::decompressing;
+        } else if ((large && pathForm() == PathForm::shortNames) || size > largestStream) {
+            // 4 GiB or more: no file of a DOS without long names can hold it.
+            early = Failure::writing;
+            earlyError = tooLargeForDos;
+        } else if (!formTakesName(lastComponent(destination))) {
+            early = Failure::writing;
+            earlyError = 3;
         }
-        replacing = true;
-    }
+        // An existing file is replaced only by a whole copy: the copy is
+        // written under a name of its own and takes the file's name at the
+        // end.
+        bool replacing = false;
+        if (early == Failure::none && fileExists(destination)) {
+            if (copySession.overwritePolicy == policyKeep) return 1;
+            if (copySession.overwritePolicy == policyAsk &&
+                askYesNo(String("Warning"), String("File already exists. Replace?"), errorColour, 0) != 2) {
+                return 1;
+            }
+            replacing = true;
+        }
 
-    Window window(12, 5, 56, 7, boxColour, 1, shortenPath(destination, 50));
-    String wait("Copying file.");
-    wait.append(" Please wait ...");
-    window.putText(wait, 2, 3, boxColour);
-    window.putText(String("(Press [ESC] to stop process)"), 4, 24, boxColour);
-    if (early != Failure::none) return reportFailure(early, earlyError, destination);
+        Window window(12, 5, 56, 7, boxColour, 1, shownPath(destination, 50));
+        String wait("Copying file.");
+        wait.append(" Please wait ...");
+        window.putText(wait, 2, 3, boxColour);
+        window.putText(String("(Press [ESC] to stop process)"), 4, 24, boxColour);
+        if (early != Failure::none) return reportFailure(early, earlyError, destination);
 
-    String written = replacing ? unusedNameBeside(destination, ".TMP") : destination;
-    if (written.length() == 0) return reportFailure(Failure::writing, 5, destination);
-    uint16_t handle = createFile(written);
-    if (handle == 0) return reportFailure(Failure::writing, lastFileError(), destination);
-    CopyOutcome outcome = copyData(handle, uint32_t(size), window);
-    // The entry's time, once nothing more is written; a DOS that cannot set
-    // it leaves the time of the copy.
-    const bool whole = !outcome.stopped && outcome.failure == Failure::none;
-    if (whole && copySession.timed) setFileTime(handle, copySession.fileTime, copySession.fileDate);
-    closeHandle(handle);
-    // A file cut short is not left under a name that says it is the file.
-    if (!whole) deleteFile(written);
-    if (outcome.stopped) {
-        if (copySession.folderMode) noteNotCopied(reasonOf(Failure::none), destination);
-        copyStopped = 1;
-        return 0;
-    }
-    if (outcome.failure != Failure::none) return reportFailure(outcome.failure, outcome.dosError, destination);
-    if (replacing) {
-        if (uint16_t error = takeTheName(written, destination)) {
-            deleteFile(written);
+        String written = replacing ? unusedNameBeside(destination, ".TMP") : destination;
+        if (written.length() == 0) return reportFailure(Failure::writing, 5, destination);
+        uint16_t handle = createFile(written, large);
+        if (handle == 0) {
+            const uint16_t error = lastFileError();
+            if (!replacing && fallback.length() && !fallback.equals(destination) && refusesName(error)) {
+                destination = fallback;
+                fallback = String();
+                continue;
+            }
             return reportFailure(Failure::writing, error, destination);
         }
+        CopyOutcome outcome = copyData(handle, size, window);
+        // The entry's time, once nothing more is written; a DOS that cannot
+        // set it leaves the time of the copy.
+        const bool whole = !outcome.stopped && outcome.failure == Failure::none;
+        if (whole && copySession.timed) setFileTime(handle, copySession.fileTime, copySession.fileDate);
+        closeHandle(handle);
+        // A file cut short is not left under a name that says it is the file.
+        if (!whole) deleteFile(written);
+        if (outcome.stopped) {
+            if (copySession.folderMode) noteNotCopied(reasonOf(Failure::none), destination);
+            copyStopped = 1;
+            return 0;
+        }
+        if (outcome.failure != Failure::none) return reportFailure(outcome.failure, outcome.dosError, destination);
+        if (replacing) {
+            if (uint16_t error = takeTheName(written, destination)) {
+                deleteFile(written);
+                return reportFailure(Failure::writing, error, destination);
+            }
+        }
+        ++copySession.copiedCount;
+        return 1;
     }
-    ++copySession.copiedCount;
-    return 1;
+}
+
+// While one lives, the file layer writes in the richest form the drive of
+// the destination takes; `path` is the destination spelled in it.
+struct DestinationForm {
+    explicit DestinationForm(const String& destination) : path(enterDestinationForm(destination)) {}
+    ~DestinationForm() { leaveDestinationForm(); }
+    DestinationForm(const DestinationForm&) = delete;
+    DestinationForm& operator=(const DestinationForm&) = delete;
+    String path;
+};
+
+// The path a copy makes for an entry the dialog offered as `offered`:
+// taken as offered, it gets the entry's own name in the form (its long
+// one where the drive keeps it); `fallback` is then the path with its 8.3
+// name. A name the user typed is taken as typed.
+String entryPath(const String& formPath, const String& typed, const OfferedName* offered, String& fallback) {
+    fallback = String();
+    if (!offered) return formPath;
+    const bool asOffered = typed.equals(offered->shown) ||
+                           (offered->longShown.length() && typed.equals(offered->longShown));
+    if (!asOffered) return formPath;
+    String folder(formPath);
+    dropLastComponent(folder);
+    String path(folder);
+    path.append("\\");
+    path.append(entryComponent(offered->longName, offered->shortName));
+    fallback = folder;
+    fallback.append("\\");
+    fallback.append(shortComponent(offered->shortName));
+    return path;
+}
+
+}  // namespace
+
+uint16_t copyFile(uint64_t size, const String& destination) { return copyFileAs(size, destination, String()); }
+
+uint16_t copyOfferedFile(uint64_t size, const String& destination, const OfferedName& offered) {
+    if (destination.length() == 0) return 1;
+    DestinationForm form(destination);
+    String fallback;
+    String path = entryPath(form.path, lastComponent(destination), &offered, fallback);
+    return copyFileAs(size, path, fallback);
 }
 
 namespace {
@@ -517,7 +572,7 @@ namespace {
 // Inside a folder copy, a file that cannot be given back: its box asks
 // whether to go on. 1 for Yes.
 uint16_t askAfterDamage(const String& path) {
-    Window window(15, 7, 51, 7, errorColour, 1, shortenPath(path, 45));
+    Window window(15, 7, 51, 7, errorColour, 1, shownPath(path, 45));
     window.putText(String("File has been overwritten or damaged."), 2, 5, errorColour);
     window.putText(String("Recovering is not possible."), 3, 5, errorColour);
     window.putText(String("Continue process ?"), 4, 20, errorColour);
@@ -578,16 +633,48 @@ String levelPath(uint16_t k) {
     return path;
 }
 
-// Makes the folder of level k, with the window that says so; false (and
-// reported) when it cannot be made.
+// Level k's component becomes `name`; the paths of the levels below it
+// move with it.
+void renameLevel(uint16_t k, const String& name) {
+    String& path = copySession.destinationFolder;
+    Level& level = levels[k];
+    String rebuilt(path);
+    rebuilt.resize(level.componentStart);
+    rebuilt.append(name);
+    String rest(path);
+    rest.dropFirst(level.pathLength);
+    rebuilt.append(rest);
+    const uint16_t oldLength = uint16_t(level.pathLength - level.componentStart);
+    path = rebuilt;
+    level.pathLength = uint16_t(level.componentStart + name.length());
+    for (uint16_t j = uint16_t(k + 1); j <= levelDepth; ++j) {
+        if (!levels[j].pathLength) continue;
+        levels[j].pathLength = uint16_t(levels[j].pathLength - oldLength + name.length());
+        levels[j].componentStart = uint16_t(levels[j].componentStart - oldLength + name.length());
+    }
+}
+
+// Makes the folder of level k, with the window that says so, under its 8.3
+// name when the drive will not make its long one; false (and reported)
+// when it cannot be made.
 bool makeLevelFolder(uint16_t k) {
     String path = levelPath(k);
-    Window window(12, 5, 56, 7, boxColour, 1, shortenPath(path, 50));
+    Window window(12, 5, 56, 7, boxColour, 1, shownPath(path, 50));
     String text("Creating folder.");
     text.append(" Please wait ...");
     window.putText(text, 2, 3, boxColour);
     if (folderExists(path)) return true;
-    if (!isDosName(lastComponent(path)) || !makeFolder(path)) {
+    bool made = formTakesName(lastComponent(path)) && makeFolder(path);
+    if (!made && levels[k].shortName[0] && refusesName(lastFileError())) {
+        String fallback = shortComponent(String(levels[k].shortName));
+        if (!fallback.equals(lastComponent(path))) {
+            renameLevel(k, fallback);
+            path = levelPath(k);
+            if (folderExists(path)) return true;
+            made = makeFolder(path);
+        }
+    }
+    if (!made) {
         messageBox(String("Error"), String("Error creating folder."), errorColour, 0);
         if (copySession.folderMode) noteNotCopied("Folder not made", path);
         return false;
@@ -614,7 +701,8 @@ bool makePendingFolders() {
 
 // Opens the walk's first level: the folder `destination`, made already or
 // to be made when something comes into it.
-void startWalk(const String& destination, bool pending, uint8_t timed, uint16_t time, uint16_t date) {
+void startWalk(const String& destination, bool pending, uint8_t timed, uint16_t time, uint16_t date,
+               const String& shortName = String()) {
     copySession.destinationFolder = destination;
     copySession.skipping = 0;
     levelDepth = 1;
@@ -622,8 +710,10 @@ void startWalk(const String& destination, bool pending, uint8_t timed, uint16_t 
     Level& top = levels[1];
     top.marks = pending ? pendingFolder : 0;
     top.pathLength = destination.length();
+    top.componentStart = uint16_t(destination.length() - lastComponent(destination).length());
     top.time = time;
     top.date = date;
+    keepShortName(top, shortName);
     if (!timed) top.marks |= untimed;
 }
 
@@ -636,26 +726,29 @@ void endWalk() {
 // The top folder of a copy: asked about when it exists, made when it does
 // not (not yet when `pending`: an unerase makes it once something comes
 // into it). False when the copy does not start.
-bool prepareTop(const String& destination, bool pending, bool& made) {
+bool prepareTop(String& destination, const String& fallback, bool pending, bool& made) {
     made = false;
-    if (folderExists(destination)) {
-        uint8_t answer =
-            askYesNo(String("Warning"), String("Folder already exists. Replace existing files?"), errorColour, 0);
-        if (answer == 0) return false;
-        copySession.overwritePolicy = answer == 2 ? policyReplace : policyKeep;
-        return true;
+    for (;;) {
+        if (folderExists(destination)) {
+            uint8_t answer = askYesNo(String("Warning"), String("Folder already exists. Replace existing files?"),
+                                      errorColour, 0);
+            if (answer == 0) return false;
+            copySession.overwritePolicy = answer == 2 ? policyReplace : policyKeep;
+            return true;
+        }
+        if (formTakesName(lastComponent(destination))) {
+            if (pending) return true;
+            if (makeFolder(destination)) {
+                made = true;
+                return true;
+            }
+        }
+        // The drive will not make the long name: its 8.3 name, once.
+        if (fallback.length() == 0 || fallback.equals(destination) || !refusesName(lastFileError())) break;
+        destination = fallback;
     }
-    if (!isDosName(lastComponent(destination))) {
-        messageBox(String("Error"), String("Error creating folder."), errorColour, 0);
-        return false;
-    }
-    if (pending) return true;
-    if (!makeFolder(destination)) {
-        messageBox(String("Error"), String("Error creating folder."), errorColour, 0);
-        return false;
-    }
-    made = true;
-    return true;
+    messageBox(String("Error"), String("Error creating folder."), errorColour, 0);
+    return false;
 }
 
 void beginFolderCopy(CopyScope scope) {
@@ -732,19 +825,23 @@ struct WaitWindow {
 }  // namespace
 
 void copyTree(uint32_t folder, const String& destination, CopyScope scope, uint8_t timed, uint16_t time,
-              uint16_t date) {
+              uint16_t date, const OfferedName* offered) {
     if (destination.length() == 0 || !currentVolume) return;
+    DestinationForm form(destination);
+    String fallback;
+    String top = entryPath(form.path, lastComponent(destination), offered, fallback);
     // An unerase of deleted entries makes its folder once one comes back.
     const bool pending = scope == CopyScope::deletedOnly;
     bool made = false;
-    if (!prepareTop(destination, pending, made)) {
+    if (!prepareTop(top, fallback, pending, made)) {
         copySession.overwritePolicy = policyAsk;
         return;
     }
     beginFolderCopy(scope);
     {
         WaitWindow wait;
-        startWalk(destination, pending && !made && !folderExists(destination), timed, time, date);
+        String shortName = fallback.length() ? lastComponent(fallback) : String();
+        startWalk(top, pending && !made && !folderExists(top), timed, time, date, shortName);
         if (made) levels[1].marks |= madeFolder;
         walkInto(folder);
         endWalk();
@@ -752,17 +849,20 @@ void copyTree(uint32_t folder, const String& destination, CopyScope scope, uint8
     endFolderCopy();
 }
 
-void copyFolder(uint16_t index, const String& destination, CopyScope scope) {
+void copyFolder(uint16_t index, const String& destination, CopyScope scope, const OfferedName* offered) {
     if (!currentVolume) return;
     const DirItem& item = currentVolume->items[index];
     bool dotRow = item.shortName[0] == '.';
-    copyTree(currentVolume->itemRecord(index), destination, scope, dotRow ? 0 : 1, item.dosTime, item.dosDate);
+    copyTree(currentVolume->itemRecord(index), destination, scope, dotRow ? 0 : 1, item.dosTime, item.dosDate,
+             offered);
 }
 
-void unereaseVolume(const String& destination) {
-    if (destination.length() == 0 || !currentVolume) return;
+void unereaseVolume(const String& dosDestination) {
+    if (dosDestination.length() == 0 || !currentVolume) return;
+    DestinationForm form(dosDestination);
+    String destination = form.path;
     bool made = false;
-    if (!prepareTop(destination, true, made)) {
+    if (!prepareTop(destination, String(), true, made)) {
         copySession.overwritePolicy = policyAsk;
         return;
     }
@@ -785,6 +885,8 @@ void unereaseVolume(const String& destination) {
                 levels[2] = levels[1];
                 levels[1].marks = pendingFolder | untimed;
                 levels[1].pathLength = destination.length();
+                levels[1].componentStart = uint16_t(destination.length() - lastComponent(destination).length());
+                keepShortName(levels[1], String());
                 levelDepth = 2;
             }
             walkInto(orphanFolderRecord);
@@ -811,17 +913,32 @@ uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint64_t size, uint16_t
         }
         return 1;
     }
+    // Its own name on the destination, its 8.3 name where the drive keeps
+    // no long names (or will not make this one).
+    LongName longName;
+    currentVolume->walkLongName(longName);
+    const String component = entryComponent(longName, name);
     if (folder) {
-        Level level{0, 0, entry.dosTime, entry.dosDate};
+        Level level{0, 0, 0, entry.dosTime, entry.dosDate, {}};
         const CopyScope scope = scopeHere();
         if (session.skipping) {
             // Passed over with the folder it lies in.
         } else if (deleted && scope == CopyScope::live) {
             session.skipping = 1;
             level.marks = startedSkipping;
+        } else if (!staysInItsFolder(component)) {
+            String path(session.destinationFolder);
+            path.append("\\");
+            path.append(component);
+            messageBox(String("Error"), String("Error creating folder."), errorColour, 0);
+            noteNotCopied("Folder not made", path);
+            session.skipping = 1;
+            level.marks = startedSkipping;
         } else {
             session.destinationFolder.append("\\");
-            session.destinationFolder.append(name);
+            level.componentStart = session.destinationFolder.length();
+            session.destinationFolder.append(component);
+            keepShortName(level, shortComponent(name));
             level.marks = addedComponent;
             level.pathLength = session.destinationFolder.length();
             if (scope == CopyScope::deletedOnly && !deleted) {
@@ -853,7 +970,11 @@ uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint64_t size, uint16_t
     if (session.skipping) return 1;
     String path(session.destinationFolder);
     path.append("\\");
-    path.append(name);
+    path.append(component);
+    String fallback(session.destinationFolder);
+    fallback.append("\\");
+    fallback.append(shortComponent(name));
+    if (!staysInItsFolder(component)) return reportFailure(Failure::writing, 3, path);
     if (!currentVolume->openFile(record)) {
         currentVolume->closeFile();
         noteNotCopied("Damaged", path);
@@ -875,7 +996,7 @@ uint16_t copyTreeEntry(uint16_t folder, uint32_t record, uint64_t size, uint16_t
     session.timed = 1;
     session.fileTime = entry.dosTime;
     session.fileDate = entry.dosDate;
-    uint16_t result = copyFile(size, path);
+    uint16_t result = copyFileAs(size, path, staysInItsFolder(shortComponent(name)) ? fallback : String());
     session.timed = 0;
     currentVolume->closeFile();
     return result;

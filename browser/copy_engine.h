@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "fs/dir_item.h"
 #include "ui/string.h"
 
 // Which entries of a folder tree a copy takes.
@@ -43,6 +44,20 @@ extern CopySession copySession;
 // empty destination does nothing and answers 1. The caller closes the file.
 uint16_t copyFile(uint64_t size, const String& destination);
 
+// The name the destination dialog offered an entry under, and the names
+// it has: a destination that ends in the name as offered gives the entry
+// its own name, its whole long one where the drive keeps long names.
+struct OfferedName {
+    String shown;      // DOS characters
+    String shortName;  // its 8.3 name
+    LongName longName;
+    String longShown;  // the long name in DOS characters, as a drive with long names offers it
+};
+
+// copyFile of a single file the dialog offered as `offered`, onto the
+// drive of `destination` in the richest form that drive takes.
+uint16_t copyOfferedFile(uint64_t size, const String& destination, const OfferedName& offered);
+
 // Whether the open file of currentVolume, a deleted one, may be given back
 // to `destination`: 1 when its data is all there (or the user takes the
 // chance when the bitmap cannot tell); 0 when it is not, after the
@@ -53,12 +68,13 @@ uint16_t mayUnerase(const String& destination, uint16_t& goOn);
 // The folder of row `index` of the current listing, with everything below
 // it that `scope` takes, into `destination`; nothing for an empty
 // destination.
-void copyFolder(uint16_t index, const String& destination, CopyScope scope = CopyScope::live);
+void copyFolder(uint16_t index, const String& destination, CopyScope scope = CopyScope::live,
+                const OfferedName* offered = nullptr);
 
 // The folder of record `folder` (the root for 0), as copyFolder; the
 // folder made for it gets `time` and `date` when `timed`.
 void copyTree(uint32_t folder, const String& destination, CopyScope scope, uint8_t timed, uint16_t time,
-              uint16_t date);
+              uint16_t date, const OfferedName* offered = nullptr);
 
 // Every deleted entry of the volume into its folder below `destination`,
 // the orphans in a folder of their own there.

@@ -7,6 +7,7 @@
 #include "ui/keyboard.h"
 #include "ui/memory.h"
 #include "ui/message_box.h"
+#include "ui/text_cursor.h"
 #include "ui/window.h"
 
 namespace {
@@ -47,6 +48,7 @@ constexpr uint8_t resultCells = 38;
 // A FAT folder holds at most 65,536 entries, "." and ".." among them.
 constexpr uint16_t mostFolders = 0xFFFF;
 constexpr uint8_t lastDriveBit = 25;  // Z:
+const char noDriveMessage[] = "No drive to save to.";
 
 // Window rows 2 to 17, from column 2. Code page 437: single-line box
 // pieces around the notice, half blocks as the buttons' shadows.
@@ -156,9 +158,42 @@ void scroll(Index cursor, Index& top, uint8_t rows) {
 
 }  // namespace
 
-String chooseDestination(const String& name, uint16_t mode) {
+namespace {
+
+// The most a long file name holds, as DOS 7 takes it.
+constexpr uint16_t longNameCharacters = 255;
+
+// Whether the drive of `path` ("G:...") keeps long names.
+bool takesLongNames(const String& path) { return pathFormFor(path) != PathForm::shortNames; }
+
+// A character a long name may hold: what DOS 7 refuses in one aside.
+bool isLongNameCharacter(uint16_t key) {
+    if (key < 0x20 || key > 0xFF) return false;
+    for (const char* refused = "\\/:*?\"<>|"; *refused; ++refused)
+        if (key == uint8_t(*refused)) return false;
+    return true;
+}
+
+// A long name DOS 7 would make: not empty, not only points and blanks, no
+// character it refuses.
+bool isLongFileName(const String& name) {
+    bool named = false;
+    for (uint16_t k = 0; k < name.length(); ++k) {
+        const uint8_t c = uint8_t(name.charAt(k));
+        if (!isLongNameCharacter(c)) return false;
+        if (c != '.' && c != ' ') named = true;
+    }
+    return named;
+}
+
+}  // namespace
+
+String chooseDestination(const String& name, uint16_t mode, const String& longName) {
     const bool fileMode = mode == destinationFile;
 
+    // With nothing to offer DOS is asked once more: a drive may have got
+    // its media since start-up.
+    if (dosDriveMask == 0) rebuildDosDriveMask();
     String drives;
     for (uint8_t bit = 0; bit <= lastDriveBit; ++bit) {
         if (!(dosDriveMask & (1u << bit))) continue;
@@ -170,6 +205,7 @@ String chooseDestination(const String& name, uint16_t mode) {
     FolderList* folders = newObject<FolderList>();
     checkAlloc(folders);
     Window window(4, 2, 72, 19, dialogColour, 1, "SAVE IN DOS REAL MODE");
+    SavedCursor savedCursor;
     drawFixedParts(window, fileMode);
 
     uint8_t driveCursor = 0;
@@ -178,14 +214,18 @@ String chooseDestination(const String& name, uint16_t mode) {
     uint8_t driveTop = 0;
     uint16_t folderCursor = 0;
     uint16_t folderTop = 0;
+    // On a drive that keeps long names the file is offered under its long
+    // one, which the field scrolls through; else under its 8.3 name. An
+    // offer the user has not touched follows the drive.
+    bool longField = false;
     String fileName(name);
-    // The field holds 12 characters; a longer proposal would be confirmed
-    // with characters the user never saw.
-    if (fileMode && fileName.length() > nameCells) fileName.resize(nameCells);
+    bool offerTouched = false;
     uint8_t position = 0;
+    uint8_t fieldStart = 0;
     uint8_t focus = focusDrives;
     bool driveChanged = true;
     bool rereadFolders = false;
+    bool toldNoDrive = false;
     String path;
     String result;
 
@@ -198,6 +238,18 @@ String chooseDestination(const String& name, uint16_t mode) {
             path = prefix;
             path.append(currentFolder(uint8_t(letter - 0x40)));
             rereadFolders = true;
+            longField = fileMode && takesLongNames(path);
+            if (!offerTouched) {
+                fileName = longField && longName.length() ? longName : name;
+                position = 0;
+                fieldStart = 0;
+            }
+            // The 12 cells of an 8.3 field: a longer proposal would be
+            // confirmed with characters the user never saw.
+            if (!longField && fileName.length() > nameCells) {
+                fileName.resize(nameCells);
+                if (position > nameCells) position = nameCells;
+            }
         }
         driveChanged = false;
         if (rereadFolders) {
@@ -225,9 +277,14 @@ String chooseDestination(const String& name, uint16_t mode) {
             window.putText(text, uint8_t(firstListRow + row), folderColumn, fieldColour);
         }
 
-        if (position > nameCells - 1) position = nameCells - 1;
+        const uint16_t fieldLength = longField ? longNameCharacters : nameCells;
+        if (position > fieldLength - 1) position = uint8_t(fieldLength - 1);
+        // The cells show the part of the name around the typing position.
+        if (position < fieldStart) fieldStart = position;
+        if (position >= fieldStart + nameCells) fieldStart = uint8_t(position - nameCells + 1);
         if (fileMode) {
             String shown(fileName);
+            shown.dropFirst(fieldStart);
             shown.resize(nameCells);
             window.putText(shown, nameRow, folderColumn, fieldColour);
         }
@@ -259,14 +316,25 @@ String chooseDestination(const String& name, uint16_t mode) {
             window.paint(newFolderRow, folderColumn, nameCells, focusColour);
             break;
         case focusFileName:
-            window.paint(nameRow, uint8_t(folderColumn + position), 1, cursorColour);
+            window.paint(nameRow, uint8_t(folderColumn + position - fieldStart), 1, cursorColour);
             window.paint(buttonRow, okColumn, buttonCells, focusColour);
             break;
+        }
+        // Only the file name takes typing: the cursor shows there alone.
+        if (focus == focusFileName) {
+            showCursorAt(uint8_t(window.y() + nameRow), uint8_t(window.x() + folderColumn + position - fieldStart));
+        } else {
+            hideCursor();
         }
         String shownResult = shortenPath(joined(path, fileName), resultCells);
         shownResult.resize(resultCells);
         window.putText(shownResult, buttonRow, resultColumn, fieldColour);
 
+        // Empty lists alone would not say why nothing can be chosen.
+        if (driveCount == 0 && !toldNoDrive) {
+            messageBox("Warning", noDriveMessage, errorColour, 0);
+            toldNoDrive = true;
+        }
         uint16_t key = readKey(0);
         switch (key) {
         case keyTab:
@@ -328,12 +396,14 @@ String chooseDestination(const String& name, uint16_t mode) {
         case keyDelete:
             if (focus == focusFileName && position < fileName.length()) {
                 fileName = spliced(fileName, position, 1, "");
+                offerTouched = true;
             }
             break;
         case keyBackspace:
             if (focus == focusFileName && position > 0) {
                 --position;
                 fileName = spliced(fileName, position, 1, "");
+                offerTouched = true;
             }
             break;
         case keyEsc:
@@ -354,8 +424,9 @@ String chooseDestination(const String& name, uint16_t mode) {
                     path = joined(path, chosen);
                 }
                 if (!path.equals(before)) rereadFolders = true;
+            } else if (driveCount == 0) {
+                messageBox("Warning", noDriveMessage, errorColour, 0);
             } else if (focus == focusNewFolder) {
-                if (driveCount == 0) break;
                 String folder = inputFileName(" Enter ", "Enter new folder name:", 0x7F, 0x0F, 0xF0,
                                               String(), 0);
                 if (folder.length() == 0) break;
@@ -364,17 +435,22 @@ String chooseDestination(const String& name, uint16_t mode) {
                 } else {
                     messageBox("Error", "Error creating folder.", errorColour, 0);
                 }
-            } else if (driveCount > 0 && (!fileMode || isDosFileName(fileName))) {
+            } else if (!fileMode || (longField ? isLongFileName(fileName) : isDosFileName(fileName))) {
                 result = joined(path, fileName);
                 open = false;
             }
             break;
         default:
-            if (focus == focusFileName && isFileNameCharacter(key)) {
+            const bool typable = longField ? isLongNameCharacter(key) && fileName.length() < longNameCharacters
+                                           : isFileNameCharacter(key);
+            if (focus == focusFileName && typable) {
                 char typed[2] = {char(key), 0};
                 fileName = spliced(fileName, position, 0, typed);
-                fileName.mid(0, nameCells);
+                // A full 8.3 field keeps its 12 cells: the last character
+                // goes.
+                if (!longField) fileName.mid(0, nameCells);
                 ++position;
+                offerTouched = true;
             }
             break;
         }

@@ -11,4 +11,6 @@ constexpr uint16_t destinationFile = 1;
 
 // The chosen folder + "\" + name (possibly edited in file mode); the empty
 // String when the user cancels.
-String chooseDestination(const String& name, uint16_t mode);
+// In file mode a drive that keeps long names offers `longName` (DOS
+// characters) where one is given.
+String chooseDestination(const String& name, uint16_t mode, const String& longName = String());

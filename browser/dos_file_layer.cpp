@@ -1,5 +1,6 @@
 #include "browser/dos_file_layer.h"
 
+#include "browser/host_text.h"
 #include "fs/name_conversion.h"
 #include "ui/dos_calls.h"
 #include "ui/memory.h"
@@ -44,6 +45,59 @@ void forgetTableIfNamed(const String& path) {
 
 }  // namespace
 
+namespace {
+
+PathForm form = PathForm::shortNames;
+
+constexpr uint16_t longNameFunctions = 0x4000;
+constexpr uint16_t folderAttribute = 0x10;
+// The machine takes paths of up to this many UTF-16 units.
+constexpr uint16_t widePathUnits = 1024;
+
+// A path as the functions of the layer's form take it: DOS characters as
+// they are, UTF-8 as UTF-16 units.
+struct FormPath {
+    explicit FormPath(const String& path) : text(path) {
+        if (form == PathForm::unicode) valid = unitsFromUtf8(path, units, widePathUnits);
+    }
+    const void* pointer() const { return form == PathForm::unicode ? static_cast<const void*>(units) : text.text(); }
+    const String& text;
+    bool valid = true;
+    uint16_t units[widePathUnits];
+};
+
+uint16_t failWith(uint16_t error) {
+    lastError = error;
+    return 0;
+}
+
+// One long-name call in the form's spelling: the machine's UTF-16 names are
+// switched on around it only, so that nothing else the program asks of DOS
+// meets them.
+template <class Call>
+uint16_t longCall(Call call) {
+    if (form != PathForm::unicode) return call();
+    if (uint16_t error = dos::setNameMode(1)) return error;
+    uint16_t error = call();
+    dos::setNameMode(0);
+    return error;
+}
+
+}  // namespace
+
+void setPathForm(PathForm newForm) { form = newForm; }
+PathForm pathForm() { return form; }
+
+PathForm pathFormFor(const String& path) {
+    if (path.length() < 2 || path.charAt(1) != ':') return PathForm::shortNames;
+    char root[4] = {path.charAt(0), ':', '\\', 0};
+    uint16_t flags = 0;
+    if (dos::volumeFlags(root, flags) || !(flags & longNameFunctions)) return PathForm::shortNames;
+    // A DOS with the machine's UTF-16 names answers the switch.
+    if (dos::setNameMode(0)) return PathForm::longNames;
+    return PathForm::unicode;
+}
+
 String currentFolder(uint8_t drive) {
     // DOS writes the folder after the backslash, so a success is already
     // the text to return.
@@ -56,7 +110,13 @@ String currentFolder(uint8_t drive) {
     return String(buffer);
 }
 
-uint8_t makeFolder(String path) { return (lastError = dos::makeFolder(path.text())) ? 0 : 1; }
+uint8_t makeFolder(String path) {
+    if (form == PathForm::shortNames) return (lastError = dos::makeFolder(path.text())) ? 0 : 1;
+    FormPath name(path);
+    if (!name.valid) return failWith(errorPathNotFound);
+    lastError = longCall([&] { return dos::makeFolderLong(name.pointer()); });
+    return lastError ? 0 : 1;
+}
 
 uint8_t findFirst(String folder) {
     String pattern(folder);
@@ -81,7 +141,22 @@ String findNext(uint8_t& attribute) {
     return String(name);
 }
 
+namespace {
+
+// The attributes of `path` in a long-name form; 0 when it is not there.
+uint16_t longAttributes(const String& path, uint16_t& attributes) {
+    FormPath name(path);
+    if (!name.valid) return errorPathNotFound;
+    return longCall([&] { return dos::attributesLong(name.pointer(), attributes); });
+}
+
+}  // namespace
+
 uint8_t folderExists(String path) {
+    if (form != PathForm::shortNames) {
+        uint16_t attributes = 0;
+        return !longAttributes(path, attributes) && (attributes & folderAttribute) ? 1 : 0;
+    }
     // A0h is a name no folder holds: DOS answers "file not found" when the
     // folder is there and "path not found" when it is not.
     String probe(path);
@@ -97,16 +172,39 @@ uint8_t folderExists(String path) {
 
 uint8_t fileExists(String path) {
     uint16_t handle = 0;
+    if (form != PathForm::shortNames) {
+        FormPath name(path);
+        if (!name.valid) return 0;
+        if (longCall([&] { return dos::openLong(name.pointer(), 0, dos::openExisting, handle); })) return 0;
+        closeHandle(handle);
+        return 1;
+    }
     if (dos::open(path.text(), 0, handle)) return 0;
     closeHandle(handle);
     return 1;
 }
 
-uint16_t createFile(String path) {
+uint16_t createFile(String path, bool large) {
     forgetTableIfNamed(path);
     uint16_t handle = 0;
-    lastError = dos::create(path.text(), 0, handle);
-    return handle;
+    if (form == PathForm::shortNames) {
+        lastError = large ? 0x05 : dos::create(path.text(), 0, handle);
+        return handle;
+    }
+    FormPath name(path);
+    if (!name.valid) return failWith(errorPathNotFound);
+    const uint16_t mode = uint16_t(0x02 | (large ? dos::extendedSize : 0));
+    lastError = longCall([&] {
+        return dos::openLong(name.pointer(), mode, dos::openExisting | dos::truncateExisting | dos::createMissing,
+                             handle);
+    });
+    return lastError ? 0 : handle;
+}
+
+uint16_t seekTo(uint16_t handle, uint64_t position) {
+    if (form != PathForm::shortNames) return dos::seekLong(handle, position);
+    if (position > 0xFFFFFFFFu) return 0x05;
+    return dos::seek(handle, uint32_t(position));
 }
 
 uint8_t writeFile(uint16_t handle, const void* data, uint16_t count) {
@@ -122,13 +220,22 @@ void closeHandle(uint16_t handle) {
 
 uint8_t deleteFile(String path) {
     forgetTableIfNamed(path);
-    return (lastError = dos::deleteFile(path.text())) ? 0 : 1;
+    if (form == PathForm::shortNames) return (lastError = dos::deleteFile(path.text())) ? 0 : 1;
+    FormPath name(path);
+    if (!name.valid) return failWith(errorPathNotFound);
+    lastError = longCall([&] { return dos::deleteFileLong(name.pointer()); });
+    return lastError ? 0 : 1;
 }
 
 uint8_t renameFile(String from, String to) {
     forgetTableIfNamed(from);
     forgetTableIfNamed(to);
-    return (lastError = dos::rename(from.text(), to.text())) ? 0 : 1;
+    if (form == PathForm::shortNames) return (lastError = dos::rename(from.text(), to.text())) ? 0 : 1;
+    FormPath oldName(from);
+    FormPath newName(to);
+    if (!oldName.valid || !newName.valid) return failWith(errorPathNotFound);
+    lastError = longCall([&] { return dos::renameLong(oldName.pointer(), newName.pointer()); });
+    return lastError ? 0 : 1;
 }
 
 uint16_t lastFileError() { return lastError; }
@@ -138,7 +245,9 @@ uint8_t setFileTime(uint16_t handle, uint16_t time, uint16_t date) {
 }
 
 uint8_t setPathTime(String path, uint16_t time, uint16_t date) {
-    return dos::setPathTime(path.text(), time, date) ? 0 : 1;
+    FormPath name(path);
+    if (!name.valid) return 0;
+    return longCall([&] { return dos::setPathTime(name.pointer(), time, date); }) ? 0 : 1;
 }
 
 uint8_t isPlainAscii(String text) {

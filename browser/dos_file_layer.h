@@ -8,6 +8,18 @@
 
 #include "ui/string.h"
 
+// How the paths this layer takes are spelled, and which DOS functions
+// take them. Outside a copy it is shortNames.
+enum class PathForm : uint8_t {
+    shortNames,  // DOS characters, 8.3 names: the functions every DOS has
+    longNames,   // DOS characters, long names: the long-file-name functions of DOS 7
+    unicode,     // UTF-8, long names in every character: those functions, given UTF-16 names
+};
+void setPathForm(PathForm form);
+PathForm pathForm();
+// The richest form the drive of `path` ("G:\...", DOS characters) takes.
+PathForm pathFormFor(const String& path);
+
 // The transfer area of find first / find next: attribute at 21, time at
 // 22, date at 24, size at 26, the NUL-terminated name at 30. All zero
 // after a find call failed, so an empty name ends a listing.
@@ -30,8 +42,14 @@ uint8_t folderExists(String path);  // 1 unless DOS says the path is not found
 uint8_t fileExists(String path);    // 1 when the file opens for reading
 
 // A new, empty file with normal attributes (an existing one is cut to 0
-// bytes); the handle, 0 on failure.
-uint16_t createFile(String path);
+// bytes); the handle, 0 on failure. `large`: the file may grow to 4 GiB
+// and more, which only the long-name forms can make.
+uint16_t createFile(String path, bool large = false);
+// The file position of `handle` moved to `position` from the start, past
+// the end too: what lies between reads as zeros, and a host keeps no
+// blocks for it. A write of 0 bytes then makes the file end there. 0 when
+// done, else the DOS error; positions past 4 GiB - 1 need a long-name form.
+uint16_t seekTo(uint16_t handle, uint64_t position);
 // 0 when all `count` bytes were written; 255 on an error or a short write
 // (a full disk).
 uint8_t writeFile(uint16_t handle, const void* data, uint16_t count);

@@ -3,10 +3,12 @@
 #include "browser/browser_notices.h"
 #include "browser/copy_engine.h"
 #include "browser/destination_dialog.h"
+#include "browser/destination_names.h"
 #include "browser/disk_viewer.h"
 #include "browser/dos_file_layer.h"
 #include "fs/current_volume.h"
 #include "fs/dir_item.h"
+#include "fs/ntfs_volume.h"
 #include "shell/help.h"
 #include "ui/key_help.h"
 #include "ui/keyboard.h"
@@ -78,6 +80,7 @@ private:
     void previewFile();
     // Ctrl+C (unerase 0) and Ctrl+U (1).
     void copyItem(bool unerase);
+    void copyOffered(bool unerase, const OfferedName& offered);
     void changePage(uint16_t newPage);
     // How much of the deleted file under the cursor is still on the disk,
     // as the top line shows it; empty for other rows.
@@ -413,7 +416,6 @@ void FolderBrowser::previewFile() {
 }
 
 void FolderBrowser::copyItem(bool unerase) {
-    const bool deleted = volume_->itemIsDeleted(cursor_) != 0;
     const bool folder = volume_->itemIsFolder(cursor_) != 0;
     const bool orphans = folder && volume_->itemRecord(cursor_) == orphanFolderRecord;
     String name = orphans ? String(orphanFolderCopyName) : volume_->itemDosName(cursor_);
@@ -425,13 +427,29 @@ void FolderBrowser::copyItem(bool unerase) {
         if (uint8_t(first) == 0xE5) first = '_';
         name.text()[0] = first;
     }
+    // Offered under its 8.3 name, it comes back under its own long one
+    // where the drive keeps long names.
+    OfferedName offered{name, name, {}, String()};
+    if (!orphans) {
+        const uint32_t here = folder_ ? folder_ : NtfsVolume::rootRecord;
+        volume_->longNameIn(volume_->itemRecord(cursor_), here, offered.longName);
+        offered.longShown = shownLongName(offered.longName);
+    }
+    copyOffered(unerase, offered);
+}
+
+void FolderBrowser::copyOffered(bool unerase, const OfferedName& offered) {
+    const bool deleted = volume_->itemIsDeleted(cursor_) != 0;
+    const bool folder = volume_->itemIsFolder(cursor_) != 0;
+    const bool orphans = folder && volume_->itemRecord(cursor_) == orphanFolderRecord;
+    const String& name = offered.shown;
     if (folder) {
         // A deleted folder comes back whole; Ctrl+U on an existing one gives
         // back the deleted entries below it, each in its folder.
         CopyScope scope = deleted ? CopyScope::everything : unerase ? CopyScope::deletedOnly : CopyScope::live;
         String destination = chooseDestination(name, destinationFolder);
         if (orphans) copyTree(orphanFolderRecord, destination, scope, 0, 0, 0);
-        else copyFolder(cursor_, destination, scope);
+        else copyFolder(cursor_, destination, scope, &offered);
         return;
     }
     if (!volume_->openFile(volume_->itemRecord(cursor_))) return showDamagedFileBox();
@@ -443,11 +461,11 @@ void FolderBrowser::copyItem(bool unerase) {
         }
     }
     copySession.sourceCompressed = volume_->itemIsCompressed(cursor_) ? 1 : 0;
-    String destination = chooseDestination(name, destinationFile);
+    String destination = chooseDestination(name, destinationFile, offered.longShown);
     copySession.timed = 1;
     copySession.fileTime = volume_->items[cursor_].dosTime;
     copySession.fileDate = volume_->items[cursor_].dosDate;
-    copyFile(volume_->itemSize(cursor_), destination);
+    copyOfferedFile(volume_->itemSize(cursor_), destination, offered);
     copySession.timed = 0;
     volume_->closeFile();
 }

@@ -35,6 +35,14 @@ struct DirItem {
 
 constexpr uint16_t itemsPerPage = 256;
 
+// An entry's whole long name as NTFS keeps it: up to 255 UTF-16 code
+// units, which DOS characters may not hold. A copy onto a drive that keeps
+// long names gives the entry this name.
+struct LongName {
+    uint8_t length;  // 0: none known
+    uint16_t units[255];
+};
+
 // The folder that holds a volume's orphans: deleted entries whose folder's
 // record has gone to a file, or to a folder of a later life. No record has
 // this number (the MFT's records stay far below it).

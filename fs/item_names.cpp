@@ -72,6 +72,22 @@ String NtfsVolume::rowWholeLongName() {
     return wholeName(recordNames[rowLongName]);
 }
 
+void NtfsVolume::rowLongNameUnits(LongName& name) const {
+    name.length = 0;
+    if (rowLongName < 0 || rowLongName >= int16_t(recordNameCount)) return;
+    const RecordName& chosen = recordNames[rowLongName];
+    for (uint8_t k = 0; k < chosen.length; ++k)
+        name.units[k] = uint16_t(chosen.units[2 * k] | (chosen.units[2 * k + 1] << 8));
+    name.length = chosen.length;
+}
+
+void NtfsVolume::longNameIn(uint32_t record, uint32_t folder, LongName& name) {
+    name.length = 0;
+    if (!loadRecord(record, 0)) return;
+    if (selectNames(folder) != Outcome::ok) return;
+    rowLongNameUnits(name);
+}
+
 uint16_t NtfsVolume::linkCount(uint32_t folder) const {
     uint16_t links = 0;
     bool dosOnly = false;

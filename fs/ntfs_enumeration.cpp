@@ -469,6 +469,8 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
                 const UnreadableEntry& lost = top.unreadable[top.unreadableNext++];
                 DirItem& entry = walkEntry;
                 fillBytes(&entry, 0, sizeof entry);
+                // Its record's names are not known: the 8.3 name is all it has.
+                rowLongName = -1;
                 copyBytes(entry.shortName, lost.shortName, 11);
                 entry.record = lost.record;
                 entry.flags = uint8_t((lost.folder ? itemFolder : 0) | (top.deleted ? itemDeleted : 0));

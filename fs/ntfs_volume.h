@@ -102,6 +102,7 @@ public:
     uint16_t openFile(uint32_t record) override;
     void walkTree(uint32_t folder, TreeVisitor visitor) override;
     void scanVolume(ScanVisitor visitor) override;
+    void walkLongName(LongName& name) override { rowLongNameUnits(name); }
     uint64_t clusterToSector(uint32_t cluster) override;
 
     // 1 when the record is usable, 0 when it is damaged or unnamed.
@@ -117,6 +118,9 @@ public:
     // The whole long name of the row selectNames or selectLink made last (its
     // longName holds 36 characters of it), in DOS characters.
     String rowWholeLongName();
+    // The same, as NTFS keeps it; length 0 when the row has none.
+    void rowLongNameUnits(LongName& name) const;
+    void longNameIn(uint32_t record, uint32_t folder, LongName& name) override;
     // Which of recordNames gave that row its long name; -1 for none.
     int16_t rowLongName = -1;
     // readRecord's answer as the step that decided it: ok, or the check

@@ -36,6 +36,10 @@ uint32_t Volume::nullOperation(uint32_t) { return 0; }
 
 uint32_t Volume::unreadableEntryCount(uint32_t) { return 0; }
 
+void Volume::walkLongName(LongName& name) { name.length = 0; }
+
+void Volume::longNameIn(uint32_t, uint32_t, LongName& name) { name.length = 0; }
+
 DataLeft Volume::dataLeft() {
     // Nothing here is ever deleted: what is read is the file.
     DataLeft left;
@@ -68,6 +72,19 @@ uint64_t Volume::readFileSector(uint32_t index) {
         return 0;
     }
     return failedSector;
+}
+
+uint32_t Volume::zeroSectorsAt(uint32_t index) const {
+    if (!fileRuns) return 0;
+    uint32_t runStart = 0;
+    uint64_t previousStart = 0;
+    const Run* run = fileRuns->runAt(index, runStart, previousStart);
+    if (!run) return 0;
+    const bool hole = run->firstSector == previousStart;
+    if (!hole && uint64_t(index) * sectorSize < fileInitialized) return 0;
+    const uint64_t left = run->sectorCount - (index - runStart);
+    const uint32_t room = 0xFFFFFFFFu - index;
+    return left > room ? room : uint32_t(left);
 }
 
 void Volume::closeFile() {

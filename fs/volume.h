@@ -55,6 +55,12 @@ public:
     // How many entries of `folder` cannot be read: its own index names them,
     // but no record of theirs tells of them.
     virtual uint32_t unreadableEntryCount(uint32_t folder);
+    // The whole long name of the entry a walk visits (walkEntry's holds 36
+    // characters of it); length 0 where none is known.
+    virtual void walkLongName(LongName& name);
+    // The whole long name `record` has in `folder`, its record read for it
+    // (which closes the open file); length 0 where none is known.
+    virtual void longNameIn(uint32_t record, uint32_t folder, LongName& name);
 
     uint16_t isValid() const { return valid; }
     uint16_t itemCountValue() const { return itemCount; }
@@ -62,6 +68,10 @@ public:
     // The volume sector read, 0 for a hole or resident data, failedSector
     // when the read fails, the index lies past the runs or nothing is open.
     uint64_t readFileSector(uint32_t index);
+    // How many sectors of the open file from stream sector `index` on read
+    // as zeros without a read: the rest of a hole, or of a run past the
+    // initialized size. 0 for data, resident data and past the runs.
+    uint32_t zeroSectorsAt(uint32_t index) const;
     // What the open file holds at stream sector `index` when it is read
     // unit by unit. unitCompressed when a unit whose data is compressed
     // starts there: the volume sector of its first stored sector, how

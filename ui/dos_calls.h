@@ -165,13 +165,114 @@ inline uint16_t setFileTime(uint16_t handle, uint16_t time, uint16_t date) {
 // Function 7143h, BL=03h: the last write time and date of the file or
 // folder `path`, as for setFileTime. A DOS without long-file-name
 // functions answers 7100h.
-inline uint16_t setPathTime(const char* path, uint16_t time, uint16_t date) {
+inline uint16_t setPathTime(const void* path, uint16_t time, uint16_t date) {
     pc::Regs regs;
     regs.ax = 0x7143;
     regs.bx = 0x03;
     regs.cx = time;
     regs.di = date;
-    regs.ptr = const_cast<char*>(path);
+    regs.ptr = const_cast<void*>(path);
+    pc::interrupt(0x21, regs);
+    return errorOf(regs);
+}
+
+// The long-file-name functions of DOS 7 (function 71h) and the FAT32+
+// 64-bit seek. A DOS without them answers 7100h with the carry set to
+// every one; `path` is in DOS characters, or UTF-16 while the machine's
+// name mode says so (setNameMode).
+
+// 71A0h: the flags of the file system of the drive whose root is `root`
+// ("C:\"); bit 14 (4000h) says that it takes the functions below.
+inline uint16_t volumeFlags(const char* root, uint16_t& flags) {
+    char system[32] = {};
+    pc::Regs regs;
+    regs.ax = 0x71A0;
+    regs.cx = sizeof system;
+    regs.ptr = const_cast<char*>(root);
+    regs.esPtr = system;
+    pc::interrupt(0x21, regs);
+    flags = regs.carry ? 0 : regs.bx;
+    return errorOf(regs);
+}
+
+// 716Ch: opens or creates `path`. `mode` as for function 3Dh, with 1000h
+// for a file that may grow past 4 GiB - 1; `action` bit 0 opens an
+// existing file, bit 1 cuts it to 0 bytes, bit 4 creates a missing one.
+constexpr uint16_t openExisting = 0x01;
+constexpr uint16_t truncateExisting = 0x02;
+constexpr uint16_t createMissing = 0x10;
+constexpr uint16_t extendedSize = 0x1000;
+inline uint16_t openLong(const void* path, uint16_t mode, uint16_t action, uint16_t& handle) {
+    pc::Regs regs;
+    regs.ax = 0x716C;
+    regs.bx = mode;
+    regs.cx = 0;
+    regs.dx = action;
+    regs.ptr = const_cast<void*>(path);
+    pc::interrupt(0x21, regs);
+    handle = regs.carry ? 0 : regs.ax;
+    return errorOf(regs);
+}
+
+// 7139h make folder, 7141h delete file (no wildcards).
+inline uint16_t makeFolderLong(const void* path) {
+    pc::Regs regs;
+    regs.ax = 0x7139;
+    regs.ptr = const_cast<void*>(path);
+    pc::interrupt(0x21, regs);
+    return errorOf(regs);
+}
+inline uint16_t deleteFileLong(const void* path) {
+    pc::Regs regs;
+    regs.ax = 0x7141;
+    regs.si = 0;
+    regs.ptr = const_cast<void*>(path);
+    pc::interrupt(0x21, regs);
+    return errorOf(regs);
+}
+
+// 7143h, BL=00h: the attributes of the file or folder `path`.
+inline uint16_t attributesLong(const void* path, uint16_t& attributes) {
+    pc::Regs regs;
+    regs.ax = 0x7143;
+    regs.bx = 0x00;
+    regs.ptr = const_cast<void*>(path);
+    pc::interrupt(0x21, regs);
+    attributes = regs.carry ? 0 : regs.cx;
+    return errorOf(regs);
+}
+
+// 7156h: as function 56h.
+inline uint16_t renameLong(const void* from, const void* to) {
+    pc::Regs regs;
+    regs.ax = 0x7156;
+    regs.ptr = const_cast<void*>(from);
+    regs.esPtr = const_cast<void*>(to);
+    pc::interrupt(0x21, regs);
+    return errorOf(regs);
+}
+
+// 7142h: the file position of `handle` set to `position` from the file's
+// start, 64 bits wide.
+inline uint16_t seekLong(uint16_t handle, uint64_t position) {
+    int64_t offset = int64_t(position);
+    pc::Regs regs;
+    regs.ax = 0x7142;
+    regs.bx = handle;
+    regs.cx = 0;
+    regs.ptr = &offset;
+    pc::interrupt(0x21, regs);
+    return errorOf(regs);
+}
+
+// 71F0h, the machine's own: with `unicode` 1 every path the functions
+// above take is UTF-16LE, ended by a 0000h unit, so that a name keeps
+// characters DOS has none for; 0 goes back to DOS characters. A DOS that
+// has no such mode answers 7100h.
+inline uint16_t setNameMode(uint8_t unicode) {
+    pc::Regs regs;
+    regs.ax = 0x71F0;
+    regs.setBl(unicode);
     pc::interrupt(0x21, regs);
     return errorOf(regs);
 }

@@ -172,7 +172,9 @@ protected:
         stdfs::create_directories(root);
         stdfs::create_directories(work + "/outside");
         writeFile(work + "/outside/SECRET.TXT", "outside");
-        map("C=" + root);
+        // A drive without long names: the copies here are the 8.3 trees a
+        // plain DOS gets (the long-name ones are the end-to-end tests').
+        map("C=" + root + ",short");
         copySession.overwritePolicy = 0;
         copySession.folderMode = 0;
         copySession.skipping = 0;

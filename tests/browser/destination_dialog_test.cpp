@@ -15,6 +15,9 @@
 #include "browser/dos_file_layer.h"
 #include "pc/code_page_437.h"
 #include "pc/dos.h"
+#include "pc/dos_drives.h"
+#include "pc/machine.h"
+#include "pc/video.h"
 #include "shell/startup.h"
 
 namespace {
@@ -109,6 +112,7 @@ std::string focusMarks(const Page& page) {
 struct Outcome {
     std::string result;
     std::vector<Page> pages;  // as the dialog waited for each key
+    std::vector<std::string> cursors;  // where the cursor showed then
 };
 
 // One key at a time, with the first row shown and the marked row after it.
@@ -119,11 +123,13 @@ struct ScrollStep {
 };
 
 // C: is the current drive and the only one offered unless a test offers
-// more; its root holds README.TXT and the folder SUB.
+// more; its root holds README.TXT and the folder SUB. It has no long
+// names, as a plain DOS's drives have none.
 class DestinationDialog : public dos_calls::DosDriveTest {
 protected:
     void SetUp() override {
         DosDriveTest::SetUp();
+        dos_calls::mapDrive("C=" + root + ",short");
         hostFile("README.TXT", "readme");
         hostFolder("SUB");
         dosDriveMask = 1u << 2;
@@ -144,14 +150,14 @@ protected:
 
     // Runs the dialog on the keys, which must all be used; closing it must
     // leave the page as it was.
-    static Outcome run(const std::string& keys, const char* name, uint16_t mode) {
+    static Outcome run(const std::string& keys, const char* name, uint16_t mode, const char* longName = "") {
         fillPattern();
         Page before = currentPage();
         KeyFeeder feeder(keys);
-        String result = chooseDestination(name, mode);
+        String result = chooseDestination(name, mode, longName);
         EXPECT_EQ(feeder.keysLeft(), 0u) << keys;
         EXPECT_TRUE(currentPage() == before) << keys << ": the page is not restored";
-        return {result.text(), feeder.pagesAtWait()};
+        return {result.text(), feeder.pagesAtWait(), feeder.cursorsAtWait()};
     }
 
     // The page shown after each step, all the steps typed in one run of
@@ -366,7 +372,8 @@ protected:
     void SetUp() override {
         DestinationDialog::SetUp();
         hostFolder("SUB/INNER");
-        hostFolder("SUB/\x90TE");
+        // "ÉTE" on the host, which DOS sees as 90h 'T' 'E'.
+        hostFolder("SUB/\xC3\x89TE");
         std::string d = offerDrive('D');
         fs::create_directories(d + "/IN");
         ASSERT_FALSE(dos_calls::changeFolder("D:\\IN").carry);
@@ -493,6 +500,40 @@ TEST_F(DestinationDialog, CursorStaysOnTheLastCellOfAFullName) {
     EXPECT_EQ(resultLine(typed), "C:\\ABCDEFGH.TXZ");
 }
 
+// A drive that keeps long names offers the long name in the field, which
+// scrolls to keep the typing place in its 12 cells; a drive without them
+// offers the 8.3 name, and an offer the user has not changed follows the
+// drive chosen.
+TEST_F(DestinationDialog, ADriveWithLongNamesOffersTheLongName) {
+    offerDrive('D');
+    const char* longName = "Quarterly report 2003.txt";
+    const std::string toField = "{Tab}{Tab}{Tab}";
+    struct Case {
+        const char* keys;
+        const char* result;
+    } cases[] = {
+        {"{Down}{Enter}", "D:\\Quarterly report 2003.txt"},
+        {"{Enter}", "C:\\QUARTE~1.TXT"},
+        {"{Down}{Up}{Down}{Enter}", "D:\\Quarterly report 2003.txt"},
+        // Typed past the 12 cells, and a blank, which only long names take.
+        {"{Down}{Tab}{Tab}{Tab}{End} (2){Enter}", "D:\\Quarterly report 2003.txt (2)"},
+        {"{Down}{Tab}{Tab}{Tab}{Home}{Del}{Enter}", "D:\\uarterly report 2003.txt"},
+        // What DOS 7 refuses in a long name is not taken.
+        {"{Down}{Tab}{Tab}{Tab}{End}*?|{Enter}", "D:\\Quarterly report 2003.txt"},
+        // Changed, the name stays when the drive changes, and an 8.3 drive
+        // will not take it.
+        {"{Down}{Tab}{Tab}{Tab}{End}x{Shift+Tab}{Shift+Tab}{Shift+Tab}{Up}{Enter}{Esc}", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.keys, "QUARTE~1.TXT", destinationFile, longName).result, c.result) << c.keys;
+
+    Outcome out = run("{Down}" + toField + "{End}{Esc}", "QUARTE~1.TXT", destinationFile, longName);
+    EXPECT_EQ(windowText(out.pages.at(1), 14, 57, 12), "Quarterly re");
+    // At the end the cells show the name's last 11 characters and the
+    // typing place after them.
+    EXPECT_EQ(windowText(out.pages.at(5), 14, 57, 12), "rt 2003.txt ");
+    EXPECT_EQ(windowAttr(out.pages.at(5), 14, 68), 0xF0);
+}
+
 TEST_F(DestinationDialog, NewFolderIsMadeAndListed) {
     // New folder is two Tabs away; the second SUB exists already; Esc in
     // the name prompt makes nothing.
@@ -548,13 +589,40 @@ TEST_F(DestinationDialog, DriveNotReadyListsNoFolders) {
     EXPECT_EQ(textAt(out.pages.at(11), 12, 20, 22), "Error creating folder.");
 }
 
-TEST_F(DestinationDialog, WithoutDrivesNothingIsConfirmedOrMade) {
+// With no drive DOS serves the dialog says so when it opens, and again
+// for every Enter that would need a drive: on the drive list, on New
+// folder. Nothing is confirmed or made.
+TEST_F(DestinationDialog, WithoutDrivesItSaysSoAndNothingIsConfirmedOrMade) {
+    pc::resetDosDrives();
     dosDriveMask = 0;
-    // Enter on the drive list, then on New folder: neither acts.
-    Outcome out = run("{Enter}{Tab}{Tab}{Enter}{Esc}", "OUT", destinationFolder);
+    Outcome out = run("x{Enter}x{Tab}{Tab}{Enter}x{Esc}", "OUT", destinationFolder);
     EXPECT_EQ(out.result, "");
-    EXPECT_EQ(drivesShown(out.pages.at(0)), std::vector<std::string>(10, ""));
-    EXPECT_EQ(foldersShown(out.pages.at(0)), std::vector<std::string>(8, ""));
+    const char told[] = "No drive to save to. Press any key ...";
+    for (size_t page : {0, 2, 6}) EXPECT_EQ(textAt(out.pages.at(page), 12, 21, 38), told) << page;
+    for (size_t page : {1, 3, 4, 5, 7})
+        EXPECT_EQ(textAt(out.pages.at(page), 12, 21, 38).find("No drive"), std::string::npos) << page;
+    EXPECT_EQ(attrAt(out.pages.at(0), 12, 21), 0x4F);
+    EXPECT_EQ(drivesShown(out.pages.at(1)), std::vector<std::string>(10, ""));
+    EXPECT_EQ(foldersShown(out.pages.at(1)), std::vector<std::string>(8, ""));
+    EXPECT_EQ(dosDriveMask, 0u) << "DOS was asked again and had none";
+    EXPECT_TRUE(fs::is_empty(root + "/SUB"));
+}
+
+// The cursor shows in the file-name field alone, on the cell typing goes
+// to, in the New folder prompt while it is open, and nowhere else; the
+// dialog leaves it as it found it.
+TEST_F(DestinationDialog, TheCursorShowsWhereTypingGoes) {
+    pc::Regs park;
+    park.ax = 0x0200;
+    park.dx = 0x1A00;  // row 26: below the screen
+    pc::interrupt(0x10, park);
+    Outcome out = run("{Tab}{Tab}{Enter}{Esc}{Tab}{End}{Left}{Tab}{Esc}", "README.TXT", destinationFile);
+    // The name field starts at screen row 16, column 61; the prompt's at
+    // row 10, column 46.
+    EXPECT_EQ(out.cursors, (std::vector<std::string>{"hidden", "hidden", "hidden", "10,46", "hidden", "16,61",
+                                                     "16,71", "16,70", "hidden"}));
+    EXPECT_EQ(pc::videoState().cursorRow, 26);
+    EXPECT_FALSE(pc::cursorVisible(pc::videoState()));
 }
 
 }  // namespace

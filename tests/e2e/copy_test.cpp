@@ -1,7 +1,9 @@
 // Copies made through the folder browser's Ctrl+C in the real program:
-// the destination dialog confirmed on drive C:, a host folder, and what
+// the destination dialog confirmed on drive W:, a host folder, and what
 // the copy asks, reports and leaves there.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -76,7 +78,7 @@ bool renameToDevice(const std::string& path) {
 const std::string openVolume = "{Down}{Down}{Enter}";
 const std::string onDocs = openVolume;
 const std::string onBig = openVolume + "{Down}";
-// Ctrl+C, then the dialog confirmed on its drive list: C:\ + the name.
+// Ctrl+C, then the dialog confirmed on its drive list: W:\ + the name.
 const std::string copyHere = "{Ctrl+C}{Enter}";
 
 class CopyThroughBrowser : public ::testing::Test {
@@ -84,7 +86,7 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         work = testing_support::freshWorkDir(std::string("copy_e2e_") + info->name());
-        drive = work + "/c";
+        drive = work + "/w";
         stdfs::create_directories(drive);
         stdfs::create_directories(work + "/outside");
         writeFile(work + "/outside/SECRET.TXT", "outside");
@@ -93,13 +95,13 @@ protected:
         EXPECT_EQ(readFile(work + "/outside/SECRET.TXT"), "outside");
         for (const auto& entry : stdfs::directory_iterator(work)) {
             std::string leaf = entry.path().filename().string();
-            EXPECT_TRUE(leaf == "c" || leaf == "outside" || leaf == "screen.txt" || leaf == "disk.img") << "written outside: " << leaf;
+            EXPECT_TRUE(leaf == "w" || leaf == "outside" || leaf == "screen.txt" || leaf == "disk.img") << "written outside: " << leaf;
         }
     }
 
     Screen run(const std::string& image, const std::string& keys, const std::string& driveOptions = "") {
         std::string screenFile = work + "/screen.txt";
-        std::vector<std::string> args = {"--disk", "80h=" + image, "--drive", "C=" + drive + driveOptions,
+        std::vector<std::string> args = {"--disk", "80h=" + image, "--drive", "W=" + drive + driveOptions,
                                          "--keys", keys, "--screen", screenFile};
         auto result = testing_support::runProgram("quarrik", args);
         EXPECT_EQ(result.exitCode, 3) << result.err;
@@ -230,9 +232,10 @@ TEST_F(CopyThroughBrowser, EscDuringALargeFile) {
 }
 
 // Files of 4 GiB and more (sparse, as no test could write them) show their
-// whole sizes in the rows and the search; no DOS file can hold them, so a
-// copy is refused before anything is written, and a folder copy does not
-// count them as copied.
+// whole sizes in the rows and the search. A drive with long names takes
+// them whole, as sparse as they came; no file of a DOS without long names
+// can hold them, so there a copy is refused before anything is written,
+// and a folder copy does not count them as copied.
 TEST_F(CopyThroughBrowser, FilesOfFourGigabytesAndMoreAreWholeAndRefused) {
     std::string disk = image(R"(disk 6G name=copy-e2e-large
 primary start=2048 fs=ntfs
@@ -248,10 +251,28 @@ primary start=2048 fs=ntfs
     Screen hit = run(disk, "{Down}{Down}{Ctrl+F}FOURPLUS*{Enter}");
     EXPECT_EQ(hit.cells(13, 27, 10), "4294968296") << hit.all();
 
-    Screen alone = run(disk, openVolume + copyHere);
+    Screen whole = run(disk, "{Down}{Down}{Ctrl+C}{Enter}");
+    EXPECT_TRUE(shows(whole, "Copied/restored 4 of 4.")) << whole.all();
+    for (const char* name : {"FIVE.BIN", "FOUR.BIN", "FOURPLUS.BIN"}) {
+        const std::string copy = host(std::string("DRIVE_C/") + name);
+        ASSERT_TRUE(stdfs::exists(copy)) << name;
+        // Byte for byte against icat's stream, which a digest of each would
+        // only stand for, at twice the reading.
+        int status = -1;
+        commandOutput("icat -f ntfs -o 2048 '" + disk + "' " + std::to_string(rootRecord(disk, name)) + " | cmp -s - '" +
+                          copy + "'",
+                      &status);
+        EXPECT_EQ(status, 0) << name << " differs from icat";
+        struct stat st {};
+        ASSERT_EQ(stat(copy.c_str(), &st), 0);
+        EXPECT_LT(uint64_t(st.st_blocks) * 512, 1u << 20) << name << " is not sparse";
+    }
+    stdfs::remove_all(host("DRIVE_C"));
+
+    Screen alone = run(disk, openVolume + copyHere, ",short");
     EXPECT_TRUE(shows(alone, "Error writing file.")) << alone.all();
     EXPECT_FALSE(stdfs::exists(host("FIVE.BIN"))) << "nothing written";
-    Screen tree = run(disk, "{Down}{Down}{Ctrl+C}{Enter}yyy");
+    Screen tree = run(disk, "{Down}{Down}{Ctrl+C}{Enter}yyy", ",short");
     EXPECT_TRUE(shows(tree, "Copied/restored 1 of 4.")) << tree.all();
     std::map<std::string, std::string> written;
     for (const auto& entry : stdfs::recursive_directory_iterator(host("DRIVE_C")))

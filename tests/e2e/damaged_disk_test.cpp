@@ -90,7 +90,7 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         work = testing_support::freshWorkDir(std::string("damaged_") + info->name());
-        drive = work + "/c";
+        drive = work + "/w";
         stdfs::create_directories(drive);
     }
 
@@ -104,7 +104,7 @@ protected:
                const std::string& driveOptions = "") {
         std::string before = sha256(image);
         std::string screen = work + "/screen.txt";
-        std::vector<std::string> args = {"--disk", "80h=" + image, "--drive", "C=" + drive + driveOptions,
+        std::vector<std::string> args = {"--disk", "80h=" + image, "--drive", "W=" + drive + driveOptions,
                                          "--keys", keys, "--screen", screen};
         args.insert(args.end(), extra.begin(), extra.end());
         auto result = testing_support::runProgram("quarrik", args);
@@ -231,12 +231,15 @@ uint8_t setParent(const std::string& image, unsigned record, uint64_t parent) {
 // The 8.3 names "Loop Folder" shows in the root and in INNER once its last
 // name is made to name INNER: the DOS name where it stays, the name made
 // up for its long name where that one goes.
+// Its 8.3 names in the root and in INNER, as the rows show them, and the
+// names a copy onto a drive with long names gives it there.
 struct LoopNames {
     std::string inRoot, inInner;
+    std::string longInRoot, longInInner;
 };
 LoopNames loopNames(uint8_t movedNameSpace) {
-    if (movedNameSpace == dosNames) return {"LOOPF~71", "LOOPFO~1"};
-    return {"LOOPFO~1", "LOOPF~71"};
+    if (movedNameSpace == dosNames) return {"LOOPF~71", "LOOPFO~1", "Loop Folder", "LOOPFO~1"};
+    return {"LOOPFO~1", "LOOPF~71", "LOOPFO~1", "Loop Folder"};
 }
 
 // A host file holds the volume file's bytes, or (`partial`) a beginning
@@ -405,7 +408,7 @@ TEST_F(DamagedDisk, DamagedRecordInTheMiddleOfAFolder) {
         EXPECT_FALSE(shows(listed, "Error"));
         emptyDrive();
         Screen asked = run(image, copyDocs, c.extra);
-        EXPECT_TRUE(shows(asked, "C:\\DOCS\\B.TXT")) << asked.all();
+        EXPECT_TRUE(shows(asked, "W:\\DOCS\\B.TXT")) << asked.all();
         EXPECT_TRUE(shows(asked, "File has been overwritten or damaged.")) << asked.all();
         emptyDrive();
         Screen copied = run(image, copyDocs + "y", c.extra);
@@ -475,7 +478,7 @@ TEST_F(DamagedDisk, AttributeListPointingAtADamagedRecord) {
         SCOPED_TRACE(c.answer);
         emptyDrive();
         Screen asked = run(image, copyDocs);
-        EXPECT_NE(asked.cells(7, 15, 51).find("C:\\DOCS\\FRAG.DAT"), std::string::npos) << asked.all();
+        EXPECT_NE(asked.cells(7, 15, 51).find("W:\\DOCS\\FRAG.DAT"), std::string::npos) << asked.all();
         EXPECT_EQ(asked.cells(9, 20, 37), "File has been overwritten or damaged.");
         EXPECT_EQ(asked.cells(11, 35, 24), "Continue process ? [Y/N]");
         emptyDrive();
@@ -529,9 +532,9 @@ TEST_F(DamagedDisk, CopyOfAFolderWhoseParentChainLoops) {
         loopNames(setParent(image, recordOf(sound(), "/Loop Folder"), recordOf(sound(), "/Loop Folder/INNER")));
     Screen s = run(image, std::string(openC) + "{Down}" + copyHere);
     EXPECT_TRUE(shows(s, "Copied/restored 1 of 1.")) << s.all();
-    const std::string inner = names.inRoot + "/INNER/";
-    EXPECT_TRUE(stdfs::is_directory(host(inner + names.inInner)));
-    EXPECT_FALSE(stdfs::exists(host(inner + names.inInner + "/X.TXT"))) << "an entry after the folder went into it";
+    const std::string inner = names.longInRoot + "/INNER/";
+    EXPECT_TRUE(stdfs::is_directory(host(inner + names.longInInner)));
+    EXPECT_FALSE(stdfs::exists(host(inner + names.longInInner + "/X.TXT"))) << "an entry after the folder went into it";
     expectCopied(host(inner + "X.TXT"), image, "/Loop Folder/INNER/X.TXT");
     emptyDrive();
     run(image, onC + "{Ctrl+C}{Enter}");

@@ -44,14 +44,14 @@ protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         work = testing_support::freshWorkDir(std::string("dialog_e2e_") + info->name());
-        drive = work + "/c";
+        drive = work + "/d";
         stdfs::create_directories(drive);
         disk = fixtures::buildDisk(dialogDisk);
     }
 
     Screen run(const std::string& keys, std::vector<std::string> extra = {}) {
         std::string screenFile = work + "/screen.txt";
-        std::vector<std::string> args = {"--disk", "80h=" + disk, "--drive", "C=" + drive,
+        std::vector<std::string> args = {"--disk", "80h=" + disk, "--drive", "D=" + drive + driveOptions,
                                          "--keys", keys, "--screen", screenFile};
         args.insert(args.end(), extra.begin(), extra.end());
         auto result = testing_support::runProgram("quarrik", args);
@@ -60,6 +60,8 @@ protected:
     }
 
     std::string host(const std::string& relative) const { return drive + "/" + relative; }
+    // ",short" for a drive without long names.
+    std::string driveOptions;
 
     std::string work, drive, disk;
 };
@@ -111,7 +113,7 @@ TEST_F(DestinationDialogE2e, TabOrderOfBothModes) {
 TEST_F(DestinationDialogE2e, CancelEscAndOk) {
     Screen shown = run(onNote);
     EXPECT_EQ(shown.cells(2, 4, 72).find("SAVE IN DOS REAL MODE") != std::string::npos, true) << shown.all();
-    EXPECT_EQ(shown.cells(resultRow, resultColumn, 11), "C:\\NOTE.TXT");
+    EXPECT_EQ(shown.cells(resultRow, resultColumn, 11), "D:\\NOTE.TXT");
     run(onNote + "{Esc}");
     run(onNote + "{Tab}{Tab}{Tab}{Tab}{Tab}{Enter}");
     EXPECT_TRUE(stdfs::is_empty(drive)) << "a cancelled dialog copied";
@@ -127,22 +129,23 @@ TEST_F(DestinationDialogE2e, FoldersDotsAndNewFolder) {
     Screen inRoot = run(onNote + "{Tab}");
     EXPECT_EQ(inRoot.cells(firstFolderRow, folderColumn, 12), "SUB         ") << "a root lists no dot rows";
     Screen inSub = run(onNote + "{Tab}{Enter}");
-    EXPECT_EQ(inSub.cells(resultRow, resultColumn, 15), "C:\\SUB\\NOTE.TXT");
+    EXPECT_EQ(inSub.cells(resultRow, resultColumn, 15), "D:\\SUB\\NOTE.TXT");
     EXPECT_EQ(inSub.cells(firstFolderRow, folderColumn, 2), ". ");
     EXPECT_EQ(inSub.cells(firstFolderRow + 1, folderColumn, 2), "..");
     Screen up = run(onNote + "{Tab}{Enter}{Down}{Enter}");
-    EXPECT_EQ(up.cells(resultRow, resultColumn, 11), "C:\\NOTE.TXT");
+    EXPECT_EQ(up.cells(resultRow, resultColumn, 11), "D:\\NOTE.TXT");
     Screen root = run(onNote + "{Tab}{Enter}{Enter}");
-    EXPECT_EQ(root.cells(resultRow, resultColumn, 11), "C:\\NOTE.TXT");
+    EXPECT_EQ(root.cells(resultRow, resultColumn, 11), "D:\\NOTE.TXT");
 
     run(onNote + "{Tab}{Enter}{Tab}{Enter}NEWDIR{Enter}{Shift+Tab}{End}{Enter}{Tab}{Tab}{Tab}{Enter}");
     ASSERT_TRUE(stdfs::is_directory(host("SUB/NEWDIR")));
     EXPECT_EQ(readFile(host("SUB/NEWDIR/NOTE.TXT")).size(), 1200u);
 }
 
-// The file-name field takes only an 8.3 name: Enter on anything else
-// leaves the dialog open and copies nothing.
+// On a drive without long names the file-name field takes only an 8.3
+// name: Enter on anything else leaves the dialog open and copies nothing.
 TEST_F(DestinationDialogE2e, FileNameMustBeAnEightThreeName) {
+    driveOptions = ",short";
     const std::string toName = onNote + "{Tab}{Tab}{Tab}";
     Screen refused = run(toName + "{End}XX{Enter}");
     EXPECT_EQ(refused.cells(nameRow, nameColumn, 12), "NOTE.TXTXX  ");
@@ -155,22 +158,23 @@ TEST_F(DestinationDialogE2e, FileNameMustBeAnEightThreeName) {
 // copy goes to the drive chosen.
 TEST_F(DestinationDialogE2e, DriveListScrollsAndChoosesTheDrive) {
     std::vector<std::string> extra;
-    for (char letter = 'D'; letter <= 'P'; ++letter) {
+    for (char letter = 'E'; letter <= 'Q'; ++letter) {
         std::string dir = work + "/" + char(letter - 'A' + 'a');
         stdfs::create_directories(dir);
         extra.push_back("--drive");
         extra.push_back(std::string(1, letter) + "=" + dir);
     }
-    // Without floppy drives A: is not offered; C: is DOS's current drive.
+    // Without floppy drives A:, DOS's current drive, is not offered: the
+    // first drive is selected.
     Screen start = run(onNote, extra);
-    EXPECT_EQ(start.cells(firstDriveRow, driveColumn, 8), "Drive C:");
-    EXPECT_EQ(start.attribute(firstDriveRow, driveColumn), "F0") << "C: is selected";
+    EXPECT_EQ(start.cells(firstDriveRow, driveColumn, 8), "Drive D:");
+    EXPECT_EQ(start.attribute(firstDriveRow, driveColumn), "F0") << "D: is selected";
     std::string downs;
     for (int i = 0; i < 12; ++i) downs += "{Down}";
     Screen scrolled = run(onNote + downs, extra);
-    EXPECT_EQ(scrolled.cells(firstDriveRow, driveColumn, 8), "Drive F:");
-    EXPECT_EQ(scrolled.cells(firstDriveRow + 9, driveColumn, 8), "Drive O:");
+    EXPECT_EQ(scrolled.cells(firstDriveRow, driveColumn, 8), "Drive G:");
+    EXPECT_EQ(scrolled.cells(firstDriveRow + 9, driveColumn, 8), "Drive P:");
     EXPECT_EQ(scrolled.attribute(firstDriveRow + 9, driveColumn), "F0");
     run(onNote + downs + "{Enter}", extra);
-    EXPECT_EQ(readFile(work + "/o/NOTE.TXT").size(), 1200u);
+    EXPECT_EQ(readFile(work + "/p/NOTE.TXT").size(), 1200u);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "browser_driver.h"
+#include "entry_times.h"
 #include "fixtures/disk_builder.h"
 #include "fixtures/mft_inspect.h"
 #include "host_commands.h"
@@ -33,10 +34,12 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using testing_support::commandOutput;
+using testing_support::fileNameModified;
+using testing_support::hostModified;
 using testing_support::Screen;
 
 // A deleted file and where the unerase must put it, relative to the
-// destination folder.
+// destination folder: under its long names, which the drive keeps.
 struct Expected {
     unsigned record;
     std::string path;
@@ -46,20 +49,20 @@ struct Expected {
 // As 7-undel-ntfs.index.html publishes them. mult1.dat:ADS is a second
 // stream of record 32, not a file of its own.
 const Expected undelFiles[] = {
-    {37, "RES1.DAT", "9036637712b491904cd0bfbdbe648453"},
-    {31, "SING1.DAT", "59b20779f69ff9f0ac5fcd2c38835a79"},
-    {32, "MULT1.DAT", "ffd27bd782bdce67750b6b9ee069d2ef"},
-    {29, "FRAG1.DAT", "7a3bc5b763bef201202108f4ba128149"},
-    {30, "FRAG2.DAT", "0e80ab84ef0087e60dfc67b88a1cf13e"},
-    {36, "DIR1/MULT2.DAT", "59cf0e9cd107bc1e75afb7374f6e05bb"},
-    {35, "DIR1/DIR2/FRAG3.DAT", "21121699487f3fbbdb9a4b3391b6d3e0"},
+    {37, "res1.dat", "9036637712b491904cd0bfbdbe648453"},
+    {31, "sing1.dat", "59b20779f69ff9f0ac5fcd2c38835a79"},
+    {32, "mult1.dat", "ffd27bd782bdce67750b6b9ee069d2ef"},
+    {29, "frag1.dat", "7a3bc5b763bef201202108f4ba128149"},
+    {30, "frag2.dat", "0e80ab84ef0087e60dfc67b88a1cf13e"},
+    {36, "dir1/mult2.dat", "59cf0e9cd107bc1e75afb7374f6e05bb"},
+    {35, "dir1/dir2/frag3.dat", "21121699487f3fbbdb9a4b3391b6d3e0"},
     // Its folder dir3's record now holds res1.dat: an orphan.
-    {38, "ORPHANS/SING2.DAT", "c229626f6a71b167ad7e50c4f2fccdb1"},
+    {38, "ORPHANS/sing2.dat", "c229626f6a71b167ad7e50c4f2fccdb1"},
 };
 // As 8-jpeg-search.index.html publishes them; their folders are live.
 const Expected jpegFiles[] = {
-    {32, "DEL1/FILE6.JPG", "afd55222024a4e22f7f5a3a665320763"},
-    {31, "DEL2/FILE7.HMM", "0c452c5800fcfa7c66027ae89c4f068a"},
+    {32, "del1/file6.jpg", "afd55222024a4e22f7f5a3a665320763"},
+    {31, "del2/file7.hmm", "0c452c5800fcfa7c66027ae89c4f068a"},
 };
 
 // Every volume here starts at sector 63: the bare ones as wrapVolume puts
@@ -73,39 +76,6 @@ const std::string unerase = "{Ctrl+U}{Enter}";  // the dialog taken as it propos
 std::string md5Of(const std::string& path) {
     if (!stdfs::is_regular_file(path)) return "";
     return commandOutput("md5sum < '" + path + "'").substr(0, 32);
-}
-
-// Written as DOS shows a time: "DD.MM.YYYY HH:MM:SS".
-std::string dosText(const struct tm& t) {
-    char text[32];
-    strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &t);
-    return text;
-}
-
-// The host file's time read back in the machine's local time, as DOS
-// times are.
-std::string hostTime(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return "";
-    struct tm local {};
-    if (!localtime_r(&st.st_mtime, &local)) return "";
-    return dosText(local);
-}
-
-// The modification time of the record's first $FILE_NAME as istat prints
-// it in UTC, which the rows show as it stands, to the minute.
-std::string fileNameTime(const std::string& image, unsigned record) {
-    std::string info = commandOutput("istat -f ntfs -z UTC -o " + std::to_string(volumeStart) + " '" + image + "' " +
-                                     std::to_string(record) + " 2>/dev/null");
-    size_t section = info.find("$FILE_NAME Attribute Values:");
-    if (section == std::string::npos) return "";
-    const std::string label = "File Modified:\t";
-    size_t at = info.find(label, section);
-    if (at == std::string::npos) return "";
-    // "2004-02-29 20:00:17.215147200 (UTC)"
-    struct tm t {};
-    if (!strptime(info.substr(at + label.size(), 16).c_str(), "%Y-%m-%d %H:%M", &t)) return "";
-    return dosText(t);
 }
 
 // The cells of a browser row between its separators, the frame and the
@@ -127,11 +97,11 @@ std::vector<std::string> rowFields(const std::string& row) {
     return fields;
 }
 
-// The time a row of the DOS view shows, in dosText's form; "" for none.
+// The time a row of the DOS view shows, in hostModified's form; "" for none.
 std::string rowTime(const std::string& row) {
     std::vector<std::string> f = rowFields(row);
     if (f.size() < 5 || f[3].empty()) return "";
-    return f[3] + " " + f[4] + ":00";
+    return f[3] + " " + f[4];
 }
 
 std::set<std::string> filesBelow(const std::string& dir) {
@@ -177,7 +147,7 @@ protected:
         if (!testing_support::toolExists("icat")) GTEST_SKIP() << "The Sleuth Kit is not installed";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         work = testing_support::freshWorkDir(std::string("unerase_images_") + info->name());
-        drive = work + "/c";
+        drive = work + "/w";
         stdfs::create_directories(drive);
         stdfs::create_directories(work + "/outside");
         testing_support::writeFile(work + "/outside/SECRET.TXT", "outside");
@@ -197,7 +167,7 @@ protected:
         EXPECT_EQ(testing_support::readFile(work + "/outside/SECRET.TXT"), "outside");
         for (const auto& entry : stdfs::directory_iterator(work)) {
             std::string leaf = entry.path().filename().string();
-            EXPECT_TRUE(leaf == "c" || leaf == "outside" || leaf == "screen.txt") << "written outside: " << leaf;
+            EXPECT_TRUE(leaf == "w" || leaf == "outside" || leaf == "screen.txt") << "written outside: " << leaf;
         }
     }
 
@@ -214,8 +184,8 @@ protected:
 
     Screen run(const std::string& image, const std::string& keys) {
         std::string screenFile = work + "/screen.txt";
-        auto result = testing_support::runProgram(
-            "quarrik", {"--disk", "80h=" + image, "--drive", "C=" + drive, "--keys", keys, "--screen", screenFile});
+        auto result = testing_support::runProgram("quarrik", {"--disk", "80h=" + image, "--drive", "W=" + drive + driveOptions,
+                                                              "--keys", keys, "--screen", screenFile});
         EXPECT_EQ(result.exitCode, 3) << keys << "\n" << result.err;
         return testing_support::readScreen(screenFile);
     }
@@ -232,12 +202,14 @@ protected:
             std::string path = folder + f.path, host = drive + "/" + path;
             wanted.insert(path);
             EXPECT_EQ(md5Of(host), f.md5) << path;
-            EXPECT_EQ(hostTime(host), fileNameTime(image, f.record)) << path;
+            EXPECT_EQ(hostModified(host), fileNameModified(image, f.record, volumeStart)) << path;
         }
         EXPECT_EQ(filesBelow(drive), wanted);
     }
 
     std::string work, drive;
+    // ",short" for a drive without long names.
+    std::string driveOptions;
     std::vector<std::pair<std::string, std::string>> images;
     std::optional<std::string> savedZone;
 };
@@ -264,15 +236,15 @@ TEST_F(UneraseImages, DeletedRowsOfTheUndeleteImageOneByOne) {
 
     struct Case {
         const char* row;      // its name cells in the DOS view
-        const char* host;     // what it becomes below C:
+        const char* host;     // what it becomes below W:
         const char* summary;  // a folder's
     } cases[] = {
-        {"RES1     DAT", "RES1.DAT", nullptr},
-        {"SING1    DAT", "SING1.DAT", nullptr},
-        {"MULT1    DAT", "MULT1.DAT", nullptr},
-        {"FRAG1    DAT", "FRAG1.DAT", nullptr},
-        {"FRAG2    DAT", "FRAG2.DAT", nullptr},
-        {"DIR1", "DIR1", "Copied/restored 2 of 2."},
+        {"RES1     DAT", "res1.dat", nullptr},
+        {"SING1    DAT", "sing1.dat", nullptr},
+        {"MULT1    DAT", "mult1.dat", nullptr},
+        {"FRAG1    DAT", "frag1.dat", nullptr},
+        {"FRAG2    DAT", "frag2.dat", nullptr},
+        {"DIR1", "dir1", "Copied/restored 2 of 2."},
         {"<ORPHAN>", "ORPHANS", "Copied/restored 1 of 1."},
     };
     for (const Case& c : cases) {
@@ -292,13 +264,13 @@ TEST_F(UneraseImages, DeletedRowsOfTheUndeleteImageOneByOne) {
         // The orphans' row has no time, and ORPHANS has none to keep.
         std::string shown = rowTime(rows[size_t(index)]);
         if (!shown.empty()) {
-            EXPECT_EQ(hostTime(drive + "/" + c.host), shown);
+            EXPECT_EQ(hostModified(drive + "/" + c.host), shown);
         }
     }
 }
 
 // Ctrl+U on the drive's row unerases every deleted file of the volume
-// below C:\DRIVE_C, orphans in ORPHANS, and counts exactly those files.
+// below W:\DRIVE_C, orphans in ORPHANS, and counts exactly those files.
 TEST_F(UneraseImages, WholeVolumeGivesThePublishedFiles) {
     SKIP_WITHOUT_TEST_DATA();
     struct Case {
@@ -320,10 +292,13 @@ TEST_F(UneraseImages, WholeVolumeGivesThePublishedFiles) {
 
 // The Windows Server 2003 disk's deleted records (Cyrillic long names, DOS
 // names Windows made): those whose clusters $Bitmap still marks free come
-// back under their DOS names with icat's bytes; those whose clusters a
-// live file took are counted, asked about, listed, and not written.
+// back with icat's bytes, under their DOS names on a drive without long
+// names and under their Cyrillic ones on a drive with them; those whose
+// clusters a live file took are counted, asked about, listed, and not
+// written.
 TEST_F(UneraseImages, WindowsServerDiskGivesBackWhatIsNotOverwritten) {
     SKIP_WITHOUT_TEST_DATA();
+    driveOptions = ",short";
     std::string image = use(archiveImage("dfir_ntfs/vss_2003.tgz", "vss_2003.raw"));
     if (image.empty()) TEST_DATA_MISSING();
 
@@ -334,7 +309,7 @@ TEST_F(UneraseImages, WindowsServerDiskGivesBackWhatIsNotOverwritten) {
     ASSERT_FALSE(deleted.empty());
 
     std::string mft = fixtures::readMft(image, volumeStart);
-    std::vector<Expected> restorable;
+    std::vector<Expected> restorable, restorableLong;
     struct Overwritten {
         std::string dosName;
         unsigned percentFree;
@@ -342,8 +317,9 @@ TEST_F(UneraseImages, WindowsServerDiskGivesBackWhatIsNotOverwritten) {
     std::vector<Overwritten> overwritten;
     for (unsigned record : deleted) {
         SCOPED_TRACE(record);
-        std::string dosName;
+        std::string dosName, longName;
         for (const fixtures::MftFileName& n : fixtures::parseMftRecord(mft, record).names) {
+            if (n.nameSpace != 2) longName = n.name;
             if (n.nameSpace != 2 && n.nameSpace != 3) continue;
             ASSERT_EQ(n.parent, 5u) << "only the root holds deleted files on this disk";
             dosName = n.name;
@@ -356,6 +332,7 @@ TEST_F(UneraseImages, WindowsServerDiskGivesBackWhatIsNotOverwritten) {
             std::string bytes = commandOutput("icat -f ntfs -o " + std::to_string(volumeStart) + " '" + image + "' " +
                                               std::to_string(record) + " 2>/dev/null | md5sum");
             restorable.push_back({record, dosName, bytes.substr(0, 32)});
+            restorableLong.push_back({record, longName, bytes.substr(0, 32)});
         } else {
             overwritten.push_back({dosName, unsigned(freeClusters * 100 / clusters.size())});
         }
@@ -369,6 +346,11 @@ TEST_F(UneraseImages, WindowsServerDiskGivesBackWhatIsNotOverwritten) {
                                    std::to_string(deleted.size()) + "."))
         << summary.all();
     expectRestored(image, restorable, "DRIVE_C/");
+    driveOptions = "";
+    emptyDrive();
+    run(image, keys);
+    expectRestored(image, restorableLong, "DRIVE_C/");
+    driveOptions = ",short";
 
     if (overwritten.empty()) return;
     emptyDrive();
@@ -380,7 +362,7 @@ TEST_F(UneraseImages, WindowsServerDiskGivesBackWhatIsNotOverwritten) {
     for (const Overwritten& o : overwritten) {
         std::string line;
         for (const std::string& row : pane.text)
-            if (row.find("C:\\DRIVE_C\\" + o.dosName + " ") != std::string::npos) line = row;
+            if (row.find("W:\\DRIVE_C\\" + o.dosName + " ") != std::string::npos) line = row;
         EXPECT_NE(line.find("Overwritten, " + std::to_string(o.percentFree) + "% free"), std::string::npos)
             << o.dosName << "\n" << pane.all();
     }

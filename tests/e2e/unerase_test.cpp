@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "browser_driver.h"
+#include "entry_times.h"
 #include "fixtures/disk_builder.h"
 #include "host_commands.h"
 #include "run_program.h"
@@ -38,6 +39,7 @@ using browser_e2e::viewerHeader;
 using browser_e2e::volumeStart;
 using testing_support::commandOutput;
 using testing_support::down;
+using testing_support::hostModified;
 using testing_support::readFile;
 using testing_support::Screen;
 using testing_support::unereaseFilesTime;
@@ -140,18 +142,6 @@ std::string istat(const std::string& image, unsigned record) {
                          std::to_string(record) + " 2>/dev/null");
 }
 
-// A host file's modification time as the local time DOS set it from:
-// what its entry's row shows.
-std::string hostTime(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return "missing";
-    struct tm local {};
-    localtime_r(&st.st_mtime, &local);
-    char text[32];
-    strftime(text, sizeof text, "%d.%m.%Y %H:%M", &local);
-    return text;
-}
-
 // What a run of the program must leave on the host drive: every file and
 // folder, nothing else.
 struct Expected {
@@ -171,7 +161,7 @@ protected:
         setenv("TZ", "IST-5:30", 1);
         tzset();
         work = testing_support::freshWorkDir("unerase");
-        drive = work + "/c";
+        drive = work + "/w";
         start = work + "/a";
         stdfs::create_directories(drive);
         stdfs::create_directories(start);
@@ -187,7 +177,7 @@ protected:
         EXPECT_TRUE(stdfs::is_empty(start)) << "written in the folder the program starts in";
         for (const auto& entry : stdfs::directory_iterator(work)) {
             std::string leaf = entry.path().filename().string();
-            EXPECT_TRUE(leaf == "c" || leaf == "a" || leaf == "outside" || leaf == "screen.txt")
+            EXPECT_TRUE(leaf == "w" || leaf == "a" || leaf == "outside" || leaf == "screen.txt")
                 << "written outside the drive: " << leaf;
         }
         for (const auto& [image, sum] : checksums) EXPECT_EQ(checksum(image), sum) << image << " changed";
@@ -195,7 +185,7 @@ protected:
 
     static std::string checksum(const std::string& image) { return commandOutput("sha256sum '" + image + "'"); }
 
-    // A run on an empty drive C:, started in a folder of its own; the
+    // A run on an empty drive W:, started in a folder of its own; the
     // screen it left. The image must come out of it as it went in.
     Screen run(const std::string& image, const std::string& keys) {
         if (!checksums.count(image)) checksums[image] = checksum(image);
@@ -205,7 +195,7 @@ protected:
         stat(image.c_str(), &before);
         std::string screenFile = work + "/screen.txt";
         auto result = testing_support::runProgram(
-            "quarrik", {"--disk", "80h=" + image, "--drive", "C=" + drive, "--keys", keys, "--screen", screenFile}, "",
+            "quarrik", {"--disk", "80h=" + image, "--drive", "W=" + drive, "--keys", keys, "--screen", screenFile}, "",
             start);
         EXPECT_EQ(result.exitCode, 3) << keys << "\n" << result.err;
         struct stat after {};
@@ -243,7 +233,7 @@ protected:
                 EXPECT_TRUE(stdfs::is_directory(host(e.path)));
             }
             if (!e.time.empty()) {
-                EXPECT_EQ(hostTime(host(e.path)), e.time);
+                EXPECT_EQ(hostModified(host(e.path)), e.time);
             }
         }
     }
@@ -446,7 +436,7 @@ TEST_F(Unerase, FolderUneraseWithAnOverwrittenFile) {
     EXPECT_EQ(asked.attribute(row, column), "4F");
     EXPECT_EQ(asked.cells(row + 1, column, 27), "Recovering is not possible.");
     EXPECT_TRUE(shows(asked, "Continue process ? [Y/N]"));
-    EXPECT_EQ(placeOf(asked, " C:\\MIXED\\HIT.BIN ").first, row - 2) << "the box's title";
+    EXPECT_EQ(placeOf(asked, " W:\\MIXED\\HIT.BIN ").first, row - 2) << "the box's title";
 
     Screen summary = run(disk, mixed + "{Ctrl+U}{Enter}y");
     EXPECT_TRUE(shows(summary, "Copied/restored 2 of 3.")) << summary.all();
@@ -456,7 +446,7 @@ TEST_F(Unerase, FolderUneraseWithAnOverwrittenFile) {
     EXPECT_TRUE(shows(pane, " 1 entry could not be written:")) << pane.all();
     auto [line, at] = placeOf(pane, "Overwritten, " + hitFigure + " free");
     ASSERT_GE(line, 0) << pane.all();
-    EXPECT_EQ(pane.cells(line, at + 23, 16), "C:\\MIXED\\HIT.BIN") << pane.all();
+    EXPECT_EQ(pane.cells(line, at + 23, 16), "W:\\MIXED\\HIT.BIN") << pane.all();
 
     for (const char* close : {"{Esc}", "{Enter}"}) {
         SCOPED_TRACE(close);

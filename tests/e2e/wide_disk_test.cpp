@@ -26,14 +26,14 @@ const std::string openC = onC + "{Enter}";
 
 struct ProgramRun {
     Screen screen;
-    std::string drive;  // the host folder that is DOS drive C:
+    std::string drive;  // the host folder that is DOS drive W:
 };
 
 ProgramRun run(const std::string& image, const std::string& keys, const std::string& name) {
     std::string work = testing_support::freshWorkDir("wide_" + name);
-    std::string drive = work + "/c";
+    std::string drive = work + "/w";
     stdfs::create_directories(drive);
-    std::vector<std::string> args = {"--disk", "80h=" + image, "--drive", "C=" + drive,
+    std::vector<std::string> args = {"--disk", "80h=" + image, "--drive", "W=" + drive,
                                      "--keys", keys, "--screen", work + "/screen.txt"};
     auto result = testing_support::runProgram("quarrik", args);
     EXPECT_EQ(result.exitCode, 3) << result.err;
@@ -126,7 +126,7 @@ TEST(WideDisks, ViewerLogicalNumbersPast32Bits) {
 }
 
 struct Copied {
-    const char* host;    // under the DOS drive
+    const char* host;    // under the DOS drive, which keeps long names
     const char* volume;  // the path on the volume
 };
 
@@ -141,12 +141,12 @@ struct CopyCase {
 TEST(WideDisks, CopiesAreIcatsBytes) {
     const CopyCase cases[] = {
         {"a folder past 2^32", farVolumeDisk, farVolumeStart, "",
-         {{"DOCS/REPORT.TXT", "/Docs/report.txt"}, {"DOCS/NOTES.TXT", "/Docs/notes.txt"}}},
-        {"a file past 2^32", farVolumeDisk, farVolumeStart, "{Down}{Down}", {{"SMALL.TXT", "/small.txt"}}},
+         {{"Docs/report.txt", "/Docs/report.txt"}, {"Docs/notes.txt", "/Docs/notes.txt"}}},
+        {"a file past 2^32", farVolumeDisk, farVolumeStart, "{Down}{Down}", {{"small.txt", "/small.txt"}}},
         {"a folder whose data lies past volume sector 2^32", bigVolumeDisk, bigVolumeStart, "",
-         {{"FAR/FAR.BIN", "/Far/far.bin"}}},
+         {{"Far/far.bin", "/Far/far.bin"}}},
         {"a file of a volume of more than 2^32 sectors", bigVolumeDisk, bigVolumeStart, "{Down}{Down}",
-         {{"NEAR.TXT", "/near.txt"}}},
+         {{"near.txt", "/near.txt"}}},
     };
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,9 @@ namespace testing_support {
 struct Screen {
     std::vector<std::string> text;        // 25 lines of glyphs, UTF-8
     std::vector<std::string> attributes;  // 25 lines of hex, two digits a cell
+    // Where the cursor shows, row and column from 0; -1, -1 when it is
+    // hidden (or the file says nothing of it).
+    int cursorRow = -1, cursorColumn = -1;
 
     // `count` cells of row `row` from `column`, each cell one glyph.
     std::string cells(int row, int column, int count) const;

@@ -19,6 +19,7 @@ std::vector<FlsEntry> parseFls(const std::string& output) {
         if (tab == std::string::npos || line.size() < 4) continue;
         FlsEntry e;
         e.folder = line[2] == 'd';
+        e.typed = line[0] != '-';
         std::string head = line.substr(4, tab - 4);
         e.deleted = head.rfind("* ", 0) == 0;
         if (e.deleted) head = head.substr(2);

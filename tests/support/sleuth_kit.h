@@ -15,6 +15,9 @@ struct FlsEntry {
     bool deleted;
     bool reallocated;
     std::string name;
+    // False for a "-/r" line: an entry fls found no type for in its folder
+    // (a name it cut, beside the whole one).
+    bool typed = true;
 };
 // `start`: the sector where the volume begins in the image.
 std::vector<FlsEntry> flsFolder(const std::string& image, unsigned folder, uint64_t start = 0);

@@ -1,0 +1,110 @@
+#include "browser/destination_names.h"
+
+#include "browser/dos_file_layer.h"
+#include "browser/host_text.h"
+
+namespace {
+
+bool isDeviceName(const char* base, uint16_t length) {
+    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    for (const char* device : devices) {
+        uint16_t k = 0;
+        while (k < length && device[k]) {
+            char c = base[k];
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            if (c != device[k]) break;
+            ++k;
+        }
+        if (k == length && device[k] == 0) return true;
+    }
+    return false;
+}
+
+bool isNameByte(uint8_t c) {
+    if (c <= 0x20 || c == 0x7F) return false;
+    for (const char* refused = "\"*+,./:;<=>?[\\]|"; *refused; ++refused) {
+        if (c == uint8_t(*refused)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool staysInItsFolder(const String& name) {
+    if (name.length() == 0 || name.equals(String(".")) || name.equals(String(".."))) return false;
+    for (uint16_t k = 0; k < name.length(); ++k) {
+        uint8_t c = uint8_t(name.charAt(k));
+        if (c < 0x20 || c == '\\' || c == '/' || c == ':') return false;
+    }
+    return true;
+}
+
+String enterDestinationForm(const String& destination) {
+    const PathForm form = pathFormFor(destination);
+    setPathForm(form);
+    return form == PathForm::unicode ? utf8FromDos(destination) : destination;
+}
+
+void leaveDestinationForm() { setPathForm(PathForm::shortNames); }
+
+String entryComponent(const LongName& longName, const String& shortName) {
+    String name;
+    switch (pathForm()) {
+    case PathForm::unicode:
+        if (utf8FromUnits(longName.units, longName.length, name) && staysInItsFolder(name)) return name;
+        break;
+    case PathForm::longNames:
+        if (dosFromUnits(longName, name) && staysInItsFolder(name)) return name;
+        break;
+    case PathForm::shortNames:
+        break;
+    }
+    return shortComponent(shortName);
+}
+
+String shortComponent(const String& shortName) {
+    return pathForm() == PathForm::unicode ? utf8FromDos(shortName) : shortName;
+}
+
+String shownLongName(const LongName& longName) {
+    String text;
+    if (dosFromUnits(longName, text)) return text;
+    if (utf8FromUnits(longName.units, longName.length, text)) return dosFromUtf8(text);
+    return String();
+}
+
+String shownPath(const String& path, uint16_t width) {
+    return shortenPath(pathForm() == PathForm::unicode ? dosFromUtf8(path) : path, width);
+}
+
+bool formTakesName(const String& name) { return pathForm() != PathForm::shortNames || isDosName(name); }
+
+bool isDosName(const String& name) {
+    uint16_t length = name.length();
+    const char* text = name.text();
+    uint16_t dot = length;
+    for (uint16_t k = 0; k < length; ++k) {
+        if (text[k] == '.') {
+            if (dot != length) return false;
+            dot = k;
+        } else if (!isNameByte(uint8_t(text[k]))) {
+            return false;
+        }
+    }
+    if (dot == 0 || dot > 8) return false;
+    if (dot < length && (length - dot - 1 == 0 || length - dot - 1 > 3)) return false;
+    return !isDeviceName(text, dot);
+}
+
+String lastComponent(const String& path) {
+    String name(path);
+    for (uint16_t k = path.length(); k > 0; --k) {
+        char c = path.charAt(uint16_t(k - 1));
+        if (c == '\\' || c == ':') {
+            name.dropFirst(k);
+            break;
+        }
+    }
+    return name;
+}
