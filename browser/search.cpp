@@ -9,6 +9,7 @@
 #include "ui/line_editor.h"
 #include "ui/memory.h"
 #include "ui/message_box.h"
+#include "ui/text_cursor.h"
 #include "ui/window.h"
 
 String lastSearchMask;
@@ -137,6 +138,7 @@ String searchPrompt(const String& initial) {
     Window window(15, 9, 50, 7, dialogColour, 1, String("Search"));
     window.putText("Type file name or mask to search by:", 2, 7, dialogColour);
     LineEditor editor{&window, 4, 7, 36, 35, 36, maskCharacters, 0x0F, 0xF0, 0, String(initial), 0};
+    SavedCursor cursor;
     for (;;) {
         uint16_t key = editor.step();
         if (key == keyEsc) return String();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "pc/code_page_437.h"
 #include "pc/disk_images.h"
@@ -52,6 +53,12 @@ std::string screenFileText() {
             text += digits[attribute & 15];
         }
         text += '\n';
+    }
+    const VideoState& video = videoState();
+    if (cursorVisible(video)) {
+        text += "cursor " + std::to_string(video.cursorRow) + " " + std::to_string(video.cursorColumn) + "\n";
+    } else {
+        text += "cursor hidden\n";
     }
     return text;
 }

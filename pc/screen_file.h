@@ -7,7 +7,10 @@
 namespace pc {
 
 // 25 lines of 80 glyphs in UTF-8, then 25 lines of the attribute bytes,
-// two upper-case hex digits a cell; every line ends in "\n".
+// two upper-case hex digits a cell, then where the cursor shows: "cursor
+// ROW COLUMN" (from 0) or "cursor hidden"; every line ends in "\n". The
+// cursor line comes last so that a reader of the 50 page lines can stop
+// before it.
 std::string screenFileText();
 
 // Run once every host option is taken: the file --screen names must be

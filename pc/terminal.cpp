@@ -451,7 +451,7 @@ void showTextPage() {
     }
     t.shownValid = true;
     const VideoState& video = videoState();
-    bool cursorOnScreen = video.cursorRow < screenRows && video.cursorColumn < screenColumns;
+    bool cursorOnScreen = cursorVisible(video);
     if (int(cursorOnScreen) != t.cursorShown) {
         curs_set(cursorOnScreen ? 1 : 0);
         leaveok(stdscr, cursorOnScreen ? FALSE : TRUE);

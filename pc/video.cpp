@@ -23,6 +23,14 @@ uint8_t* textPage() { return farPointer(0xB800, 0); }
 
 const VideoState& videoState() { return state; }
 
+bool cursorVisible(const VideoState& video) {
+    uint8_t start = uint8_t(video.cursorShape >> 8);
+    uint8_t end = uint8_t(video.cursorShape);
+    if (start & 0x20) return false;
+    if ((start & 0x1F) > (end & 0x1F)) return false;
+    return video.cursorRow < screenRows && video.cursorColumn < screenColumns;
+}
+
 void videoService(Regs& regs) {
     switch (regs.ah()) {
     case 0x00:  // set mode; every text mode here is 80x25 colour
@@ -31,6 +39,10 @@ void videoService(Regs& regs) {
         if (!(regs.al() & 0x80)) clearPage();
         state.cursorRow = 0;
         state.cursorColumn = 0;
+        state.cursorShape = 0x0607;
+        break;
+    case 0x01:  // set cursor shape: start line in CH, end line in CL
+        state.cursorShape = regs.cx;
         break;
     case 0x02:  // set cursor position of page BH
         if (regs.bh() == 0) {
@@ -41,7 +53,7 @@ void videoService(Regs& regs) {
     case 0x03:  // get cursor position and shape
         regs.setDh(state.cursorRow);
         regs.setDl(state.cursorColumn);
-        regs.cx = 0x0607;
+        regs.cx = state.cursorShape;
         break;
     case 0x0F:  // get mode
         regs.setAl(state.mode);

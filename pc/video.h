@@ -18,8 +18,16 @@ struct VideoState {
     bool blinking = true;   // attribute bit 7 blinks instead of brightening
     uint8_t cursorRow = 0;  // may lie below row 24: the cursor is parked
     uint8_t cursorColumn = 0;
+    // Start line in the high byte, end line in the low one; 0607h is the
+    // underline every colour text mode starts with.
+    uint16_t cursorShape = 0x0607;
     bool modeSet = false;   // a program has set a video mode
 };
+
+// Whether the cursor shows: on the screen, and of a shape that draws. Bit
+// 5 of the start line turns it off, and so does a start below the end,
+// as on a VGA.
+bool cursorVisible(const VideoState& state);
 
 const VideoState& videoState();
 

@@ -2,6 +2,7 @@
 
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
+#include "ui/text_cursor.h"
 #include "ui/window.h"
 
 namespace {
@@ -25,6 +26,7 @@ uint32_t inputNumber(const String& title, const String& prompt, uint8_t windowCo
                      uint8_t fieldColour, uint8_t cursorColour, uint32_t initial, uint16_t helpTopic) {
     uint8_t p = uint8_t(prompt.length());
     Window dialog(uint8_t(31 - p / 2), 8, uint8_t(p + 18), 5, windowColour, 1, title);
+    SavedCursor cursor;
     dialog.putText(prompt, 2, 3, windowColour);
     LineEditor editor = fieldEditor(dialog, p, 10, digits, fieldColour, cursorColour, helpTopic,
                                     String::decimal(initial, 0));
@@ -49,6 +51,7 @@ String inputFileName(const String& title, const String& prompt, uint8_t windowCo
                      uint16_t helpTopic) {
     uint8_t p = uint8_t(prompt.length());
     Window dialog(uint8_t(30 - p / 2), 8, uint8_t(p + 20), 5, windowColour, 1, title);
+    SavedCursor cursor;
     dialog.putText(prompt, 2, 3, windowColour);
     LineEditor editor = fieldEditor(dialog, p, 12, fileNameCharacters, fieldColour, cursorColour,
                                     helpTopic, initial);

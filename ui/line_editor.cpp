@@ -1,6 +1,7 @@
 #include "ui/line_editor.h"
 
 #include "ui/keyboard.h"
+#include "ui/text_cursor.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ uint16_t LineEditor::step() {
     shown.resize(fieldWidth);
     window->putText(shown, row, column, fieldColour);
     window->paint(row, uint8_t(column + cursor), 1, cursorColour);
+    showCursorAt(uint8_t(window->y() + row), uint8_t(window->x() + column + cursor));
 
     uint16_t key = readKey(helpTopic);
     switch (key) {

@@ -2,7 +2,9 @@
 // name dialogs and the search prompt. A dialog opens its window, fills in
 // the field's place, limits and characters, the starting text and cursor
 // 0, and calls `step` until it returns Enter (when the dialog accepts the
-// text) or Esc.
+// text) or Esc. `step` puts the BIOS cursor on the field's cursor cell; the
+// dialog keeps a SavedCursor (ui/text_cursor.h) so that closing it gives
+// the cursor back.
 #pragma once
 
 #include <cstdint>

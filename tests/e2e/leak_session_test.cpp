@@ -105,7 +105,7 @@ TEST(LeakSession, BrowseViewSearchCopyAndLeaveHoldNothingAtTheEnd) {
     std::vector<uint32_t> seen;
     std::string keys = "{Down}{Down}{Enter}" + browseKeys(volume, 5, seen, 0);
     ASSERT_GE(seen.size(), 8u) << "the session walks the demo volume's folders";
-    // Every root entry copied to C: (a folder's copy ends on a count that
+    // Every root entry copied to G: (a folder's copy ends on a count that
     // waits for a key), then the volume left.
     std::vector<Item> root = listing(volume, 5);
     for (size_t i = 0; i < root.size(); ++i)
@@ -122,7 +122,7 @@ TEST(LeakSession, BrowseViewSearchCopyAndLeaveHoldNothingAtTheEnd) {
     setenv("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0", 1);
     setenv("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1", 1);
     auto result = testing_support::runProgram(
-        "quarrik", {"--disk", "80h=" + image, "--drive", "C=" + copies, "--keys", "@" + work + "/keys.txt",
+        "quarrik", {"--disk", "80h=" + image, "--drive", "G=" + copies, "--keys", "@" + work + "/keys.txt",
                     "--screen", work + "/screen.txt"},
         "", work);
     if (old) setenv("ASAN_OPTIONS", saved.c_str(), 1);
@@ -133,7 +133,7 @@ TEST(LeakSession, BrowseViewSearchCopyAndLeaveHoldNothingAtTheEnd) {
     EXPECT_EQ(result.err.find("LeakSanitizer"), std::string::npos) << result.err.substr(0, 4000);
     EXPECT_EQ(result.err.find("AddressSanitizer"), std::string::npos) << result.err.substr(0, 4000);
     EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << result.err.substr(0, 4000);
-    // The copy really ran: the tree is on C:.
+    // The copy really ran: the tree is on G:.
     EXPECT_TRUE(std::filesystem::exists(copies + "/WINDOWS/SYSTEM32/CONFIG.NT")) << keys.substr(0, 400);
 }
 

@@ -73,6 +73,20 @@ public:
         return waitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; });
     }
     const std::string& dir() const { return dir_; }
+    // Where the pane's cursor is, "column,row", or "hidden".
+    std::string cursor() {
+        std::string shown = tmux("display-message -p -t demo '#{cursor_flag} #{cursor_x},#{cursor_y}'");
+        if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        return shown.rfind("0 ", 0) == 0 ? "hidden" : shown.substr(shown.find(' ') + 1);
+    }
+    // Waits until the screen shows `text` and the cursor is at `place`.
+    bool waitForCursor(const std::string& text, const std::string& place) {
+        bool there = waitFor([&](const std::string& screen) {
+            return screen.find(text) != std::string::npos && cursor() == place;
+        });
+        if (!there) ADD_FAILURE() << "the cursor is at " << cursor() << ", not " << place;
+        return there;
+    }
     pid_t demoPid() { return pid_t(std::atoi(readFile(dir_ + "/pid").c_str())); }
 
 private:
@@ -213,7 +227,6 @@ TEST(TerminalTmux, QuarrikShowsTheDemoDiskTree) {
     std::string dir = freshWorkDir("terminal_demo_disk");
     auto made = testing_support::runProgram("make-demo-disk", {dir});
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    writeFile(dir + "/Unicode.dat", readFile(std::string(QUARRIK_BINARY_DIR) + "/Unicode.dat"));
     TmuxPane pane("terminal_quarrik", "--disk 80h=" + ::quoted(dir + "/demo-disk.img") + " --drive A=" + ::quoted(dir) +
                                           " --drive G=" + ::quoted(dir + "/copies"),
                   80, 25, "screen", "quarrik");
@@ -235,7 +248,6 @@ TEST(TerminalTmux, QuarrikBrowsesTheDemoDiskAndViewsAFile) {
     std::string dir = freshWorkDir("terminal_demo_browse");
     auto made = testing_support::runProgram("make-demo-disk", {dir});
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    writeFile(dir + "/Unicode.dat", readFile(std::string(QUARRIK_BINARY_DIR) + "/Unicode.dat"));
     TmuxPane pane("terminal_quarrik_browse", "--disk 80h=" + ::quoted(dir + "/demo-disk.img"), 80, 25, "screen",
                   "quarrik");
     ASSERT_TRUE(pane.waitForText("Logical F:"));
@@ -318,7 +330,6 @@ TEST(TerminalTmux, QuarrikMainScreenGoesOnAfterAltX) {
     std::string dir = freshWorkDir("terminal_alt_demo_disk");
     auto made = testing_support::runProgram("make-demo-disk", {dir});
     ASSERT_EQ(made.exitCode, 0) << made.err;
-    writeFile(dir + "/Unicode.dat", readFile(std::string(QUARRIK_BINARY_DIR) + "/Unicode.dat"));
     TmuxPane pane("terminal_alt_quarrik", "--disk 80h=" + ::quoted(dir + "/demo-disk.img") + " --drive A=" + ::quoted(dir),
                   80, 25, "screen", "quarrik");
     ASSERT_TRUE(pane.waitForText("Logical F:"));
@@ -348,4 +359,55 @@ TEST(TerminalTmux, KeysTypedWhileTheTerminalIsTooSmallWaitUntilItGrows) {
     ASSERT_TRUE(pane.waitForText("END"));
     EXPECT_NE(pane.capture().find("selected 1 top 0\nselected 2 top 0\nexit 0\n"), std::string::npos)
         << pane.capture();
+}
+
+// The terminal's cursor is the BIOS cursor: hidden on the main screen and
+// the browser, on the cell where typing goes in the search prompt and in
+// the destination dialog's file name, hidden again when they close.
+TEST(TerminalTmux, QuarrikShowsTheCursorWhereTypingGoes) {
+    if (!tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = freshWorkDir("terminal_cursor");
+    auto made = testing_support::runProgram("make-demo-disk", {dir});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    writeFile(dir + "/Unicode.dat", readFile(std::string(QUARRIK_BINARY_DIR) + "/Unicode.dat"));
+    TmuxPane pane("terminal_cursor_pane", "--disk 80h=" + ::quoted(dir + "/demo-disk.img") + " --drive A=" + ::quoted(dir) +
+                                         " --drive G=" + ::quoted(dir + "/copies"),
+                  80, 25, "screen", "quarrik");
+    ASSERT_TRUE(pane.waitForText("Logical F:"));
+    pane.keys("Down Down");
+    ASSERT_TRUE(pane.waitForCursor("File system: NTFS", "hidden"));
+
+    // The search field is at row 13 from column 22.
+    pane.keys("C-f");
+    ASSERT_TRUE(pane.waitForCursor("Type file name or mask to search by:", "22,13"));
+    pane.keys("a b");
+    ASSERT_TRUE(pane.waitForCursor("║      ab ", "24,13"));
+    pane.keys("Left");
+    ASSERT_TRUE(pane.waitForCursor("║      ab ", "23,13"));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor([](const std::string& screen) { return screen.find("Type file name") == std::string::npos; }));
+    EXPECT_EQ(pane.cursor(), "hidden");
+
+    // The dialog's file name is at row 16 from column 61; the drive list,
+    // where the dialog starts, takes no typing.
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.waitForCursor("WINDOWS", "hidden"));
+    // WIN.INI, the last row of C:\WINDOWS.
+    pane.keys("Down Down Down Down Enter");
+    ASSERT_TRUE(pane.waitForText("C:\\WINDOWS\\"));
+    pane.keys("End C-c");
+    ASSERT_TRUE(pane.waitForCursor("SAVE IN DOS REAL MODE", "hidden"));
+    pane.keys("Tab Tab Tab");
+    ASSERT_TRUE(pane.waitForCursor("SAVE IN DOS REAL MODE", "61,16"));
+    pane.keys("Right Right");
+    ASSERT_TRUE(pane.waitForCursor("SAVE IN DOS REAL MODE", "63,16"));
+    pane.keys("Tab");
+    ASSERT_TRUE(pane.waitForCursor("SAVE IN DOS REAL MODE", "hidden"));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitFor([](const std::string& screen) { return screen.find("SAVE IN DOS") == std::string::npos; }));
+    EXPECT_EQ(pane.cursor(), "hidden");
+    pane.keys("Escape");
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.waitForText("END"));
+    EXPECT_NE(pane.capture().find("exit 0"), std::string::npos) << pane.capture();
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "pc/code_page_437.h"
+#include "pc/machine.h"
 #include "pc/screen_file.h"
 #include "pc/video.h"
 
@@ -42,7 +43,7 @@ TEST(ScreenFile, HoldsTheGlyphsThenTheAttributesInHex) {
     std::istringstream file(pc::screenFileText());
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 50u);
+    ASSERT_EQ(lines.size(), 51u);
     EXPECT_EQ(lines[0], "╔" + std::string(79, ' '));
     EXPECT_EQ(lines[3], "     ►" + std::string(74, ' '));
     EXPECT_EQ(lines[24], std::string(79, ' ') + "z");
@@ -51,4 +52,49 @@ TEST(ScreenFile, HoldsTheGlyphsThenTheAttributesInHex) {
     EXPECT_EQ(lines[25], "1F" + grey);
     EXPECT_EQ(lines[49].size(), 160u);
     EXPECT_EQ(lines[49].substr(156), "07F0");
+}
+
+namespace {
+
+pc::Regs video(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0) {
+    pc::Regs regs;
+    regs.ax = ax;
+    regs.cx = cx;
+    regs.dx = dx;
+    pc::interrupt(0x10, regs);
+    return regs;
+}
+
+std::string lastLine(const std::string& text) {
+    size_t start = text.rfind('\n', text.size() - 2) + 1;
+    return text.substr(start, text.size() - 1 - start);
+}
+
+}  // namespace
+
+// Functions 01h and 02h say where the cursor shows and whether it does;
+// 03h reads both back; the screen file's last line records it.
+TEST(ScreenFile, EndsWithWhereTheCursorShows) {
+    struct Case { const char* what; uint16_t shape; uint16_t place; const char* line; };
+    const Case cases[] = {
+        {"underline", 0x0607, 0x0D16, "cursor 13 22"},
+        {"block, last cell", 0x000F, 0x184F, "cursor 24 79"},
+        {"bit 5 of the start line", 0x2607, 0x0D16, "cursor hidden"},
+        {"start below the end", 0x0706, 0x0D16, "cursor hidden"},
+        {"parked below the screen", 0x0607, 0x1A00, "cursor hidden"},
+        {"past the last column", 0x0607, 0x0050, "cursor hidden"},
+    };
+    for (const Case& c : cases) {
+        video(0x0100, c.shape);
+        video(0x0200, 0, c.place);
+        pc::Regs back = video(0x0300);
+        EXPECT_EQ(back.cx, c.shape) << c.what;
+        EXPECT_EQ(back.dx, c.place) << c.what;
+        EXPECT_EQ(lastLine(pc::screenFileText()), c.line) << c.what;
+    }
+    // Setting the mode gives the underline back, at the top left.
+    video(0x0100, 0x2000);
+    video(0x0083);  // mode 3, the page kept
+    EXPECT_EQ(video(0x0300).cx, 0x0607);
+    EXPECT_EQ(lastLine(pc::screenFileText()), "cursor 0 0");
 }

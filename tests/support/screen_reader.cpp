@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "run_program.h"
@@ -12,11 +13,20 @@ Screen readScreen(const std::string& path) {
     std::istringstream file(readFile(path));
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) lines.push_back(line);
-    if (lines.size() != 50) {
-        ADD_FAILURE() << path << " has " << lines.size() << " lines";
-        lines.resize(50);
-    }
+    // The page, then the line that says where the cursor is.
     Screen screen;
+    if (lines.size() == 51) {
+        int row = 0, column = 0;
+        if (std::sscanf(lines[50].c_str(), "cursor %d %d", &row, &column) == 2) {
+            screen.cursorRow = row;
+            screen.cursorColumn = column;
+        } else if (lines[50] != "cursor hidden") {
+            ADD_FAILURE() << path << ": no cursor line: " << lines[50];
+        }
+    } else {
+        ADD_FAILURE() << path << " has " << lines.size() << " lines";
+    }
+    lines.resize(50);
     screen.text.assign(lines.begin(), lines.begin() + 25);
     screen.attributes.assign(lines.begin() + 25, lines.end());
     return screen;

@@ -30,12 +30,18 @@ public:
     size_t keysLeft() const { return keys_.size(); }
     // The text page as it was each time the program waited for a key.
     const std::vector<std::vector<uint8_t>>& pagesAtWait() const { return pages_; }
+    // Where the BIOS cursor showed then: "row,column", or "hidden".
+    const std::vector<std::string>& cursorsAtWait() const { return cursors_; }
 
 private:
     void serve(pc::Regs& regs) {
         if (regs.ah() == 0x00) {
             const uint8_t* page = pc::textPage();
             pages_.emplace_back(page, page + pc::textPageBytes);
+            const pc::VideoState& video = pc::videoState();
+            cursors_.push_back(pc::cursorVisible(video) ? std::to_string(video.cursorRow) + "," +
+                                                              std::to_string(video.cursorColumn)
+                                                        : "hidden");
             if (keys_.empty()) {
                 ADD_FAILURE() << "the program waited for a key after the script";
                 regs.ax = 0x011B;
@@ -51,5 +57,6 @@ private:
 
     std::deque<pc::ScriptedKey> keys_;
     std::vector<std::vector<uint8_t>> pages_;
+    std::vector<std::string> cursors_;
     pc::InterruptHandler previous_;
 };
