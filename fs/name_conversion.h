@@ -9,6 +9,8 @@
 extern uint16_t unicodeHandle;
 // The table's file name, in the folder the program starts in.
 extern const char unicodeTableName[];
+// A whole table: one byte for each UTF-16 code unit.
+constexpr uint32_t unicodeTableBytes = 65536;
 
 constexpr uint16_t nameAreaSize = 510;
 

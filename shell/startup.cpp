@@ -8,6 +8,7 @@
 #include "shell/main_screen.h"
 #include "ui/dos_calls.h"
 #include "ui/memory.h"
+#include "ui/text_cursor.h"
 
 uint32_t dosDriveMask = 0;
 
@@ -35,10 +36,52 @@ void setUpScreen() {
     setCursor(26, 0);  // parked below the screen, which hides it
 }
 
+// Whether the open file ends at the table's last byte. A file of another
+// size under the name (a common one) is no table: read as one, it would
+// give some names or all of them wrong characters, so names take the rule
+// for no table instead.
+bool isWholeTable(uint16_t handle) {
+    uint8_t byte = 0;
+    uint16_t done = 0;
+    if (dos::seek(handle, unicodeTableBytes - 1) != 0 || dos::read(handle, &byte, 1, done) != 0 || done != 1)
+        return false;
+    return dos::read(handle, &byte, 1, done) == 0 && done == 0;
+}
+
 }  // namespace
 
 void openUnicodeTable() {
-    dos::open(unicodeTableName, 0, unicodeHandle);
+    if (dos::open(unicodeTableName, 0, unicodeHandle) != 0) return;
+    if (!isWholeTable(unicodeHandle)) {
+        dos::close(unicodeHandle);
+        unicodeHandle = 0;
+    }
+}
+
+namespace {
+
+// The letters the drive tree gives to volumes, told to the machine's own
+// function (interrupt 2Fh, AX=DA01h, the letters in CX:DX) so that no DOS
+// drive it serves shares one: a letter would name two things. A DOS
+// without it leaves the call unanswered.
+void nameVolumeLetters() {
+    uint32_t letters = 0;
+    for (uint8_t i = 0; i < driveCount; ++i) {
+        const DriveEntry& row = DriveTable[i];
+        if ((row.kind == kindPrimary || row.kind == kindLogical) && row.hasLetter) letters |= 1u << row.index;
+    }
+    pc::Regs regs;
+    regs.ax = 0xDA01;
+    regs.cx = uint16_t(letters >> 16);
+    regs.dx = uint16_t(letters);
+    pc::interrupt(0x2F, regs);
+}
+
+}  // namespace
+
+void rebuildDosDriveMask() {
+    dosMaskBuilt = false;
+    buildDosDriveMask();
 }
 
 void buildDosDriveMask() {
@@ -59,7 +102,7 @@ void shutdown() {
         dos::close(unicodeHandle);
         unicodeHandle = 0;
     }
-    setCursor(24, 0);
+    showCursorAt(24, 0);  // with its shape too, which a field may have left hidden
     restoreCriticalError();
 }
 
@@ -78,6 +121,7 @@ int runQuarrik(int argc, char** argv) {
         restoreCriticalError();
         return tooManyPartitionsExit;
     }
+    nameVolumeLetters();
     exitHook = shutdown;
     setUpScreen();
     openUnicodeTable();

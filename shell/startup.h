@@ -19,7 +19,11 @@ int parseCommandLine(int argc, char** argv, int& exitCode);
 void hookCriticalError();
 void restoreCriticalError();
 void buildDosDriveMask();
-// Opens Unicode.dat in the current folder into unicodeHandle (0 without it).
+// Asks DOS again, for a dialog that has no drive to offer: a drive may
+// have got its media since start-up.
+void rebuildDosDriveMask();
+// Opens Unicode.dat in the current folder into unicodeHandle: 0 without
+// it, and for a file that is not the table's size.
 void openUnicodeTable();
 void shutdown();
 
