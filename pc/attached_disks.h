@@ -6,21 +6,30 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/chunk_cache.h"
 #include "pc/disk_images.h"
+#include "pc/image_reader.h"
+#include "pc/partition_image.h"
 
 namespace pc {
 
 struct AttachedDisk {
-    int fd = -1;
+    std::unique_ptr<ImageReader> image;  // null when no disk is attached
     std::string path;
-    struct stat status {};  // of the image or device, for attachedDiskOf
+    // Of every host file the disk is read from (segments, extents,
+    // parents), for attachedDiskOf.
+    std::vector<struct stat> files;
+    // A partition image shown as a disk, behind a made master boot record.
+    PartitionImage partition;
+    std::string note;  // what attaching had to say of the image
     DiskImageInfo info;
     bool geometryGiven = false;  // --geometry, else the usual geometry of the size
     bool noExtensions = false;   // --no-ext
-    // Image files and block devices alike are read through the cache.
+    // Images of every kind, and block devices, are read through the cache.
     ChunkCache cache;
 };
 

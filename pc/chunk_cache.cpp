@@ -1,10 +1,9 @@
 #include "pc/chunk_cache.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
 #include "pc/disk_status.h"
 
@@ -15,15 +14,6 @@ namespace {
 uint32_t sectorsFrom(uint64_t first, uint64_t totalSectors, uint32_t chunkSectors) {
     uint64_t left = totalSectors - first;
     return left < chunkSectors ? uint32_t(left) : chunkSectors;
-}
-
-// Whether the file still reaches `end`: a piece read ahead may have been
-// read before someone cut the file short, and must not outlive the cut.
-// A device cannot shrink.
-bool reachesTo(int fd, uint64_t end) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return false;
-    return !S_ISREG(st.st_mode) || uint64_t(st.st_size) >= end;
 }
 
 }  // namespace
@@ -49,16 +39,18 @@ void ChunkCache::dropPast(uint64_t first, uint64_t got) {
     last_ = nullptr;
 }
 
-bool ChunkCache::load(Chunk& chunk, int fd, uint64_t first, uint32_t sectors, bool& streamed) {
+bool ChunkCache::load(Chunk& chunk, ImageReader& image, uint64_t first, uint32_t sectors, bool& streamed) {
     size_t want = size_t(sectors) * imageSectorBytes;
     chunk.first = ~0ull;
-    streamed = ahead_.take(fd, first * imageSectorBytes, want, chunk.bytes) &&
-               reachesTo(fd, first * imageSectorBytes + want);
+    // A piece read ahead may have been read before someone cut the file
+    // short, and must not outlive the cut.
+    streamed = ahead_.take(&image, first * imageSectorBytes, want, chunk.bytes) &&
+               image.reaches(first * imageSectorBytes + want);
     if (!streamed) {
         if (chunk.bytes.size() < chunkBytes) chunk.bytes.resize(chunkBytes);
-        ssize_t got = ::pread(fd, chunk.bytes.data(), want, off_t(first * imageSectorBytes));
+        ssize_t got = image.readAt(first * imageSectorBytes, chunk.bytes.data(), want);
         if (got != ssize_t(want)) {
-            if (got >= 0) dropPast(first, uint64_t(got));
+            if (got >= 0 && image.shortMeansEnd()) dropPast(first, uint64_t(got));
             return false;
         }
     }
@@ -67,7 +59,7 @@ bool ChunkCache::load(Chunk& chunk, int fd, uint64_t first, uint32_t sectors, bo
     return true;
 }
 
-uint8_t ChunkCache::read(int fd, uint64_t totalSectors, uint64_t lba, uint8_t* out) {
+uint8_t ChunkCache::read(ImageReader& image, uint64_t totalSectors, uint64_t lba, uint8_t* out) {
     uint64_t first = lba - lba % chunkSectors;
     // A walk in sector order stays in one chunk for its whole length.
     Chunk* chunk = last_ && last_->first == first ? last_ : nullptr;
@@ -86,16 +78,19 @@ uint8_t ChunkCache::read(int fd, uint64_t totalSectors, uint64_t lba, uint8_t* o
         // nor moves its bytes through more buffers than it reads ahead.
         chunk = walking ? last_ : oldest;
         bool streamed = false;
-        if (!load(*chunk, fd, first, sectorsFrom(first, totalSectors, chunkSectors), streamed)) {
-            ssize_t one = ::pread(fd, out, imageSectorBytes, off_t(lba * imageSectorBytes));
+        static uint64_t nS=0,nN=0; static bool reg=false; if(!reg){reg=true; atexit([]{ if(getenv("CCDEBUG")) fprintf(stderr,"streamed %llu not %llu\n",(unsigned long long)nS,(unsigned long long)nN);});}
+        bool okk = load(*chunk, image, first, sectorsFrom(first, totalSectors, chunkSectors), streamed);
+        if (streamed) ++nS; else ++nN;
+        if (!okk) {
+            ssize_t one = image.readAt(lba * imageSectorBytes, out, imageSectorBytes);
             if (one == ssize_t(imageSectorBytes)) return 0;
             return one < 0 && errno != EIO ? biosStatusTimeout : biosStatusBadCrc;
         }
         // A piece the walk came to before it was read leaves the stream
         // going on after it.
         uint64_t next = (first + chunkSectors) * imageSectorBytes;
-        if (walking && !streamed && !ahead_.follows(fd, next))
-            ahead_.start(fd, next, chunkBytes, totalSectors * imageSectorBytes);
+        if (walking && !streamed && !ahead_.follows(&image, next))
+            ahead_.start(&image, next, chunkBytes, totalSectors * imageSectorBytes);
     }
     chunk->lastUse = ++clock_;
     last_ = chunk;

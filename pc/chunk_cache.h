@@ -1,18 +1,19 @@
-// Sectors of an image file or a block device, read in chunks: walking a
-// volume sector by sector then costs one system call per chunk, not per
-// sector, and what the program holds of the disk stays at the size of the
+// Sectors of a disk image of any kind, or of a block device, read in
+// chunks: walking a volume sector by sector then costs one system call (or
+// one call of an image format's library) per chunk, not per sector, and what the program holds of the disk stays at the size of the
 // cache, however much of the disk it walks: a walk in order holds one
 // chunk at a time (and the pieces read ahead of it), and leaves the
 // others as they were. A chunk that does not read
 // whole falls back to the one sector asked for, so that a bad spot on a
-// device, or the end of a file cut short under the program, fails only
-// its own sectors.
+// device or a damaged part of an image, or the end of a file cut short
+// under the program, fails only its own sectors.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "pc/image_reader.h"
 #include "pc/read_ahead.h"
 
 namespace pc {
@@ -22,12 +23,12 @@ constexpr uint32_t imageSectorBytes = 512;
 class ChunkCache {
 public:
     ChunkCache();
-    // Forgets the chunks, and a read ahead in flight, before the file is
+    // Forgets the chunks, and a read ahead in flight, before the image is
     // closed or another one read.
     void clear();
-    // Copies sector `lba` of the `totalSectors` of `fd` into `out`; 0, or
-    // the BIOS status of the failed read.
-    uint8_t read(int fd, uint64_t totalSectors, uint64_t lba, uint8_t* out);
+    // Copies sector `lba` of the `totalSectors` of `image` into `out`; 0,
+    // or the BIOS status of the failed read.
+    uint8_t read(ImageReader& image, uint64_t totalSectors, uint64_t lba, uint8_t* out);
 
     static constexpr uint32_t chunkSectors = 128;
     static constexpr size_t cachedChunks = 64;
@@ -47,7 +48,7 @@ private:
     // Reads the chunk of `sectors` sectors from `first` into `chunk`,
     // from the read-ahead when it has it (`streamed`); false when it does
     // not read whole.
-    bool load(Chunk& chunk, int fd, uint64_t first, uint32_t sectors, bool& streamed);
+    bool load(Chunk& chunk, ImageReader& image, uint64_t first, uint32_t sectors, bool& streamed);
     // A chunk that came back short from `first`, `got` bytes long: the
     // file may have been cut short there, so no chunk keeps sectors
     // past that point.

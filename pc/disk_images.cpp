@@ -1,10 +1,6 @@
 #include "pc/disk_images.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +10,7 @@
 #include "pc/attached_disks.h"
 #include "pc/bad_sectors.h"
 #include "pc/disk_status.h"
+#include "pc/image_formats.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -62,13 +59,13 @@ uint8_t driveOfSlot(int slot) { return biosDriveOfSlot[slot]; }
 
 AttachedDisk* attachedDisk(uint8_t drive) {
     int slot = slotOf(drive);
-    return slot >= 0 && attachedDisks[slot].fd >= 0 ? &attachedDisks[slot] : nullptr;
+    return slot >= 0 && attachedDisks[slot].image ? &attachedDisks[slot] : nullptr;
 }
 
 uint8_t drivesOfKind(bool floppy) {
     uint8_t count = 0;
     for (int i = 0; i < diskSlots; ++i) {
-        if (attachedDisks[i].fd >= 0 && (i < 2) == floppy) ++count;
+        if (attachedDisks[i].image && (i < 2) == floppy) ++count;
     }
     return count;
 }
@@ -91,7 +88,18 @@ uint8_t readImageSector(AttachedDisk& disk, uint64_t lba, uint8_t* out) {
     if (lba >= disk.info.totalSectors) return biosStatusSectorNotFound;
     if (uint8_t status = injectedReadFault(biosDriveOfSlot[&disk - attachedDisks], lba)) return status;
     ++sectorReads;
-    return disk.cache.read(disk.fd, disk.info.totalSectors, lba, out);
+    const PartitionImage& partition = disk.partition;
+    if (!partition.wrapped) return disk.cache.read(*disk.image, disk.info.totalSectors, lba, out);
+    // The made disk: its master boot record, zeros up to the partition,
+    // then the image; what the image lacks of the partition is a bad spot.
+    if (lba < partition.start) {
+        if (lba == 0) std::memcpy(out, partition.masterBootRecord, imageSectorBytes);
+        else std::memset(out, 0, imageSectorBytes);
+        return 0;
+    }
+    lba -= partition.start;
+    if (lba >= partition.imageSectors) return biosStatusBadCrc;
+    return disk.cache.read(*disk.image, partition.imageSectors, lba, out);
 }
 
 bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
@@ -100,63 +108,53 @@ bool attachDisk(uint8_t drive, const std::string& path, std::string& error) {
         error = "no such BIOS drive";
         return false;
     }
-    // Opened without blocking, so that a FIFO or a device that waits for
-    // a partner reaches the check below instead of stopping the start.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+    std::unique_ptr<ImageReader> image = openDiskImage(path, error);
+    if (!image) return false;
+    const uint64_t sectors = image->size / imageSectorBytes;
+    if (sectors == 0) {
+        error = path + ": the disk it holds is smaller than one sector";
         return false;
     }
-    struct stat st{};
-    uint64_t bytes = 0;
-    if (::fstat(fd, &st) != 0) {
-        error = path + ": " + std::strerror(errno);
-        ::close(fd);
-        return false;
+    std::vector<struct stat> files;
+    for (const std::string& file : image->files) {
+        struct stat st{};
+        if (::stat(file.c_str(), &st) == 0) files.push_back(st);
     }
-    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
-        error = path + ": not a disk image or block device";
-        ::close(fd);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (S_ISBLK(st.st_mode)) {
-        if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) {
-            error = path + ": cannot read the device size: " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-    } else {
-        bytes = uint64_t(st.st_size);
-    }
-    uint8_t probe[imageSectorBytes];
-    if (bytes >= imageSectorBytes && ::pread(fd, probe, imageSectorBytes, 0) != ssize_t(imageSectorBytes)) {
-        error = path + ": cannot be read: " + std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
-    if (bytes < imageSectorBytes) {
-        error = path + ": smaller than one sector";
-        ::close(fd);
-        return false;
-    }
+    // A first sector that cannot be read leaves the disk as it is: the
+    // program finds that out itself.
+    PartitionImage partition;
+    std::string partitionNote;
+    uint8_t first[imageSectorBytes];
+    if (image->readAt(0, first, imageSectorBytes) == ssize_t(imageSectorBytes) &&
+        recognisePartitionImage(first, sectors, partition, partitionNote))
+        partitionNote = partitionImageNote(partition);
+
     AttachedDisk& disk = attachedDisks[slot];
     disk.cache.clear();
-    if (disk.fd >= 0) ::close(disk.fd);
-    disk.fd = fd;
+    disk.image = std::move(image);
     disk.path = path;
-    disk.status = st;
+    disk.files = std::move(files);
+    disk.partition = partition;
+    disk.note = disk.image->note;
+    if (!partitionNote.empty()) disk.note += (disk.note.empty() ? "" : "; ") + partitionNote;
     disk.info.attached = true;
-    disk.info.totalSectors = bytes / imageSectorBytes;
+    disk.info.totalSectors = partition.wrapped ? partition.diskSectors() : sectors;
     settle(drive);
     return true;
+}
+
+std::string attachedDiskNote(uint8_t drive) {
+    AttachedDisk* disk = attachedDisk(drive);
+    return disk ? disk->note : "";
 }
 
 void detachAllDisks() {
     for (AttachedDisk& disk : attachedDisks) {
         disk.cache.clear();
-        if (disk.fd >= 0) ::close(disk.fd);
-        disk.fd = -1;
+        disk.image.reset();
+        disk.files.clear();
+        disk.partition = PartitionImage{};
+        disk.note.clear();
         disk.info = DiskImageInfo{};
         disk.geometryGiven = false;
         disk.noExtensions = false;
@@ -172,11 +170,12 @@ DiskImageInfo diskImageInfo(uint8_t drive) {
 int attachedDiskOf(const struct stat& st) {
     for (int i = 0; i < diskSlots; ++i) {
         const AttachedDisk& disk = attachedDisks[i];
-        if (disk.fd < 0) continue;
-        bool sameFile = disk.status.st_dev == st.st_dev && disk.status.st_ino == st.st_ino;
-        bool sameDevice = S_ISBLK(st.st_mode) && S_ISBLK(disk.status.st_mode) &&
-                          disk.status.st_rdev == st.st_rdev;
-        if (sameFile || sameDevice) return biosDriveOfSlot[i];
+        if (!disk.image) continue;
+        for (const struct stat& file : disk.files) {
+            bool sameFile = file.st_dev == st.st_dev && file.st_ino == st.st_ino;
+            bool sameDevice = S_ISBLK(st.st_mode) && S_ISBLK(file.st_mode) && file.st_rdev == st.st_rdev;
+            if (sameFile || sameDevice) return biosDriveOfSlot[i];
+        }
     }
     return -1;
 }

@@ -21,15 +21,20 @@ struct DiskImageInfo {
 // "80h", "80", "0h" ...: one of the six BIOS drives, in hex (pc/disk_options.cpp).
 bool parseBiosDrive(const std::string& text, uint8_t& drive);
 
-// `drive` is a BIOS drive number (00h, 01h, 80h-83h).
+// `drive` is a BIOS drive number (00h, 01h, 80h-83h). `path` is an image
+// of any kind pc/image_formats.h reads, or a block device.
 bool attachDisk(uint8_t drive, const std::string& path, std::string& error);
+// What the user should know of the disk attached as `drive` (a partition
+// image shown as a disk, a missing segment): one line, or empty.
+std::string attachedDiskNote(uint8_t drive);
 // Also forgets the bad sectors of --bad-sectors.
 void detachAllDisks();
 DiskImageInfo diskImageInfo(uint8_t drive);
 
 // The BIOS drive whose image or device the host file `st` describes (the
-// same file, or the same block device), -1 when it is none of them: the
-// machine never writes to a disk it serves.
+// same file, or the same block device; for an image of several files, any
+// of them), -1 when it is none of them: the machine never writes to a
+// disk it serves.
 int attachedDiskOf(const struct stat& st);
 
 // Run at the end of the run: a program that looked for hard disks and

@@ -1,5 +1,7 @@
 // The host options that give the BIOS its disks: --disk, --no-ext and
 // --geometry.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -41,6 +43,8 @@ bool applyDiskOption(const char* value, std::string& error) {
         error = "--disk: " + error;
         return false;
     }
+    std::string note = attachedDiskNote(drive);
+    if (!note.empty()) std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, path.c_str(), note.c_str());
     return true;
 }
 
@@ -80,7 +84,7 @@ bool applyGeometryOption(const char* value, std::string& error) {
     disk.geometryGiven = true;
     disk.info.heads = uint32_t(heads);
     disk.info.sectorsPerTrack = uint32_t(sectors);
-    if (disk.fd >= 0) settle(drive);
+    if (disk.image) settle(drive);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "pc/bad_sectors.h"
 #include "pc/heap.h"
+#include "pc/image_formats.h"
 #include "pc/screen_file.h"
 
 namespace pc {
@@ -40,12 +41,15 @@ const HostOption options[] = {
      "DRIVE reports this classic geometry (default 255 heads, 63 sectors per\n"
      "track for hard disks); cylinders follow from the size",
      applyGeometryOption},
-    {"--drive", "X=DIR[,size=BYTES][,notready=BYTES]",
+    {"--drive", "X=DIR[,size=BYTES][,notready=BYTES][,short]",
      "DOS drive X: is the host folder DIR (A: defaults to the current folder);\n"
-     "size=BYTES (suffix K or M) is the room its files may take, so that it\n"
-     "fills up like a disk; notready=BYTES takes its media away once the run\n"
-     "has written that many bytes to it; X=notready makes X: a drive without\n"
-     "media",
+     "its long names (functions 71xxh) reach the host as UTF-8, and files\n"
+     "opened with the extended-size flag may grow past 4 GiB; size=BYTES\n"
+     "(suffix K or M) is the room its files may take, so that it fills up\n"
+     "like a disk; notready=BYTES takes its media away once the run has\n"
+     "written that many bytes to it; short makes it a drive of a DOS without\n"
+     "long names (8.3 names only, functions 71xxh answer 7100h); X=notready\n"
+     "makes X: a drive without media",
      applyDriveOption},
     {"--cdrom", "X=DEVICE|sim[,OPTIONS]",
      "CD-ROM drive X: is served by a Linux CD-ROM device (/dev/sr0) or by a\n"
@@ -62,7 +66,8 @@ const HostOption options[] = {
      applyKeysOption},
     {"--screen", "FILE",
      "write the text page to FILE when the run ends (25 lines of text, then 25\n"
-     "lines of attribute bytes in hex)",
+     "lines of attribute bytes in hex, then \"cursor ROW COLUMN\" or \"cursor\n"
+     "hidden\")",
      applyScreenOption},
     {"--memory", "BYTES",
      "size of the program's heap (suffix K or M; default 64M)",
@@ -112,6 +117,7 @@ HostParse parseHostCommandLine(int argc, char** argv, std::vector<char*>& dosArg
             name.resize(equals);
         }
         if (name == "--help") return HostParse::help;
+        if (name == "--version") return HostParse::version;
         const HostOption* option = findOption(name);
         if (!option) {
             error = "unknown option " + name + " (see --help)";
@@ -152,6 +158,8 @@ std::string hostHelp(const char* programName) {
         }
     }
     text += "  --help\n      show this text\n";
+    text += "  --version\n      show the program's name and version\n";
+    text += "\n" + imageFormatsHelp();
     return text;
 }
 

@@ -14,7 +14,7 @@ struct HostOption {
     bool (*apply)(const char* value, std::string& error);
 };
 
-enum class HostParse { run, help, error };
+enum class HostParse { run, help, version, error };
 
 // `dosArgs` receives argv[0] and the DOS arguments. Options with an
 // argument take it as the next word or after "=" ("--disk=80h=a.img").

@@ -1,6 +1,7 @@
 // The host's entry point: takes the machine's options, then starts the DOS
 // program with the rest of the command line.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/program.h"
+#include "pc/volume_letters.h"
 
 int main(int argc, char** argv) {
     std::vector<char*> dosArgs;
@@ -17,15 +19,22 @@ int main(int argc, char** argv) {
     case pc::HostParse::help:
         std::fputs(pc::hostHelp(name).c_str(), stdout);
         return 0;
+    case pc::HostParse::version: {
+        // The name it was started under: the CD-ROM programs share this entry.
+        const char* slash = std::strrchr(name, '/');
+        std::printf("%s %s\n", slash ? slash + 1 : name, QUARRIK_VERSION);
+        return 0;
+    }
     case pc::HostParse::error:
         std::fprintf(stderr, "%s: %s\n", name, error.c_str());
         return 2;
     case pc::HostParse::run:
         break;
     }
-    // Registered first, so that it runs last: after the terminal is given
-    // back, where the line stays readable.
+    // Registered first, so that they run last: after the terminal is given
+    // back, where the lines stay readable.
     pc::atExit(pc::noteMissingHardDisks);
+    pc::atExit(pc::noteMissingDosDrives);
     int dosArgc = int(dosArgs.size());
     dosArgs.push_back(nullptr);
     pc::exitProgram(dosMain(dosArgc, dosArgs.data()));

@@ -1,6 +1,8 @@
 #include "pc/read_ahead.h"
 
-#include <unistd.h>
+#include <sched.h>
+
+#include "pc/image_reader.h"
 
 namespace pc {
 
@@ -41,10 +43,11 @@ void* ReadAhead::work(void* self) {
         const size_t bytes = p.bytes;
         if (a.spare_.size() < bytes) a.spare_.resize(a.piece_);
         a.reading_ = true;
-        int fd = a.fd_;
+        ImageReader* image = a.image_;
         pthread_mutex_unlock(&a.lock_);
-        ssize_t got = ::pread(fd, a.spare_.data(), bytes, off_t(offset));
+        ssize_t got = image->readAt(offset, a.spare_.data(), bytes);
         pthread_mutex_lock(&a.lock_);
+        a.readsDone_.fetch_add(1, std::memory_order_release);
         a.reading_ = false;
         if (p.ticket == ticket) {
             p.got = got;
@@ -72,7 +75,7 @@ void ReadAhead::endStream() {
     head_ = count_ = 0;
 }
 
-void ReadAhead::start(int fd, uint64_t offset, size_t piece, uint64_t end) {
+void ReadAhead::start(ImageReader* image, uint64_t offset, size_t piece, uint64_t end) {
     if (failed_) return;
     if (!started_) {
         // Started at the first walk, so that a run that never walks a
@@ -86,7 +89,7 @@ void ReadAhead::start(int fd, uint64_t offset, size_t piece, uint64_t end) {
     pthread_mutex_lock(&lock_);
     endStream();
     streaming_ = true;
-    fd_ = fd;
+    image_ = image;
     next_ = offset;
     piece_ = piece;
     end_ = end;
@@ -94,12 +97,28 @@ void ReadAhead::start(int fd, uint64_t offset, size_t piece, uint64_t end) {
     pthread_mutex_unlock(&lock_);
 }
 
-bool ReadAhead::take(int fd, uint64_t offset, size_t bytes, std::vector<uint8_t>& into) {
+bool ReadAhead::take(ImageReader* image, uint64_t offset, size_t bytes, std::vector<uint8_t>& into) {
     if (!started_) return false;
     pthread_mutex_lock(&lock_);
     bool whole = false;
     Piece& p = pieces_[head_];
-    if (streaming_ && count_ > 0 && fd_ == fd && p.offset == offset && p.bytes == bytes) {
+    if (streaming_ && count_ > 0 && image_ == image && p.offset == offset && p.bytes == bytes) {
+        // An image that serves one read at a time would only queue a
+        // read of its own behind the one in flight, and read the piece
+        // twice: it waits for that one instead.
+        const uint64_t ticket = p.ticket;
+        if (image->readsOneAtATime() && !p.ready && reading_) {
+            // The read in flight takes microseconds: watching for its end
+            // costs less than being woken by it, for every piece of a
+            // walk that keeps up with the reading.
+            const uint64_t done = readsDone_.load(std::memory_order_acquire);
+            pthread_mutex_unlock(&lock_);
+            for (int spin = 0; spin < spinLimit && readsDone_.load(std::memory_order_acquire) == done; ++spin)
+                sched_yield();
+            pthread_mutex_lock(&lock_);
+        }
+        while (image->readsOneAtATime() && !p.ready && p.ticket == ticket && streaming_)
+            pthread_cond_wait(&changed_, &lock_);
         whole = p.ready && p.got == ssize_t(bytes);
         if (whole) into.swap(p.buffer);
         if (p.ready && !whole) endStream();  // a short piece: the caller finds out why
@@ -109,10 +128,10 @@ bool ReadAhead::take(int fd, uint64_t offset, size_t bytes, std::vector<uint8_t>
     return whole;
 }
 
-bool ReadAhead::follows(int fd, uint64_t offset) {
+bool ReadAhead::follows(ImageReader* image, uint64_t offset) {
     if (!started_) return false;
     pthread_mutex_lock(&lock_);
-    bool going = streaming_ && fd_ == fd && (count_ ? pieces_[head_].offset == offset : next_ == offset);
+    bool going = streaming_ && image_ == image && (count_ ? pieces_[head_].offset == offset : next_ == offset);
     pthread_mutex_unlock(&lock_);
     return going;
 }

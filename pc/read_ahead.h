@@ -9,11 +9,14 @@
 #include <pthread.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace pc {
+
+class ImageReader;
 
 class ReadAhead {
 public:
@@ -22,19 +25,20 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Reads ahead from `offset` of `fd` in pieces of `piece` bytes, the
+    // Reads ahead from `offset` of `image` in pieces of `piece` bytes, the
     // last one cut at `end`, until the walk leaves the stream.
-    void start(int fd, uint64_t offset, size_t piece, uint64_t end);
+    void start(ImageReader* image, uint64_t offset, size_t piece, uint64_t end);
     // True when the stream's next piece is these bytes and has been read
     // whole: `into` then holds them (it trades its buffer for the
     // piece's). False when it has not been read yet (the stream goes on
-    // after it) and for any other read, which leaves the stream as it is:
+    // after it; an image that reads one request at a time is waited for
+    // instead) and for any other read, which leaves the stream as it is:
     // a walk may read elsewhere for a moment and come back to it.
-    bool take(int fd, uint64_t offset, size_t bytes, std::vector<uint8_t>& into);
-    // Whether the stream goes on at `offset` of `fd`: its next piece is
-    // that one, read or not.
-    bool follows(int fd, uint64_t offset);
-    // Ends the stream once the read in flight is over, so that its file
+    bool take(ImageReader* image, uint64_t offset, size_t bytes, std::vector<uint8_t>& into);
+    // Whether the stream goes on at `offset` of `image`: its next piece
+    // is that one, read or not.
+    bool follows(ImageReader* image, uint64_t offset);
+    // Ends the stream once the read in flight is over, so that its image
     // can be closed.
     void cancel();
 
@@ -63,7 +67,9 @@ private:
 
     bool streaming_ = false;
     bool reading_ = false;  // the worker is in a read, outside the lock
-    int fd_ = -1;
+    std::atomic<uint64_t> readsDone_{0};  // ends of reads, watched without the lock
+    static constexpr int spinLimit = 2000;
+    ImageReader* image_ = nullptr;
     uint64_t next_ = 0;  // the offset the worker reads next
     uint64_t end_ = 0;
     size_t piece_ = 0;

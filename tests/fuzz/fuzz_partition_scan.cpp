@@ -80,8 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     forgetPartitionTables();
     if (!writeImage(data, size, sectors)) std::abort();
     std::string error;
-    if (!pc::attachDisk(0x80, imagePath, error)) std::abort();
-    if ((flags & 1) && !pc::attachDisk(0x81, imagePath, error)) std::abort();
+    // A disk whose first bytes are an image format's signature is taken
+    // for that format, and one its library cannot read is refused.
+    if (!pc::attachDisk(0x80, imagePath, error)) return 0;
+    if ((flags & 1) && !pc::attachDisk(0x81, imagePath, error)) return 0;
     BiosDisk::detect();
     if (flags & 2)
         for (int d = 2; d < diskCount; ++d) diskTable[d].useLba = 1;
