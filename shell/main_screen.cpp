@@ -415,10 +415,10 @@ void showDiskPanel(uint8_t rowNumber) {
 
 void showLogicalPanel(uint8_t rowNumber, char letter) {
     const DriveEntry& row = DriveTable[rowNumber];
-    // A GPT partition shows its name where a table entry's type is shown.
     const GptPartition* gpt = gptOf(row);
-    String kind = gpt ? gptName(*gpt) : String(typeName(row.type));
     if (!row.hasLetter) {
+        // A GPT partition shows its name where a table entry's type is shown.
+        String kind = gpt ? gptName(*gpt) : String(typeName(row.type));
         // A partition of a kind Quarrik cannot open: where it lies and
         // what its type says, nothing more.
         infoWindow->putText(String(" Partition "), 0, 19, label);
@@ -435,8 +435,14 @@ void showLogicalPanel(uint8_t rowNumber, char letter) {
     title[15] = letter;
     infoWindow->putText(String(title), 0, 15, label);
     areaLines(row);
+    // The boot sector says which file system a GPT partition holds; its
+    // type GUID says only "basic data" for NTFS and FAT alike.
     infoWindow->putText(String("File system:"), 5, 4, label);
-    infoWindow->putText(kind, 5, 17, value);
+    infoWindow->putText(String(typeName(row.type)), 5, 17, value);
+    if (gpt) {
+        line(6, 4, "Type:", String());
+        infoWindow->putText(String(gptTypeName(gpt->kind)), 6, 17, value);
+    }
     infoWindow->putText(String("BOOT info:"), 7, 4, label);
     uint8_t code = fsCode(row.type);
     if (code < fsFat12) {

@@ -41,11 +41,10 @@ std::string image(const std::string& extra = "") {
     return fixtures::buildDisk(gptDisk + extra);
 }
 
-// Unicode.dat beside the program, as a user runs it.
+// Started in a folder of its own, as a user runs it: the partition names
+// come through the name table the program ships.
 Screen run(const std::string& disk, const std::string& keys, std::vector<std::string> extra = {}) {
     std::string dir = testing_support::freshWorkDir("gpt_screen");
-    testing_support::writeFile(dir + "/Unicode.dat",
-                               testing_support::readFile(std::string(QUARRIK_BINARY_DIR) + "/Unicode.dat"));
     std::vector<std::string> args = {"--disk", "80h=" + disk, "--keys", keys, "--screen", dir + "/screen.txt"};
     args.insert(args.end(), extra.begin(), extra.end());
     auto result = testing_support::runProgram("quarrik", args, "", dir);
@@ -99,15 +98,16 @@ TEST(GptScreen, PanelsOfLetteredPartitions) {
         const char* start;
         const char* length;
         const char* size;
-        const char* name;
+        const char* fileSystem;  // from the boot sector, not the type GUID
+        const char* type;
         const char* oem;
         int hiddenRow;  // "Hidden sectors:" of FAT and NTFS
         const char* keys;
     };
     const Case cases[] = {
-        {rowEsp, " Logical drive C: ", "2048", "81920", "40.0 Mb", "EFI system partition", "mkfs.fat", 16,
+        {rowEsp, " Logical drive C: ", "2048", "81920", "40.0 Mb", "FAT32 (LBA)", "EFI system", "mkfs.fat", 16,
          "══════════╡ ENTER-Scan  Ctrl+F-Search ╞═══════════"},
-        {rowNtfs, " Logical drive D: ", "116736", "131072", "64.0 Mb", "Données de base", "NTFS", 13,
+        {rowNtfs, " Logical drive D: ", "116736", "131072", "64.0 Mb", "NTFS", "Basic data", "NTFS", 13,
          "═╡ ENTER-Scan  Ctrl+ F-Search C-Copy U-Unerase ╞══"},
     };
     for (const Case& c : cases) {
@@ -118,8 +118,10 @@ TEST(GptScreen, PanelsOfLetteredPartitions) {
         EXPECT_EQ(panelValue(s, 3), c.length);
         EXPECT_EQ(panelValue(s, 4), c.size);
         EXPECT_EQ(s.cells(5, 31, 12), "File system:");
-        EXPECT_EQ(kindText(s, 5), c.name);
+        EXPECT_EQ(kindText(s, 5), c.fileSystem);
         EXPECT_EQ(s.attribute(5, 44), "1E");
+        EXPECT_EQ(s.cells(6, 31, 5), "Type:");
+        EXPECT_EQ(kindText(s, 6), c.type);
         EXPECT_EQ(s.cells(7, 31, 10), "BOOT info:");
         EXPECT_EQ(panelValue(s, 7), c.oem);
         EXPECT_EQ(panelValue(s, c.hiddenRow), c.start);
@@ -158,8 +160,8 @@ TEST(GptScreen, PartitionsWithoutALetter) {
     const Case cases[] = {
         {image(), rowMsr, "83968", "32768", "16.0 Mb", "Microsoft reserved partition", "Microsoft reserved"},
         {image(), rowLinux, "247808", "143360", "70.0 Mb", "", "Linux data"},
-        {image("gpt-entry index=4 first=4294969344 last=4294971391 type=recovery name=Far\n"), rowEndGap,
-         "4294969344", "2048", "1.00 Mb", "Far", "Windows recovery"},
+        {image("gpt-entry index=4 first=4294969344 last=4294971391 type=recovery name=Récupération\n"), rowEndGap,
+         "4294969344", "2048", "1.00 Mb", "Récupération", "Windows recovery"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -223,7 +225,7 @@ TEST(GptScreen, NtfsPartitionListsAndCopiesAsOnAnMbrDisk) {
     // The folder entered from the root, and the folder copied from the root.
     Screen s = run(gpt, down(rowNtfs) + "{Enter}{Enter}");
     std::string drive = testing_support::freshWorkDir("gpt_copy_drive");
-    Screen copy = run(gpt, down(rowNtfs) + "{Enter}{Ctrl+C}{Enter}", {"--drive", "C=" + drive});
+    Screen copy = run(gpt, down(rowNtfs) + "{Enter}{Ctrl+C}{Enter}", {"--drive", "W=" + drive});
     EXPECT_EQ(copy.all().find("Error"), std::string::npos) << copy.all();
     unsigned docs = 0;
     for (const auto& e : testing_support::flsFolder(gpt, 5, ntfsStart))
@@ -240,7 +242,8 @@ TEST(GptScreen, NtfsPartitionListsAndCopiesAsOnAnMbrDisk) {
         if (dot != std::string::npos) shown = shown.substr(0, dot) + std::string(9 - dot, ' ') + shown.substr(dot + 1);
         EXPECT_NE(s.all().find(shown), std::string::npos);
         std::string expected = testing_support::icat(gpt, e.record, ntfsStart);
-        std::string copied = testing_support::readFile(drive + "/DOCS/" + dosName(e.name));
+        // The drive keeps long names: the copy has them.
+        std::string copied = testing_support::readFile(drive + "/Docs/" + e.name);
         EXPECT_EQ(copied.size(), expected.size());
         EXPECT_TRUE(copied == expected) << "differs from icat";
     }
