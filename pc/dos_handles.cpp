@@ -456,23 +456,38 @@ uint16_t dosWriteFile(uint16_t handle, const void* data, uint16_t count, uint16_
     return 0;
 }
 
+namespace {
+
+// Where a seek counts from: the start, the handle's position, or the end.
+bool seekBase(const OpenFile& file, uint8_t origin, int64_t& base) {
+    switch (origin) {
+    case 0: base = 0; return true;
+    case 1: base = int64_t(file.position); return true;
+    case 2: base = int64_t(sizeOf(file.fd)); return true;
+    default: return false;
+    }
+}
+
+// A handle that writes keeps the host file's offset with its position;
+// a read-only one reads at its position and never moves it.
+bool moveTo(OpenFile& file, uint64_t target) {
+    if (file.access != readOnly && lseek(file.fd, off_t(target), SEEK_SET) < 0) return false;
+    file.position = target;
+    return true;
+}
+
+}  // namespace
+
 uint16_t dosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t& position) {
     OpenFile* file = fileOf(handle);
     if (!file) return errorInvalidHandle;
-    bool own = file->access == readOnly;
     int64_t base;
-    switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = int64_t(file->position); break;
-    case 2: base = int64_t(sizeOf(file->fd)); break;
-    default: return errorInvalidFunction;
-    }
+    if (!seekBase(*file, origin, base)) return errorInvalidFunction;
     int64_t target = origin == 0 ? int64_t(offset) : base + int32_t(offset);
     // A position DX:AX cannot hold, before the start or past 4 GiB, is
     // refused instead of being kept for the next read or write to trip on.
     if (base < 0 || target < 0 || uint64_t(target) > maxFileSize) return errorInvalidFunction;
-    if (!own && lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
-    file->position = uint64_t(target);
+    if (!moveTo(*file, uint64_t(target))) return errorInvalidFunction;
     position = uint32_t(target);
     return 0;
 }
@@ -483,19 +498,13 @@ uint16_t dosSeekLong(uint16_t handle, uint8_t origin, int64_t offset, uint64_t& 
     const DosDrive* drive = dosDrive(file->drive);
     if (drive && drive->shortNames) return errorNoLongNames;
     int64_t base;
-    switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = int64_t(file->position); break;
-    case 2: base = int64_t(sizeOf(file->fd)); break;
-    default: return errorInvalidFunction;
-    }
+    if (!seekBase(*file, origin, base)) return errorInvalidFunction;
     int64_t target;
     // As for 42h, a position before the start or past what the handle may
     // reach is refused, not kept for the next read or write to trip on.
     if (__builtin_add_overflow(base, offset, &target) || target < 0 || uint64_t(target) > sizeLimitOf(*file))
         return errorInvalidFunction;
-    if (file->access != readOnly && lseek(file->fd, off_t(target), SEEK_SET) < 0) return errorInvalidFunction;
-    file->position = uint64_t(target);
+    if (!moveTo(*file, uint64_t(target))) return errorInvalidFunction;
     position = uint64_t(target);
     return 0;
 }

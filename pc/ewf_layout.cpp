@@ -6,9 +6,13 @@
 
 #include <cstring>
 
+#include "pc/header_bytes.h"
+
 namespace pc {
 
 namespace {
+
+using header_bytes::littleEndian;
 
 // A segment file: its 13-byte header, then sections, each led by a
 // 76-byte descriptor (little-endian), the last one "next" or "done".
@@ -34,12 +38,6 @@ constexpr uint32_t offsetMask = 0x7FFFFFFF;
 constexpr uint64_t maxSectionBytes = 64ull << 20;
 constexpr int maxSections = 1 << 16;
 
-uint64_t le(const uint8_t* s, size_t at, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | s[at + size_t(i)];
-    return v;
-}
-
 struct Section {
     char type[17] = {};
     uint64_t at = 0, size = 0;
@@ -53,14 +51,13 @@ bool sectionsOf(int fd, uint64_t fileSize, std::vector<Section>& sections, std::
     uint64_t at = fileHeaderBytes;
     for (int n = 0; n < maxSections; ++n) {
         uint8_t d[descriptor::bytes];
-        if (at > fileSize || descriptor::bytes > fileSize - at ||
-            ::pread(fd, d, sizeof d, off_t(at)) != ssize_t(sizeof d))
+        if (!header_bytes::readExactly(fd, at, d, sizeof d, fileSize))
             return true;  // cut short: libewf fails the chunks it lacks
         Section s;
         std::memcpy(s.type, d + descriptor::type, 16);
         s.at = at;
-        s.size = le(d, descriptor::size, 8);
-        const uint64_t next = le(d, descriptor::next, 8);
+        s.size = littleEndian(d, descriptor::size, 8);
+        const uint64_t next = littleEndian(d, descriptor::next, 8);
         if (isType(s, "next") || isType(s, "done")) return true;
         if (!isType(s, "sectors") && s.size > maxSectionBytes) {
             error = "its " + std::string(s.type) + " section says it is " + std::to_string(s.size) + " bytes";
@@ -118,24 +115,21 @@ void ewfDamage(const std::vector<std::string>& segments, uint64_t chunkBytes,
             if (!isType(s, "table")) continue;
             const uint64_t data = s.at + descriptor::bytes;
             uint8_t h[table::bytes];
-            if (data > fileSize || table::bytes > fileSize - data ||
-                ::pread(fd, h, sizeof h, off_t(data)) != ssize_t(sizeof h))
-                continue;
-            const uint64_t count = le(h, table::count, 4);
-            const uint64_t base = le(h, table::base, 8);
+            if (!header_bytes::readExactly(fd, data, h, sizeof h, fileSize)) continue;
+            const uint64_t count = littleEndian(h, table::count, 4);
+            const uint64_t base = littleEndian(h, table::base, 8);
             if (count > (fileSize - data - table::bytes) / 4) continue;  // libewf refuses it
             std::vector<uint8_t> entries(size_t(count) * 4);
-            if (::pread(fd, entries.data(), entries.size(), off_t(data + table::bytes)) != ssize_t(entries.size()))
-                continue;
+            if (!header_bytes::readExactly(fd, data + table::bytes, entries.data(), entries.size(), fileSize)) continue;
             for (uint64_t i = 0; i < count; ++i, ++chunk) {
-                const uint64_t start = base + (le(entries.data(), size_t(i) * 4, 4) & table::offsetMask);
+                const uint64_t start = base + (littleEndian(entries.data(), size_t(i) * 4, 4) & table::offsetMask);
                 // A chunk as stored is its data, compressed or not, and a
                 // checksum, deflate making it a little longer at most; it
                 // ends where the next begins. Where the last ends depends
                 // on the format's version: only its start is checked.
                 bool plausible = start < fileSize;
                 if (i + 1 < count) {
-                    const uint64_t end = base + (le(entries.data(), size_t(i + 1) * 4, 4) & table::offsetMask);
+                    const uint64_t end = base + (littleEndian(entries.data(), size_t(i + 1) * 4, 4) & table::offsetMask);
                     plausible = plausible && end >= start && end - start <= 2 * chunkBytes + 1024;
                 }
                 if (plausible) continue;

@@ -6,9 +6,14 @@
 
 #include <cstring>
 
+#include "pc/header_bytes.h"
+
 namespace pc {
 
 namespace {
+
+using header_bytes::bigEndian;
+using header_bytes::readExactly;
 
 using namespace vhdLayout;
 
@@ -46,17 +51,6 @@ constexpr uint64_t maxBlockBytes = 256ull << 20;
 // A locator names a path: a few hundred bytes.
 constexpr uint64_t maxLocatorBytes = 4096;
 
-uint64_t be(const uint8_t* s, size_t at, int bytes) {
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = v << 8 | s[at + size_t(i)];
-    return v;
-}
-
-bool readExactly(int fd, uint64_t offset, void* into, size_t bytes, uint64_t fileSize) {
-    if (offset > fileSize || bytes > fileSize - offset) return false;
-    return ::pread(fd, into, bytes, off_t(offset)) == ssize_t(bytes);
-}
-
 void appendUtf8(std::string& out, uint32_t unit) {
     if (unit < 0x80) {
         out += char(unit);
@@ -90,8 +84,8 @@ std::string locatorName(int fd, uint64_t fileSize, const uint8_t* h) {
         for (size_t i = 0; i < header::locatorCount; ++i) {
             const uint8_t* entry = h + header::locators + i * header::locatorBytes;
             if (std::memcmp(entry + header::platformCode, wanted, 4) != 0) continue;
-            const uint64_t length = be(entry, header::dataLength, 4);
-            const uint64_t offset = be(entry, header::dataOffset, 8);
+            const uint64_t length = bigEndian(entry, header::dataLength, 4);
+            const uint64_t offset = bigEndian(entry, header::dataOffset, 8);
             if (length < 2 || length > maxLocatorBytes) continue;
             std::vector<uint8_t> data(length);
             if (!readExactly(fd, offset, data.data(), data.size(), fileSize)) continue;
@@ -108,7 +102,7 @@ uint32_t vhdDiskType(int fd, uint64_t fileSize) {
     uint8_t f[footer::bytes];
     if (fileSize < footer::bytes || !readExactly(fd, fileSize - footer::bytes, f, sizeof f, fileSize)) return 0;
     if (std::memcmp(f, footer::cookie, 8) != 0) return 0;
-    return uint32_t(be(f, footer::diskType, 4));
+    return uint32_t(bigEndian(f, footer::diskType, 4));
 }
 
 bool readVhdHeaders(int fd, uint64_t fileSize, VhdHeaders& headers, std::string& error) {
@@ -119,17 +113,17 @@ bool readVhdHeaders(int fd, uint64_t fileSize, VhdHeaders& headers, std::string&
         error = "no VHD footer at the end of the file";
         return false;
     }
-    headers.diskType = uint32_t(be(f, footer::diskType, 4));
-    headers.currentSize = be(f, footer::currentSize, 8);
-    const uint64_t headerAt = be(f, footer::dataOffset, 8);
+    headers.diskType = uint32_t(bigEndian(f, footer::diskType, 4));
+    headers.currentSize = bigEndian(f, footer::currentSize, 8);
+    const uint64_t headerAt = bigEndian(f, footer::dataOffset, 8);
     uint8_t h[header::bytes];
     if (!readExactly(fd, headerAt, h, sizeof h, fileSize) || std::memcmp(h, header::cookie, 8) != 0) {
         error = "its dynamic header is not where its footer says";
         return false;
     }
-    headers.blockBytes = be(h, header::blockSize, 4);
-    const uint64_t entries = be(h, header::maxTableEntries, 4);
-    const uint64_t tableAt = be(h, header::tableOffset, 8);
+    headers.blockBytes = bigEndian(h, header::blockSize, 4);
+    const uint64_t entries = bigEndian(h, header::maxTableEntries, 4);
+    const uint64_t tableAt = bigEndian(h, header::tableOffset, 8);
     const uint64_t blockBytes = headers.blockBytes;
     if (blockBytes < sectorBytes || blockBytes > maxBlockBytes || (blockBytes & (blockBytes - 1)) != 0) {
         error = "a block size of " + std::to_string(blockBytes) + " bytes";
@@ -146,7 +140,7 @@ bool readVhdHeaders(int fd, uint64_t fileSize, VhdHeaders& headers, std::string&
         return false;
     }
     headers.table.resize(size_t(entries));
-    for (size_t i = 0; i < headers.table.size(); ++i) headers.table[i] = uint32_t(be(table.data(), 4 * i, 4));
+    for (size_t i = 0; i < headers.table.size(); ++i) headers.table[i] = uint32_t(bigEndian(table.data(), 4 * i, 4));
     headers.bitmapBytes = (blockBytes / sectorBytes / 8 + sectorBytes - 1) / sectorBytes * sectorBytes;
     std::memcpy(headers.parentId, h + header::parentUniqueId, 16);
     headers.parentName = utf16Text(h + header::parentName, header::parentNameUnits, true);

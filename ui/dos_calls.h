@@ -79,14 +79,15 @@ inline uint16_t deleteFile(const char* path) { return errorOf(pathCall(0x4100, p
 
 // Function 56h: the file `from` takes the name `to`, on the same drive (11h
 // otherwise), in its folder or another one; a name already taken is 5.
-inline uint16_t rename(const char* from, const char* to) {
+inline uint16_t renameCall(uint16_t ax, const void* from, const void* to) {
     pc::Regs regs;
-    regs.ax = 0x5600;
-    regs.ptr = const_cast<char*>(from);
-    regs.esPtr = const_cast<char*>(to);
+    regs.ax = ax;
+    regs.ptr = const_cast<void*>(from);
+    regs.esPtr = const_cast<void*>(to);
     pc::interrupt(0x21, regs);
     return errorOf(regs);
 }
+inline uint16_t rename(const char* from, const char* to) { return renameCall(0x5600, from, to); }
 
 // Function 3Dh with access mode `mode` (0 read, 1 write, 2 both).
 inline uint16_t open(const char* path, uint8_t mode, uint16_t& handle) {
@@ -243,14 +244,7 @@ inline uint16_t attributesLong(const void* path, uint16_t& attributes) {
 }
 
 // 7156h: as function 56h.
-inline uint16_t renameLong(const void* from, const void* to) {
-    pc::Regs regs;
-    regs.ax = 0x7156;
-    regs.ptr = const_cast<void*>(from);
-    regs.esPtr = const_cast<void*>(to);
-    pc::interrupt(0x21, regs);
-    return errorOf(regs);
-}
+inline uint16_t renameLong(const void* from, const void* to) { return renameCall(0x7156, from, to); }
 
 // 7142h: the file position of `handle` set to `position` from the file's
 // start, 64 bits wide.

@@ -119,11 +119,11 @@ void checkUnder(int folderFd, const std::string& name, const std::string& root) 
     if (!error && !under(real.string(), root)) __builtin_trap();
 }
 
-void locate(const std::string& text) {
+void locate(const std::string& text, pc::NameForm form = pc::NameForm::shortNames) {
     pc::DosPath path;
     std::shared_ptr<const pc::HostWalk> folder;
     pc::DosEntry entry;
-    if (pc::locateDosEntry(text, path, folder, entry) != 0 || !folder) return;
+    if (pc::locateDosEntry(text, path, folder, entry, form) != 0 || !folder) return;
     std::string root = path.drive == 0 ? rootA : path.drive == 1 ? rootB : "";
     if (root.empty()) __builtin_trap();
     checkUnder(folder->folderFd(), "", root);
@@ -226,17 +226,7 @@ bool longPathOf(const std::string& text, std::string& utf8) {
 
 void locateLong(const std::string& text) {
     std::string utf8;
-    if (!longPathOf(text, utf8)) return;
-    pc::DosPath path;
-    std::shared_ptr<const pc::HostWalk> folder;
-    pc::DosEntry entry;
-    if (pc::locateDosEntry(utf8, path, folder, entry, pc::NameForm::longNames) != 0 || !folder) return;
-    std::string root = path.drive == 0 ? rootA : path.drive == 1 ? rootB : "";
-    if (root.empty()) __builtin_trap();
-    checkUnder(folder->folderFd(), "", root);
-    if (!entry.exists) return;
-    if (entry.target) checkUnder(entry.target->folderFd(), entry.targetName, root);
-    else checkUnder(folder->folderFd(), entry.hostName, root);
+    if (longPathOf(text, utf8)) locate(utf8, pc::NameForm::longNames);
 }
 
 void setNameMode(bool utf16) {
