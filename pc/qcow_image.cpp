@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "pc/image_parents.h"
@@ -55,6 +56,17 @@ public:
             }
             end = first;
         }
+        // Clusters that read as zeros are the machine's to give; libqcow
+        // is asked only for what comes before the first of them.
+        for (const auto& [first, last] : zeros_) {
+            if (last <= offset || first >= end) continue;
+            if (first <= offset) {
+                const uint64_t zeroEnd = last < end ? last : end;
+                std::memset(into, 0, size_t(zeroEnd - offset));
+                return ssize_t(zeroEnd - offset);
+            }
+            end = first;
+        }
         LibraryLock::Held held(lock_);
         libqcow_error_t* error = nullptr;
         ssize_t got = libqcow_file_read_buffer_at_offset(chain_.front()->file, into, size_t(end - offset),
@@ -69,7 +81,10 @@ public:
     std::vector<std::unique_ptr<QcowFile>> chain_;  // the image, then its backing files
     // Of every file of the chain: a range a backing file cannot give is
     // refused though the overlay may hold it, which is rare and safe.
-    std::vector<std::pair<uint64_t, uint64_t>> damaged_;
+    ByteRanges damaged_;
+    // Of the image itself; a backing file's are among the damaged, as an
+    // overlay may hold data over them.
+    ByteRanges zeros_;
 
 private:
     LibraryLock lock_;
@@ -96,12 +111,14 @@ std::unique_ptr<ImageReader> openQcowImage(const std::string& path, std::string&
     auto image = std::make_unique<QcowImage>();
     std::string current = path;
     for (int depth = 0;; ++depth) {
-        std::vector<std::pair<uint64_t, uint64_t>> damaged;
-        if (!qcowDamage(current, damaged, error)) {
+        ByteRanges damaged, zeros;
+        if (!qcowDamage(current, damaged, zeros, error)) {
             error = current + ": not a readable QCOW image: " + error;
             return nullptr;
         }
         image->damaged_.insert(image->damaged_.end(), damaged.begin(), damaged.end());
+        if (depth == 0) image->zeros_ = zeros;
+        else image->damaged_.insert(image->damaged_.end(), zeros.begin(), zeros.end());
         auto qcow = std::make_unique<QcowFile>();
         libqcow_error_t* failure = nullptr;
         if (libqcow_file_initialize(&qcow->file, &failure) != 1 ||

@@ -8,9 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/header_bytes.h"
+
 namespace pc {
 
 namespace {
+
+using header_bytes::bigEndian;
+using header_bytes::readExactly;
 
 // The header fields read, big-endian, as the QCOW formats place them.
 namespace v2 {
@@ -24,7 +29,9 @@ constexpr size_t bytes = 80;
 // another file, L2 entries of 16 bytes.
 constexpr uint64_t externalData = 1ull << 2, extendedL2 = 1ull << 4;
 constexpr uint64_t offsetMask = 0x00FFFFFFFFFFFE00ull;  // of L1 and uncompressed L2 entries
+constexpr uint64_t copied = 1ull << 63;  // a flag of L1 and L2 entries alike
 constexpr uint64_t compressed = 1ull << 62;
+constexpr uint64_t readsAsZeros = 1ull << 0;  // of an uncompressed L2 entry, version 3
 }  // namespace v2
 
 namespace v1 {
@@ -39,17 +46,6 @@ constexpr uint64_t compressed = 1ull << 63;
 // Clusters from 512 bytes to 2 MiB, as qemu allows; an L2 table is read
 // whole.
 constexpr uint32_t minClusterBits = 9, maxClusterBits = 21;
-
-uint64_t be(const uint8_t* s, size_t at, int bytes) {
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = v << 8 | s[at + size_t(i)];
-    return v;
-}
-
-bool readExactly(int fd, uint64_t offset, void* into, size_t bytes, uint64_t fileSize) {
-    if (offset > fileSize || bytes > fileSize - offset) return false;
-    return ::pread(fd, into, bytes, off_t(offset)) == ssize_t(bytes);
-}
 
 // Guest byte ranges, merged as they are added in order.
 void addRange(std::vector<std::pair<uint64_t, uint64_t>>& ranges, uint64_t first, uint64_t end) {
@@ -68,8 +64,9 @@ struct Layout {
 
 }  // namespace
 
-bool qcowDamage(const std::string& path, std::vector<std::pair<uint64_t, uint64_t>>& damaged, std::string& error) {
+bool qcowDamage(const std::string& path, ByteRanges& damaged, ByteRanges& zeros, std::string& error) {
     damaged.clear();
+    zeros.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st{};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -86,27 +83,27 @@ bool qcowDamage(const std::string& path, std::vector<std::pair<uint64_t, uint64_
     uint8_t h[v2::bytes] = {};
     if (!readExactly(fd, 0, h, v1::bytes, fileSize)) return fail("its header is cut short");
     Layout layout;
-    layout.version = uint32_t(be(h, 4, 4));
+    layout.version = uint32_t(bigEndian(h, 4, 4));
     if (layout.version == 1) {
-        layout.diskSize = be(h, v1::size, 8);
+        layout.diskSize = bigEndian(h, v1::size, 8);
         layout.clusterBits = h[v1::clusterBits];
         const uint32_t l2Bits = h[v1::l2Bits];
         if (l2Bits < minClusterBits - 3 || l2Bits > maxClusterBits - 3)
             return fail("L2 tables of 2^" + std::to_string(l2Bits) + " entries");
         layout.l2Entries = 1ull << l2Bits;
-        layout.l1Offset = be(h, v1::l1Offset, 8);
+        layout.l1Offset = bigEndian(h, v1::l1Offset, 8);
     } else if (layout.version == 2 || layout.version == 3) {
         if (!readExactly(fd, 0, h, layout.version == 3 ? v2::bytes : v2::incompatible, fileSize))
             return fail("its header is cut short");
-        if (layout.version == 3 && (be(h, v2::incompatible, 8) & (v2::externalData | v2::extendedL2)))
+        if (layout.version == 3 && (bigEndian(h, v2::incompatible, 8) & (v2::externalData | v2::extendedL2)))
             return fail("its data lies in another file, or its L2 entries are of a kind libqcow does not read");
-        layout.diskSize = be(h, v2::size, 8);
-        layout.clusterBits = uint32_t(be(h, v2::clusterBits, 4));
+        layout.diskSize = bigEndian(h, v2::size, 8);
+        layout.clusterBits = uint32_t(bigEndian(h, v2::clusterBits, 4));
         layout.l2Entries = layout.clusterBits >= minClusterBits && layout.clusterBits <= maxClusterBits
                                ? 1ull << (layout.clusterBits - 3)
                                : 0;
-        layout.l1Entries = be(h, v2::l1Size, 4);
-        layout.l1Offset = be(h, v2::l1Offset, 8);
+        layout.l1Entries = bigEndian(h, v2::l1Size, 4);
+        layout.l1Offset = bigEndian(h, v2::l1Offset, 8);
     } else {
         return fail("QCOW version " + std::to_string(layout.version));
     }
@@ -124,17 +121,20 @@ bool qcowDamage(const std::string& path, std::vector<std::pair<uint64_t, uint64_
 
     std::vector<uint8_t> l2(size_t(layout.l2Entries) * 8);
     for (uint64_t i = 0; i < needed; ++i) {
-        const uint64_t l1Entry = be(l1.data(), size_t(i) * 8, 8);
-        const uint64_t tableAt = layout.version == 1 ? l1Entry : l1Entry & v2::offsetMask;
+        const uint64_t l1Entry = bigEndian(l1.data(), size_t(i) * 8, 8);
+        // libqcow takes every bit but the flags for the offset: bits that
+        // qemu keeps clear would move the table off its cluster.
+        const uint64_t tableAt = layout.version == 1 ? l1Entry : l1Entry & ~v2::copied;
         if (tableAt == 0) continue;  // nothing of this range is in the file
         const uint64_t guest = i * perTable;
         const uint64_t guestEnd = guest + perTable;
-        if ((layout.version != 1 && tableAt % cluster != 0) || !readExactly(fd, tableAt, l2.data(), l2.size(), fileSize)) {
+        if ((layout.version != 1 && ((tableAt & ~v2::offsetMask) != 0 || tableAt % cluster != 0)) ||
+            !readExactly(fd, tableAt, l2.data(), l2.size(), fileSize)) {
             addRange(damaged, guest, guestEnd);
             continue;
         }
         for (uint64_t k = 0; k < layout.l2Entries; ++k) {
-            const uint64_t entry = be(l2.data(), size_t(k) * 8, 8);
+            const uint64_t entry = bigEndian(l2.data(), size_t(k) * 8, 8);
             bool whole = true;
             if (layout.version == 1) {
                 const uint64_t shift = 63 - layout.clusterBits;
@@ -148,8 +148,16 @@ bool qcowDamage(const std::string& path, std::vector<std::pair<uint64_t, uint64_
                 const uint64_t sectors = ((entry >> shift) & ((1ull << (layout.clusterBits - 8)) - 1)) + 1;
                 whole = at < fileSize && (at >> 9) + sectors <= (fileSize + 511) / 512;
             } else {
-                const uint64_t at = entry & v2::offsetMask;
-                whole = at == 0 || (at % cluster == 0 && at <= fileSize && cluster <= fileSize - at);
+                uint64_t at = entry & ~v2::copied;
+                if (layout.version == 3 && (at & v2::readsAsZeros)) {
+                    at &= ~v2::readsAsZeros;
+                    if ((at & ~v2::offsetMask) == 0) {
+                        addRange(zeros, guest + k * cluster, guest + (k + 1) * cluster);
+                        continue;
+                    }
+                }
+                whole = at == 0 || ((at & ~v2::offsetMask) == 0 && at % cluster == 0 && at <= fileSize &&
+                                    cluster <= fileSize - at);
             }
             if (!whole) addRange(damaged, guest + k * cluster, guest + (k + 1) * cluster);
         }

@@ -416,4 +416,49 @@ TEST(DamagedImages, AreRefusedWithTheirReasonOrFailOnlyTheirSectors) {
     pc::detachAllDisks();
 }
 
+// A version 3 QCOW2 keeps a cluster that was written as zeros (qemu's
+// write-zeroes, a guest's TRIM) with its stale bytes and a flag; libqcow
+// (20201213) gives the stale bytes, the disk has zeros there. And an L2
+// entry whose offset is off its cluster (a damaged table) fails only its
+// cluster, where libqcow would read past its own buffer.
+TEST(QcowImage, ClustersWrittenAsZerosReadAsZerosAndAMisplacedOneFails) {
+    if (!testing_support::conversionUnavailable("vmdk-snapshot").empty()) GTEST_SKIP() << "no qemu-io";
+    const std::string raw = fixtures::buildDisk(smallDisk);
+    const std::string dir = testing_support::freshWorkDir("qcow_zero_clusters");
+    const std::string image = dir + "/disk.qcow2";
+    fixtures::runToolChecked({"qemu-img", "convert", "-q", "-f", "raw", "-O", "qcow2", "-o", "compat=1.1", raw, image});
+    std::string rawBytes = readAll(raw);
+    const uint64_t cluster = 64 * 1024;
+    // The first two clusters past the partition table's that hold data.
+    std::vector<uint64_t> data;
+    for (uint64_t at = cluster; at < rawBytes.size() && data.size() < 2; at += cluster)
+        if (rawBytes.compare(at, cluster, std::string(cluster, '\0')) != 0) data.push_back(at);
+    ASSERT_EQ(data.size(), 2u);
+    const uint64_t zeroed = data[0], misplaced = data[1];
+    fixtures::runToolChecked({"qemu-io", "-c", "write -z " + std::to_string(zeroed) + " 64k", image});
+    // The misplaced cluster's L2 entry: L1[0] names the table.
+    const std::string header = testing_support::readFileAt(image, 0, 48);
+    const uint64_t table = be64(testing_support::readFileAt(image, be64(header, 40), 8), 0) & 0x00FFFFFFFFFFFE00ull;
+    const uint64_t entryAt = table + misplaced / cluster * 8;
+    const uint64_t entry = be64(testing_support::readFileAt(image, entryAt, 8), 0);
+    ASSERT_NE(entry & 0x00FFFFFFFFFFFE00ull, 0u);
+    putBe64(image, entryAt, entry + 0x100);
+    std::fill(rawBytes.begin() + long(zeroed), rawBytes.begin() + long(zeroed + cluster), '\0');
+
+    pc::detachAllDisks();
+    std::string error;
+    ASSERT_TRUE(pc::attachDisk(0x80, image, error)) << error;
+    ASSERT_EQ(biosSectors(0x80), rawBytes.size() / 512);
+    uint8_t sector[512];
+    for (uint64_t lba = 0; lba < rawBytes.size() / 512; ++lba) {
+        const bool inMisplaced = lba * 512 >= misplaced && lba * 512 < misplaced + cluster;
+        const bool reads = biosRead(0x80, lba, 1, sector) == 0;
+        ASSERT_EQ(reads, !inMisplaced) << "sector " << lba;
+        if (reads) {
+            ASSERT_EQ(std::memcmp(sector, rawBytes.data() + lba * 512, 512), 0) << "sector " << lba;
+        }
+    }
+    pc::detachAllDisks();
+}
+
 }  // namespace
