@@ -1,14 +1,20 @@
 // QCOW and QCOW2 images (qemu), read through libqcow, what it is asked for
 // checked first against the image's own tables (pc/qcow_layout.h); an
 // overlay's backing file is taken from beside it. Encrypted images are
-// refused: there is no way to give their password.
+// refused: there is no way to give their password. Once the tables are
+// checked, the image's plain clusters are read from the file as a raw
+// image is, and what reads as zeros is given without the library:
+// libqcow copies every cluster through a cache of its own, which made a
+// whole read slower than qemu's.
 #include "pc/image_openers.h"
 
 #ifdef QUARRIK_HAVE_LIBQCOW
 
+#include <fcntl.h>
 #include <libqcow.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -42,35 +48,79 @@ class QcowImage : public ImageReader {
 public:
     ~QcowImage() override {
         while (!chain_.empty()) chain_.erase(chain_.begin());
+        if (fd_ >= 0) ::close(fd_);
     }
 
     ssize_t readAt(uint64_t offset, void* into, size_t bytes) override {
         // What comes before the first damaged range: libqcow is never
         // asked for a cluster the file does not wholly hold.
         uint64_t end = offset + bytes;
-        for (const auto& [first, last] : damaged_) {
-            if (last <= offset || first >= end) continue;
-            if (first <= offset) {
+        if (const auto* bad = firstOverlap(damaged_, offset, end)) {
+            if (bad->first <= offset) {
                 errno = EIO;
                 return -1;
             }
-            end = first;
+            end = bad->first;
         }
-        // Clusters that read as zeros are the machine's to give; libqcow
-        // is asked only for what comes before the first of them.
-        for (const auto& [first, last] : zeros_) {
-            if (last <= offset || first >= end) continue;
-            if (first <= offset) {
-                const uint64_t zeroEnd = last < end ? last : end;
-                std::memset(into, 0, size_t(zeroEnd - offset));
-                return ssize_t(zeroEnd - offset);
+        // Clusters that read as zeros are the machine's to give, without
+        // the library's lock or copy; libqcow reads what lies between.
+        // Plain clusters in runs come from the file itself.
+        auto* out = static_cast<uint8_t*>(into);
+        uint64_t at = offset;
+        while (at < end) {
+            uint64_t stop = end;
+            const auto* zero = firstOverlap(zeros_, at, end);
+            if (zero && zero->first <= at) {
+                stop = zero->second < end ? zero->second : end;
+                std::memset(out + (at - offset), 0, size_t(stop - at));
+                at = stop;
+                continue;
             }
-            end = first;
+            if (zero) stop = zero->first;
+            const QcowRanges::DirectRun* run = directRunAt(at, stop);
+            ssize_t got;
+            if (run && run->first <= at) {
+                if (run->end < stop) stop = run->end;
+                got = ::pread(fd_, out + (at - offset), size_t(stop - at), off_t(run->fileOffset + (at - run->first)));
+                if (got < 0) errno = EIO;
+            } else {
+                if (run) stop = run->first;
+                got = readLibrary(at, out + (at - offset), size_t(stop - at));
+            }
+            if (got < 0) {
+                if (at == offset) return -1;
+                break;
+            }
+            at += uint64_t(got);
+            if (at < stop) break;  // cut short: the caller asks again for the rest
         }
+        return ssize_t(at - offset);
+    }
+
+    std::vector<std::unique_ptr<QcowFile>> chain_;  // the image, then its backing files
+    // Of every file of the chain: a range a backing file cannot give is
+    // refused though the overlay may hold it, which is rare and safe.
+    ByteRanges damaged_;
+    // What reads as zeros: the image's clusters marked so, and, without a
+    // backing file, those it does not hold. A backing file's marked ones
+    // are among the damaged, as an overlay may hold data over them.
+    ByteRanges zeros_;
+
+    std::vector<QcowRanges::DirectRun> direct_;  // of the image itself, in order
+    int fd_ = -1;                                // the image, for them
+
+private:
+    // The first run that reaches into [offset, end), or null.
+    const QcowRanges::DirectRun* directRunAt(uint64_t offset, uint64_t end) const {
+        auto it = std::upper_bound(direct_.begin(), direct_.end(), offset,
+                                   [](uint64_t at, const QcowRanges::DirectRun& r) { return at < r.end; });
+        return it != direct_.end() && it->first < end ? &*it : nullptr;
+    }
+
+    ssize_t readLibrary(uint64_t offset, uint8_t* into, size_t bytes) {
         LibraryLock::Held held(lock_);
         libqcow_error_t* error = nullptr;
-        ssize_t got = libqcow_file_read_buffer_at_offset(chain_.front()->file, into, size_t(end - offset),
-                                                         off64_t(offset), &error);
+        ssize_t got = libqcow_file_read_buffer_at_offset(chain_.front()->file, into, bytes, off64_t(offset), &error);
         if (got < 0) {
             libqcow_error_free(&error);
             errno = EIO;
@@ -78,15 +128,6 @@ public:
         return got;
     }
 
-    std::vector<std::unique_ptr<QcowFile>> chain_;  // the image, then its backing files
-    // Of every file of the chain: a range a backing file cannot give is
-    // refused though the overlay may hold it, which is rare and safe.
-    ByteRanges damaged_;
-    // Of the image itself; a backing file's are among the damaged, as an
-    // overlay may hold data over them.
-    ByteRanges zeros_;
-
-private:
     LibraryLock lock_;
 };
 
@@ -110,15 +151,23 @@ std::string backingName(libqcow_file_t* file) {
 std::unique_ptr<ImageReader> openQcowImage(const std::string& path, std::string& error) {
     auto image = std::make_unique<QcowImage>();
     std::string current = path;
+    ByteRanges damaged, unallocated;
     for (int depth = 0;; ++depth) {
-        ByteRanges damaged, zeros;
-        if (!qcowDamage(current, damaged, zeros, error)) {
+        QcowRanges ranges;
+        if (!qcowLayout(current, ranges, error)) {
             error = current + ": not a readable QCOW image: " + error;
             return nullptr;
         }
-        image->damaged_.insert(image->damaged_.end(), damaged.begin(), damaged.end());
-        if (depth == 0) image->zeros_ = zeros;
-        else image->damaged_.insert(image->damaged_.end(), zeros.begin(), zeros.end());
+        damaged.insert(damaged.end(), ranges.damaged.begin(), ranges.damaged.end());
+        if (depth == 0) {
+            image->zeros_ = ranges.zeros;
+            unallocated = ranges.unallocated;
+            image->direct_ = std::move(ranges.direct);
+            image->fd_ = ::open(current.c_str(), O_RDONLY | O_CLOEXEC);
+            if (image->fd_ < 0) image->direct_.clear();
+        } else {
+            damaged.insert(damaged.end(), ranges.zeros.begin(), ranges.zeros.end());
+        }
         auto qcow = std::make_unique<QcowFile>();
         libqcow_error_t* failure = nullptr;
         if (libqcow_file_initialize(&qcow->file, &failure) != 1 ||
@@ -165,6 +214,10 @@ std::unique_ptr<ImageReader> openQcowImage(const std::string& path, std::string&
         return nullptr;
     }
     image->size = size;
+    // Only an image alone has nothing behind what it does not hold.
+    if (image->chain_.size() == 1) image->zeros_.insert(image->zeros_.end(), unallocated.begin(), unallocated.end());
+    image->zeros_ = mergedRanges(std::move(image->zeros_));
+    image->damaged_ = mergedRanges(std::move(damaged));
     return image;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -53,6 +54,13 @@ void addRange(std::vector<std::pair<uint64_t, uint64_t>>& ranges, uint64_t first
     else ranges.push_back({first, end});
 }
 
+void addDirect(std::vector<QcowRanges::DirectRun>& runs, uint64_t first, uint64_t end, uint64_t fileOffset) {
+    if (!runs.empty() && runs.back().end == first && runs.back().fileOffset + (first - runs.back().first) == fileOffset)
+        runs.back().end = end;
+    else if (runs.size() < maxDirectRuns)
+        runs.push_back({first, end, fileOffset});
+}
+
 struct Layout {
     uint32_t version = 0;
     uint64_t diskSize = 0;
@@ -64,9 +72,9 @@ struct Layout {
 
 }  // namespace
 
-bool qcowDamage(const std::string& path, ByteRanges& damaged, ByteRanges& zeros, std::string& error) {
-    damaged.clear();
-    zeros.clear();
+bool qcowLayout(const std::string& path, QcowRanges& ranges, std::string& error) {
+    ranges = QcowRanges{};
+    ByteRanges& damaged = ranges.damaged;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st{};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -125,9 +133,12 @@ bool qcowDamage(const std::string& path, ByteRanges& damaged, ByteRanges& zeros,
         // libqcow takes every bit but the flags for the offset: bits that
         // qemu keeps clear would move the table off its cluster.
         const uint64_t tableAt = layout.version == 1 ? l1Entry : l1Entry & ~v2::copied;
-        if (tableAt == 0) continue;  // nothing of this range is in the file
         const uint64_t guest = i * perTable;
         const uint64_t guestEnd = guest + perTable;
+        if (tableAt == 0) {  // nothing of this range is in the file
+            addRange(ranges.unallocated, guest, guestEnd);
+            continue;
+        }
         if ((layout.version != 1 && ((tableAt & ~v2::offsetMask) != 0 || tableAt % cluster != 0)) ||
             !readExactly(fd, tableAt, l2.data(), l2.size(), fileSize)) {
             addRange(damaged, guest, guestEnd);
@@ -152,18 +163,37 @@ bool qcowDamage(const std::string& path, ByteRanges& damaged, ByteRanges& zeros,
                 if (layout.version == 3 && (at & v2::readsAsZeros)) {
                     at &= ~v2::readsAsZeros;
                     if ((at & ~v2::offsetMask) == 0) {
-                        addRange(zeros, guest + k * cluster, guest + (k + 1) * cluster);
+                        addRange(ranges.zeros, guest + k * cluster, guest + (k + 1) * cluster);
                         continue;
                     }
                 }
                 whole = at == 0 || ((at & ~v2::offsetMask) == 0 && at % cluster == 0 && at <= fileSize &&
                                     cluster <= fileSize - at);
+                if (whole && at != 0) addDirect(ranges.direct, guest + k * cluster, guest + (k + 1) * cluster, at);
             }
             if (!whole) addRange(damaged, guest + k * cluster, guest + (k + 1) * cluster);
+            else if (layout.version == 1 ? entry == 0 : (entry & ~v2::copied) == 0)
+                addRange(ranges.unallocated, guest + k * cluster, guest + (k + 1) * cluster);
         }
     }
     ::close(fd);
     return true;
+}
+
+ByteRanges mergedRanges(ByteRanges ranges) {
+    std::sort(ranges.begin(), ranges.end());
+    ByteRanges merged;
+    for (const auto& r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second) merged.back().second = std::max(merged.back().second, r.second);
+        else merged.push_back(r);
+    }
+    return merged;
+}
+
+const std::pair<uint64_t, uint64_t>* firstOverlap(const ByteRanges& ranges, uint64_t offset, uint64_t end) {
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), offset,
+                               [](uint64_t at, const std::pair<uint64_t, uint64_t>& r) { return at < r.second; });
+    return it != ranges.end() && it->first < end ? &*it : nullptr;
 }
 
 }  // namespace pc
