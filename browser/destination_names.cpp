@@ -21,6 +21,36 @@ bool isDeviceName(const char* base, uint16_t length) {
     return false;
 }
 
+// As DOS 7 takes a long name: whatever follows the first point, and the
+// spaces before it, do not matter, and every COM and LPT port counts.
+bool isLongDeviceName(const String& name) {
+    uint16_t end = 0;
+    while (end < name.length() && name.charAt(end) != '.') ++end;
+    while (end > 0 && name.charAt(uint16_t(end - 1)) == ' ') --end;
+    char base[7] = {};
+    if (end < 3 || end > 6) return false;
+    for (uint16_t k = 0; k < end; ++k) {
+        char c = name.charAt(k);
+        base[k] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    if (end == 4 && base[3] >= '1' && base[3] <= '9' &&
+        ((base[0] == 'C' && base[1] == 'O' && base[2] == 'M') || (base[0] == 'L' && base[1] == 'P' && base[2] == 'T')))
+        return true;
+    return isDeviceName(base, end);
+}
+
+// An entry named as a DOS device ("aux.txt", "CON") cannot be made under
+// its name nor its 8.3 name, which has the same base: DOS would open the
+// device. Where the drive keeps long names it comes back with a '_'
+// before its name rather than not at all; a DOS of 8.3 names refuses it,
+// as it always did.
+String clearOfDevices(const String& name) {
+    if (pathForm() == PathForm::shortNames || !isLongDeviceName(name)) return name;
+    String prefixed("_");
+    prefixed.append(name);
+    return prefixed;
+}
+
 bool isNameByte(uint8_t c) {
     if (c <= 0x20 || c == 0x7F) return false;
     for (const char* refused = "\"*+,./:;<=>?[\\]|"; *refused; ++refused) {
@@ -52,10 +82,10 @@ String entryComponent(const LongName& longName, const String& shortName) {
     String name;
     switch (pathForm()) {
     case PathForm::unicode:
-        if (utf8FromUnits(longName.units, longName.length, name) && staysInItsFolder(name)) return name;
+        if (utf8FromUnits(longName.units, longName.length, name) && staysInItsFolder(name)) return clearOfDevices(name);
         break;
     case PathForm::longNames:
-        if (dosFromUnits(longName, name) && staysInItsFolder(name)) return name;
+        if (dosFromUnits(longName, name) && staysInItsFolder(name)) return clearOfDevices(name);
         break;
     case PathForm::shortNames:
         break;
@@ -64,7 +94,7 @@ String entryComponent(const LongName& longName, const String& shortName) {
 }
 
 String shortComponent(const String& shortName) {
-    return pathForm() == PathForm::unicode ? utf8FromDos(shortName) : shortName;
+    return clearOfDevices(pathForm() == PathForm::unicode ? utf8FromDos(shortName) : shortName);
 }
 
 String shownLongName(const LongName& longName) {

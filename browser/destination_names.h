@@ -23,7 +23,9 @@ void leaveDestinationForm();
 bool staysInItsFolder(const String& name);
 
 // The name an entry comes back under in the form: its whole long name
-// where the form keeps all of it, else `shortName`, in the form's spelling.
+// where the form keeps all of it, else `shortName`, in the form's spelling;
+// in the long-name forms, a name DOS would take for a device ("aux.txt")
+// with a '_' before it.
 String entryComponent(const LongName& longName, const String& shortName);
 // `shortName` in the form's spelling: the name an entry falls back to when
 // the drive refuses its long one.

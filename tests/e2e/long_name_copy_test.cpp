@@ -123,6 +123,9 @@ primary start=2048 fs=ntfs label=NAMES
   file "/back\\slash.txt" text=random size=4
   file /... text=random size=6
   file /@LONG@ text=random size=7
+  file /aux.txt text=random size=8
+  dir /con
+  file /con/in.txt text=random size=9
 )";
 
 std::string namesImage() {
@@ -243,15 +246,39 @@ TEST_F(LongNameCopy, ADriveWithoutLongNamesGetsThe83Tree) {
 
 // Names the host takes come back as they are; a name it cannot take comes
 // back under the entry's 8.3 name beside them, and nothing is lost.
+// Names DOS takes for a device ("aux.txt", a folder "con") come back with
+// a '_' before them: their 8.3 names are devices too.
+std::string clearOfDevices(const std::string& path) {
+    std::string out;
+    for (size_t at = 0; at <= path.size();) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string component = path.substr(at, slash - at);
+        const std::string base = component.substr(0, component.find('.'));
+        if (!out.empty()) out += '/';
+        out += (base == "aux" || base == "con" ? "_" : "") + component;
+        at = slash + 1;
+    }
+    return out;
+}
+
 TEST_F(LongNameCopy, NamesTheHostRefusesFallBackToTheir83Names) {
     const std::string image = namesImage();
-    const Tree expected = liveTree(image, 2048);
+    Tree expected = liveTree(image, 2048);
+    std::set<std::string> folders;
+    for (const std::string& folder : expected.folders) folders.insert(clearOfDevices(folder));
+    expected.folders = folders;
+    std::map<std::string, unsigned> files;
+    for (const auto& [path, record] : expected.files) files[clearOfDevices(path)] = record;
+    expected.files = files;
     const std::string drive = work + "/c";
     Screen s = copyVolume(image, drive, "");
     const std::string all = std::to_string(expected.files.size());
     EXPECT_TRUE(shows(s, "Copied/restored " + all + " of " + all + ".")) << s.all();
     const Tree copied = hostTree(drive + "/DRIVE_C");
     EXPECT_TRUE(copied.folders == expected.folders) << differences(copied.folders, expected.folders);
+    EXPECT_TRUE(stdfs::exists(drive + "/DRIVE_C/_aux.txt"));
+    EXPECT_TRUE(stdfs::exists(drive + "/DRIVE_C/_con/in.txt"));
     std::map<std::string, std::string> byContent;  // bytes → host path
     for (const auto& [path, record] : copied.files)
         byContent[testing_support::readFile(drive + "/DRIVE_C/" + path)] = path;
