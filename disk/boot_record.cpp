@@ -25,7 +25,7 @@ PartitionEntry partitionEntryAt(ByteView record, int index) {
     return entry;
 }
 
-DiskOutcome readBootRecord(uint8_t disk, uint32_t lba) {
+DiskOutcome readBootRecord(uint8_t disk, uint64_t lba) {
     if (BiosDisk::readSector(disk, lba) != 0) return DiskOutcome::readFailed;
     if (!hasBootSignature(ByteView(sectorBuffer, sectorSize))) return DiskOutcome::noTableSignature;
     return DiskOutcome::ok;

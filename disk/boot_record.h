@@ -42,4 +42,4 @@ bool hasBootSignature(ByteView record);
 PartitionEntry partitionEntryAt(ByteView record, int index);
 // Sector `lba` of `disk` read as a boot record: ok, readFailed or
 // noTableSignature; the record is in sectorBuffer.
-DiskOutcome readBootRecord(uint8_t disk, uint32_t lba);
+DiskOutcome readBootRecord(uint8_t disk, uint64_t lba);

@@ -24,10 +24,12 @@ struct LetterAssigner {
     int next = 2;  // C:, whether or not floppy drives exist
 
     // The letter index given, or -1 after Z:.
-    int assign(uint8_t disk, uint8_t type, uint32_t ebrLba, uint32_t relStart, uint32_t sectors) {
+    // The record's sector is 64-bit: a chain's links are 32-bit steps from
+    // the extended partition's start, which may add up past 2^32.
+    int assign(uint8_t disk, uint8_t type, uint64_t ebrLba, uint32_t relStart, uint32_t sectors) {
         if (next >= letterCount) return -1;  // no letters after Z:
-        letterPlaces[next] = {uint64_t(ebrLba) + relStart, sectors};
-        return fill(disk, type, ebrLba, relStart, sectors);
+        letterPlaces[next] = {ebrLba + relStart, sectors};
+        return fill(disk, type, capped32(ebrLba), relStart, sectors);
     }
     // A GPT partition's letter: its place may not fit the entry's fields.
     int assignWide(uint8_t disk, uint8_t type, uint64_t start, uint64_t sectors) {
@@ -78,11 +80,11 @@ void assignGptLetters(uint8_t disk, LetterAssigner& letters) {
 // Every logical drive of the chain from the extended partition at
 // `extendedStart`; how the chain ended.
 DiskOutcome walkExtendedChain(uint8_t disk, uint32_t extendedStart, LetterAssigner& letters) {
-    static uint32_t visited[maxChainRecords];
+    static uint64_t visited[maxChainRecords];
     int records = 0;
     uint32_t offset = 0;
     for (;;) {
-        uint32_t sector = extendedStart + offset;
+        const uint64_t sector = uint64_t(extendedStart) + offset;
         for (int i = 0; i < records; ++i) {
             if (visited[i] == sector) return DiskOutcome::chainLoops;
         }
@@ -185,16 +187,32 @@ void buildLetterTable() {
     lettersBuilt = true;
 }
 
-uint8_t readLetterSector(uint8_t letter, uint64_t lba) {
-    if (letter >= letterCount || !letterTable[letter].valid) return 0xFF;
+namespace {
+
+uint8_t readPlaceSector(uint8_t letter, uint64_t lba, uint64_t limit) {
     const LetterEntry& e = letterTable[letter];
-    // Both below sectorReach: the sum cannot wrap onto a sector of the
-    // disk that is no part of the volume.
-    if (lba >= sectorReach) return 0x04;
+    if (lba >= limit) return 0x04;
     uint64_t sector = letterPlaces[letter].start + lba;
     uint8_t status = BiosDisk::readSector(e.disk, sector);
     if (status == 0x06) status = BiosDisk::readSector(e.disk, sector);  // media changed: once more
     return status;
+}
+
+}  // namespace
+
+uint8_t readLetterSector(uint8_t letter, uint64_t lba) {
+    if (letter >= letterCount || !letterTable[letter].valid) return 0xFF;
+    // A volume reads its own partition only: past its end lie other
+    // partitions' sectors, whatever its boot sector says.
+    return readPlaceSector(letter, lba, letterPlaces[letter].sectors);
+}
+
+uint8_t readLetterSectorToTrackEnd(uint8_t letter, uint64_t lba) {
+    if (letter >= letterCount || !letterTable[letter].valid) return 0xFF;
+    const uint32_t track = diskTable[letterTable[letter].disk].sectorsPerTrack;
+    uint64_t end = letterPlaces[letter].sectors;
+    if (track != 0 && end % track != 0) end += track - end % track;
+    return readPlaceSector(letter, lba, end < sectorReach ? end : sectorReach);
 }
 
 uint16_t LetterSource::readSector(uint64_t lba) { return readLetterSector(letter, lba); }

@@ -100,6 +100,9 @@ void buildLetterTable();
 int buildDriveTable(uint16_t includeFloppies);
 // 0 success; FFh for a letter that is not assigned; else the BIOS status.
 uint8_t readLetterSector(uint8_t letter, uint64_t lba);
+// As readLetterSector, up to the end of the partition's last track: the
+// dump looks for an NTFS volume's backup boot sector there.
+uint8_t readLetterSectorToTrackEnd(uint8_t letter, uint64_t lba);
 
 // How the last scan read each disk's tables: the answers the scan maps to
 // an empty table or a missing partition, kept so that tests can see which

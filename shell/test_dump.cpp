@@ -88,7 +88,7 @@ bool writeBlocks(Dump& dump) {
         } else if (code == fsFat32) {
             s = 6;
         }
-        uint8_t status = s == 0 ? 0xFF : readLetterSector(l, s);
+        uint8_t status = s == 0 ? 0xFF : readLetterSectorToTrackEnd(l, s);
         if (!dump.writeSector(status)) return false;
         if (code == fsNtfs && !dump.writeMftSectors(l, bootCluster(ntfs::bootSector::mftMirrCluster), bootClusterSectors())) {
             return false;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -350,6 +351,49 @@ TEST_F(PartitionScan, ExtendedChainEndsAfter255Records) {
     EXPECT_EQ(+letterTable[2].ebrLba, E + 254);
     EXPECT_EQ(+letterTable[3].valid, 0);
     EXPECT_EQ(scanReports[2].extendedChain, DiskOutcome::chainTooLong);
+}
+
+// An extended partition that starts just below 2^32 sectors on a disk
+// larger than that: its chain's next record lies past 2^32, where its
+// 32-bit links add up to; read at the sum cut to 32 bits it would be
+// sector 256, which holds a table of its own here.
+TEST_F(PartitionScan, AChainPast32BitsIsReadWhereItLies) {
+    const uint64_t extended = 0xFFFFFF00ull, next = extended + 0x200;
+    const std::string path = testing_support::freshWorkDir("partition_scan_wide_chain") + "/disk.img";
+    {
+        std::ofstream create(path, std::ios::binary);
+    }
+    std::filesystem::resize_file(path, (next + 0x1000) * 512);
+    auto put = [&](uint64_t lba, const std::vector<Entry>& entries) {
+        HandDisk one(1);
+        one.table(0, entries);
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(lba * 512));
+        f << testing_support::readFile(one.save("wide_chain_sector"));
+    };
+    put(0, {{0x05, uint32_t(extended), 0x1000}});
+    put(extended, {{0x06, 63, 63}, {0x05, 0x200, 0x200}});
+    put(next, {{0x07, 63, 100}});
+    put(next & 0xFFFFFFFFu, {{0x0B, 63, 100}});  // where the cut sum lands
+    attach(0x80, path);
+    ASSERT_EQ(buildDriveTable(0), 1);
+    EXPECT_EQ(+letterTable[2].type, 0x06);
+    EXPECT_EQ(letterPlaces[2].start, extended + 63);
+    EXPECT_EQ(+letterTable[3].type, 0x07);
+    EXPECT_EQ(letterPlaces[3].start, next + 63);
+    EXPECT_EQ(+letterTable[4].valid, 0);
+}
+
+// A volume reads its own partition, never the sectors past its end.
+TEST_F(PartitionScan, ALetterReadsOnlyItsPartition) {
+    HandDisk disk(63 * 100);
+    disk.table(0, {{0x06, 63, 63}, {0x07, 126, 63}});
+    attach(0x80, disk.save("letter_bound"));
+    ASSERT_EQ(buildDriveTable(0), 1);
+    ASSERT_EQ(+letterTable[2].valid, 1);
+    EXPECT_EQ(readLetterSector(2, 62), 0);
+    EXPECT_NE(readLetterSector(2, 63), 0);  // the next partition's first sector
+    EXPECT_NE(readLetterSector(2, ~uint64_t(0)), 0);
 }
 
 TEST_F(PartitionScan, NoSectorsPerTrackShowsNoPartitions) {

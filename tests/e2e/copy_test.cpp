@@ -201,20 +201,26 @@ TEST_F(CopyThroughBrowser, FullDrive) {
     EXPECT_TRUE(shows(goesOn, "Copied/restored " + std::to_string(whole) + " of 4.")) << goesOn.all();
 }
 
-// A subfolder named like a DOS device cannot be made: reported once, its
-// file counted but not copied, and the next file goes into its parent.
+// A subfolder named like a DOS device cannot be made on a DOS of 8.3
+// names: reported once, its file counted but not copied, and the next
+// file goes into its parent. Where the drive keeps long names it comes
+// back with a '_' before its name.
 TEST_F(CopyThroughBrowser, SubfolderDosRefuses) {
     std::string disk = work + "/disk.img";
     stdfs::copy_file(image(deviceDisk), disk);
     ASSERT_TRUE(renameToDevice(disk));
-    Screen error = run(disk, onDocs + copyHere);
+    Screen error = run(disk, onDocs + copyHere, ",short");
     EXPECT_TRUE(shows(error, "Error creating folder.")) << error.all();
     stdfs::remove_all(host("DOCS"));
-    Screen done = run(disk, onDocs + copyHere + "{Enter}");
+    Screen done = run(disk, onDocs + copyHere + "{Enter}", ",short");
     EXPECT_TRUE(shows(done, "Copied/restored 2 of 3.")) << done.all();
     EXPECT_TRUE(stdfs::is_regular_file(host("DOCS/Z.TXT")));
     EXPECT_TRUE(stdfs::is_regular_file(host("DOCS/A.TXT")));
     EXPECT_FALSE(stdfs::exists(host("DOCS/INSIDE.TXT")));
+    stdfs::remove_all(host("DOCS"));
+    Screen kept = run(disk, onDocs + copyHere);
+    EXPECT_TRUE(shows(kept, "Copied/restored 3 of 3.")) << kept.all();
+    EXPECT_TRUE(stdfs::is_regular_file(host("DOCS/_AUX/INSIDE.TXT")));
 }
 
 // Esc typed while a large file is copied stops it and removes what was
