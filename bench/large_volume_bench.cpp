@@ -54,7 +54,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "browser/copy_engine.h"
+#include "copy/copy_engine.h"
 #include "fixtures/large_mft_disk.h"
 #include "fs/current_volume.h"
 #include "fs/mft_summary.h"

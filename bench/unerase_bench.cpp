@@ -52,7 +52,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "browser/copy_engine.h"
+#include "copy/copy_engine.h"
 #include "fixtures/disk_builder.h"
 #include "fs/current_volume.h"
 #include "fs/dir_item.h"

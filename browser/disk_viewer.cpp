@@ -1,12 +1,12 @@
 #include "browser/disk_viewer.h"
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "fs/current_volume.h"
-#include "shell/help.h"
+#include "ui/help_topics.h"
 #include "ui/input_field.h"
 #include "ui/key_help.h"
 #include "ui/keyboard.h"
-#include "ui/memory.h"
 #include "ui/message_box.h"
 #include "ui/text_pane.h"
 

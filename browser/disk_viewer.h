@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 
 // What the viewer shows: sector `sector` of the file, whose valid `bytes`
 // (1..512) are in sectorBuffer.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 #include "ui/window.h"
 
 // Walks the folders of currentVolume from `folder` (0: the root), whose

@@ -2,12 +2,12 @@
 // line, and one result window a hit, over the progress window.
 #include "browser/search.h"
 
+#include "base/memory.h"
 #include "fs/current_volume.h"
 #include "fs/ntfs_volume.h"
 #include "ui/key_help.h"
 #include "ui/keyboard.h"
 #include "ui/line_editor.h"
-#include "ui/memory.h"
 #include "ui/message_box.h"
 #include "ui/text_cursor.h"
 #include "ui/window.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 
 // The mask of the last search, offered by the next one; empty at start.
 extern String lastSearchMask;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/dos_calls.h"
+#include "base/dos_calls.h"
 
 int getch() {
     std::fflush(stdout);

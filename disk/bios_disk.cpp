@@ -1,9 +1,9 @@
 #include "disk/bios_disk.h"
 
+#include "base/capped.h"
+#include "base/memory.h"
 #include "disk/sector_source.h"
 #include "pc/machine.h"
-#include "ui/capped.h"
-#include "ui/memory.h"
 
 DiskRecord diskTable[diskCount];
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/byte_view.h"
 #include "disk/disk_outcome.h"
 #include "disk/partitions.h"
-#include "ui/byte_view.h"
 
 namespace bootRecord {
 constexpr size_t table = 446;  // four entries of 16 bytes

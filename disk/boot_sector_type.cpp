@@ -1,8 +1,8 @@
 // A GPT type GUID says "basic data" for NTFS and FAT alike: the boot
 // sector tells them apart.
+#include "base/memory.h"
 #include "disk/boot_record.h"
 #include "disk/gpt.h"
-#include "ui/memory.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "disk/gpt.h"
 #include "disk/partitions.h"
-#include "ui/memory.h"
 
 DriveEntry DriveTable[driveTableSize];
 uint8_t driveCount = 0;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "base/byte_view.h"
 #include "disk/disk_outcome.h"
-#include "ui/byte_view.h"
 
 // What a partition's type GUID says it is.
 enum GptKind : uint8_t {

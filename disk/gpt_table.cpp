@@ -1,3 +1,4 @@
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "disk/boot_record.h"
 #include "disk/crc32.h"
@@ -5,7 +6,6 @@
 #include "disk/gpt_layout.h"
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
-#include "ui/memory.h"
 
 GptPartition gptPartitions[maxGptPartitions];
 uint8_t gptPartitionCount = 0;

@@ -1,6 +1,6 @@
 // Partition type GUIDs and the names the main screen gives them.
+#include "base/memory.h"
 #include "disk/gpt.h"
-#include "ui/memory.h"
 
 namespace {
 

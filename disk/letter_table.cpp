@@ -1,10 +1,10 @@
+#include "base/capped.h"
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "disk/boot_record.h"
 #include "disk/gpt.h"
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
-#include "ui/capped.h"
-#include "ui/memory.h"
 
 PartitionEntry primaryTables[6][4];
 LetterEntry letterTable[letterCount];

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fs/byte_view.h"
+#include "base/byte_view.h"
 #include "fs/mft_record.h"
 #include "fs/ntfs_outcome.h"
 

@@ -2,9 +2,9 @@
 // checked against the bytes that hold it.
 #include "fs/attribute_list.h"
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "fs/run_list.h"
-#include "ui/memory.h"
 
 namespace ntfs {
 

@@ -2,8 +2,8 @@
 
 #include <bit>
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
-#include "ui/memory.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "fs/volume.h"
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
-#include "ui/memory.h"
 
 // NTFS cuts a compressed stream into units of unitSectors from its start,
 // whatever its runs. A unit with every sector allocated is stored as it

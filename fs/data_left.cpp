@@ -2,12 +2,12 @@
 // sense, then each of their clusters looked up in $Bitmap.
 #include "fs/data_left.h"
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "fs/attribute.h"
 #include "fs/cluster_bitmap.h"
 #include "fs/heap_sort.h"
 #include "fs/ntfs_volume.h"
-#include "ui/memory.h"
 
 using namespace ntfs;
 

@@ -1,9 +1,9 @@
 // FAT boot sectors, read far enough for the information panel.
 #include "fs/fat_volume.h"
 
+#include "base/byte_view.h"
+#include "base/memory.h"
 #include "disk/bios_disk.h"
-#include "fs/byte_view.h"
-#include "ui/memory.h"
 
 FatParams fatParams;
 
@@ -44,7 +44,7 @@ FatVolume::FatVolume(SectorSource* sectorSource) : Volume(sectorSource) {
     if (itemCount == 0) return;
     itemCount = 0;
     namespace at = fatBoot;
-    const ntfs::ByteView b(sectorBuffer, sectorSize);
+    const ByteView b(sectorBuffer, sectorSize);
     copyBytes(fatParams.oemName, b.data() + at::oemName, 8);
     fatParams.bytesPerSector = b.le16(at::bytesPerSector);
     fatParams.sectorsPerCluster = b.u8(at::sectorsPerCluster);
@@ -71,7 +71,7 @@ Fat32Volume::Fat32Volume(SectorSource* sectorSource) : FatVolume(sectorSource) {
     // an unread boot sector leaves fatParams alone.
     if (!valid) return;
     namespace at = fatBoot;
-    const ntfs::ByteView b(sectorBuffer, sectorSize);
+    const ByteView b(sectorBuffer, sectorSize);
     // The 32-bit FAT size goes where FAT12/16 keep the FAT size and the
     // sectors per track: its low half, then its high half (fatSize32()).
     uint32_t fatSize = b.le32(at::fatSize32);

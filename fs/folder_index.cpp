@@ -11,11 +11,11 @@
 // the old way, a pass over the MFT per enumeration. Placing the entries
 // by folder at the end of the pass takes a second copy of them and 4
 // bytes a record for a moment; without those it sorts them in place.
+#include "base/memory.h"
 #include "fs/folder_sort.h"
 #include "fs/mft_summary.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
-#include "ui/memory.h"
 
 using namespace ntfs;
 

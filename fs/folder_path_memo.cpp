@@ -1,6 +1,6 @@
 #include "fs/folder_path_memo.h"
 
-#include "ui/memory.h"
+#include "base/memory.h"
 
 uint32_t folderPathMemoLimit = 4u << 20;
 

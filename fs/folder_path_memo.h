@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 
 // Most bytes the memo of one scan takes: 32 bytes a folder, so 131,072
 // folders. Folders past that are traced record by record each time.

@@ -1,7 +1,7 @@
 #include "fs/folder_sort.h"
 
+#include "base/memory.h"
 #include "fs/heap_sort.h"
-#include "ui/memory.h"
 
 namespace {
 

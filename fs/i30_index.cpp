@@ -5,13 +5,13 @@
 // goes on with the rest.
 #include "fs/i30_index.h"
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "fs/attribute.h"
 #include "fs/attribute_list.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
 #include "fs/run_list.h"
-#include "ui/memory.h"
 
 namespace ntfs {
 

@@ -1,8 +1,8 @@
 // The item a folder listing makes of a record's names: every folder one
 // of them points to lists the record under the names it has there.
+#include "base/memory.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
-#include "ui/memory.h"
 
 using namespace ntfs;
 

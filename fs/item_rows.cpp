@@ -1,7 +1,7 @@
 // The order of a listing page and the text of its rows.
 #include "fs/volume.h"
 
-#include "ui/memory.h"
+#include "base/memory.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // update-sequence fix-ups and the signature.
 #include "fs/mft_record.h"
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "fs/ntfs_volume.h"
-#include "ui/memory.h"
 
 uint8_t recordBuffer[recordBufferSize];
 DirItem currentItem;

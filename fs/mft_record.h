@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "fs/byte_view.h"
+#include "base/byte_view.h"
 #include "fs/ntfs_outcome.h"
 
 namespace ntfs {

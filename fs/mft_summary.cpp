@@ -3,7 +3,7 @@
 // an allocation would fail.
 #include "fs/mft_summary.h"
 
-#include "ui/memory.h"
+#include "base/memory.h"
 
 namespace {
 

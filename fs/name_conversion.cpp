@@ -1,7 +1,7 @@
 #include "fs/name_conversion.h"
 
-#include "ui/dos_calls.h"
-#include "ui/memory.h"
+#include "base/dos_calls.h"
+#include "base/memory.h"
 
 uint16_t unicodeHandle = 0;
 const char unicodeTableName[] = "Unicode.dat";

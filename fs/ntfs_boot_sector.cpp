@@ -1,9 +1,9 @@
 // Reading and checking the NTFS boot sector.
 #include "fs/ntfs_boot_sector.h"
 
+#include "base/memory.h"
 #include "disk/sector_source.h"
 #include "fs/ntfs_volume.h"
-#include "ui/memory.h"
 
 namespace ntfs {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fs/byte_view.h"
+#include "base/byte_view.h"
 #include "fs/ntfs_outcome.h"
 
 struct NtfsParams;

@@ -3,11 +3,11 @@
 // no folder index on the volume still holds. The first pass keeps where
 // each folder's records are (folder_index.cpp); later enumerations read
 // only those, as if the pass had run again.
+#include "base/memory.h"
 #include "fs/folder_path_memo.h"
 #include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
-#include "ui/memory.h"
 
 using namespace ntfs;
 

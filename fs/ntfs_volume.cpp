@@ -2,13 +2,13 @@
 // record 0 and, when it has one, its attribute list.
 #include "fs/ntfs_volume.h"
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "fs/attribute_list.h"
 #include "fs/cluster_bitmap.h"
 #include "fs/mft_summary.h"
 #include "fs/ntfs_boot_sector.h"
 #include "fs/run_list.h"
-#include "ui/memory.h"
 
 using namespace ntfs;
 

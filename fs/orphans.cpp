@@ -8,10 +8,10 @@
 // NTFS raises a record's sequence number when it frees the record, so the
 // folder of a deleted entry may be one step past the name's number when
 // it was deleted too; a folder in use must carry the number exactly.
+#include "base/memory.h"
 #include "fs/heap_sort.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
-#include "ui/memory.h"
 
 using namespace ntfs;
 

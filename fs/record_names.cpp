@@ -2,9 +2,9 @@
 // into DOS characters and 8.3 names when they are first used.
 #include "fs/record_names.h"
 
+#include "base/memory.h"
 #include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
-#include "ui/memory.h"
 
 namespace ntfs {
 

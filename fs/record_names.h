@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fs/byte_view.h"
+#include "base/byte_view.h"
+#include "base/string.h"
 #include "fs/ntfs_outcome.h"
 #include "fs/short_name_rules.h"
-#include "ui/string.h"
 
 namespace ntfs {
 

@@ -1,10 +1,10 @@
 // readRecord: what one MFT record yields for listings and for opening the
 // file's data, its attribute list and extension records included.
+#include "base/memory.h"
 #include "fs/attribute_list.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
 #include "fs/run_list.h"
-#include "ui/memory.h"
 
 using namespace ntfs;
 

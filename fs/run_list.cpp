@@ -2,8 +2,8 @@
 // every field checked against the bytes that hold it.
 #include "fs/run_list.h"
 
+#include "base/memory.h"
 #include "disk/sector_source.h"
-#include "ui/memory.h"
 
 RunList::~RunList() {
     Run* run = first;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fs/byte_view.h"
+#include "base/byte_view.h"
 #include "fs/ntfs_outcome.h"
 
 // Volume sectors are 64-bit; a stream's own sectors stay 32-bit (a stream

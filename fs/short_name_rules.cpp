@@ -1,8 +1,8 @@
 // The rules for 8.3 names, on names already in DOS characters.
 #include "fs/short_name_rules.h"
 
+#include "base/memory.h"
 #include "fs/name_conversion.h"
-#include "ui/memory.h"
 
 namespace ntfs {
 

@@ -14,11 +14,11 @@
 // real DOS name is free again for it, as it is for Windows, and at most a
 // deleted row shares its name. The choice is the same in every listing,
 // path and search.
+#include "base/memory.h"
 #include "fs/heap_sort.h"
 #include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
-#include "ui/memory.h"
 
 using namespace ntfs;
 

@@ -4,10 +4,10 @@
 // entry would vanish without a word. The folder's own index on the disk
 // still names it: those names are what is told of it, and what a copy
 // counts as not copied.
+#include "base/memory.h"
 #include "fs/i30_index.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
-#include "ui/memory.h"
 
 using namespace ntfs;
 

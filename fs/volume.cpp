@@ -1,7 +1,7 @@
 #include "fs/volume.h"
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
-#include "ui/memory.h"
 
 Volume::Volume(SectorSource* sectorSource)
     : source(sectorSource), valid(0), itemCount(0), fileRuns(nullptr), fileData(nullptr),

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "base/string.h"
 #include "disk/sector_source.h"
 #include "fs/data_left.h"
 #include "fs/dir_item.h"
 #include "fs/run_list.h"
-#include "ui/string.h"
 
 // Percentage 0..99 → non-zero to go on, 0 to stop.
 using ProgressCallback = uint16_t (*)(uint8_t percent);

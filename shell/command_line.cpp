@@ -1,8 +1,8 @@
+#include "base/dos_calls.h"
+#include "base/string.h"
 #include "disk/bios_disk.h"
 #include "shell/startup.h"
 #include "shell/test_dump.h"
-#include "ui/dos_calls.h"
-#include "ui/string.h"
 
 namespace {
 

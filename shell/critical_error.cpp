@@ -1,6 +1,6 @@
+#include "base/dos_calls.h"
 #include "pc/machine.h"
 #include "shell/startup.h"
-#include "ui/dos_calls.h"
 
 uint32_t oldCriticalHandler = 0;
 

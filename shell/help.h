@@ -4,11 +4,7 @@
 
 #include <cstdint>
 
-// Help topics a key-reading loop passes to readKey.
-constexpr uint16_t helpNone = 0;
-constexpr uint16_t helpDriveTree = 1;
-constexpr uint16_t helpFolderBrowser = 2;
-constexpr uint16_t helpSectorViewer = 3;
+#include "ui/help_topics.h"
 
 // Which drive-tree text F1 shows: 0 for a hard disk row, 1 for a logical
 // drive, -1 for rows without help. The main screen sets it while the tree

@@ -1,9 +1,10 @@
 #include "shell/main_screen.h"
 
-#include "browser/copy_engine.h"
-#include "browser/destination_dialog.h"
+#include "base/memory.h"
 #include "browser/folder_browser.h"
 #include "browser/search.h"
+#include "copy/copy_engine.h"
+#include "copy/destination_dialog.h"
 #include "disk/bios_disk.h"
 #include "disk/gpt.h"
 #include "disk/partitions.h"
@@ -17,7 +18,6 @@
 #include "ui/key_help.h"
 #include "ui/keyboard.h"
 #include "ui/list_box.h"
-#include "ui/memory.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 
 // Runs until Esc, then takes the screen down, shuts down and draws the
 // closing box; 0.

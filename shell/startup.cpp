@@ -1,20 +1,17 @@
 #include "shell/startup.h"
 
+#include "base/dos_calls.h"
+#include "base/memory.h"
 #include "disk/bios_disk.h"
+#include "disk/dos_drive_mask.h"
 #include "disk/partitions.h"
 #include "fs/name_conversion.h"
 #include "pc/machine.h"
 #include "shell/help.h"
 #include "shell/main_screen.h"
-#include "ui/dos_calls.h"
-#include "ui/memory.h"
 #include "ui/text_cursor.h"
 
-uint32_t dosDriveMask = 0;
-
 namespace {
-
-bool dosMaskBuilt = false;
 
 void setCursor(uint8_t row, uint8_t column) {
     pc::Regs regs;
@@ -78,24 +75,6 @@ void nameVolumeLetters() {
 }
 
 }  // namespace
-
-void rebuildDosDriveMask() {
-    dosMaskBuilt = false;
-    buildDosDriveMask();
-}
-
-void buildDosDriveMask() {
-    if (dosMaskBuilt) return;
-    buildLetterTable();
-    dosDriveMask = 0;
-    if (diskTable[0].present) dosDriveMask |= 1u << 0;
-    if (diskTable[1].present) dosDriveMask |= 1u << 1;
-    static char scratch[64];
-    for (uint8_t drive = 3; drive <= 26; ++drive) {
-        if (dos::currentFolder(drive, scratch) == 0) dosDriveMask |= 1u << (drive - 1);
-    }
-    dosMaskBuilt = true;
-}
 
 void shutdown() {
     if (unicodeHandle != 0) {

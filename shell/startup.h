@@ -5,10 +5,8 @@
 
 // Saved interrupt 24h vector, restored at every way out after it was saved.
 extern uint32_t oldCriticalHandler;
-// Letters DOS serves: bit n is letter n (bit 0 = A:).
-extern uint32_t dosDriveMask;
 
-// Quarrik's exit codes besides outOfMemoryExit (ui/memory.h) and the
+// Quarrik's exit codes besides outOfMemoryExit (base/memory.h) and the
 // machine's own (2 a bad host option, 3 a key script used up): a run that
 // could not do what it was asked ends with one of these.
 constexpr int dumpNotWrittenExit = 4;
@@ -18,10 +16,6 @@ constexpr int tooManyPartitionsExit = 5;
 int parseCommandLine(int argc, char** argv, int& exitCode);
 void hookCriticalError();
 void restoreCriticalError();
-void buildDosDriveMask();
-// Asks DOS again, for a dialog that has no drive to offer: a drive may
-// have got its media since start-up.
-void rebuildDosDriveMask();
 // Opens Unicode.dat in the current folder into unicodeHandle: 0 without
 // it, and for a file that is not the table's size.
 void openUnicodeTable();

@@ -1,14 +1,14 @@
 #include "shell/test_dump.h"
 
-#include "browser/dos_file_layer.h"
+#include "base/byte_view.h"
+#include "base/memory.h"
+#include "base/string.h"
+#include "copy/dos_file_layer.h"
 #include "disk/bios_disk.h"
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
 #include "fs/ntfs_boot_sector.h"
 #include "shell/startup.h"
-#include "ui/byte_view.h"
-#include "ui/memory.h"
-#include "ui/string.h"
 
 namespace {
 

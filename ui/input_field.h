@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 
 // Up to ten digits; the number typed, or `initial` after Esc. Enter on an
 // empty field is ignored; more than 4294967295 gives 4294967295.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 
 // Draws exactly `width` cells from the absolute screen position (row,
 // column); a short text is filled with spaces in the colour in force at its

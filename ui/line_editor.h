@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 #include "ui/window.h"
 
 struct LineEditor {

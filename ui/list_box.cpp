@@ -1,7 +1,7 @@
 #include "ui/list_box.h"
 
+#include "base/memory.h"
 #include "ui/keyboard.h"
-#include "ui/memory.h"
 
 ListBox::ListBox(uint8_t x, uint8_t y, uint8_t width, uint8_t height, uint8_t colour,
                  uint8_t barColour, const String& title, uint16_t helpTopic)

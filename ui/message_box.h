@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 
 // Shows the message followed by " Press any key ..." and returns after one
 // key. Messages are at most 56 characters.

@@ -1,7 +1,7 @@
 #include "ui/text_pane.h"
 
+#include "base/memory.h"
 #include "ui/keyboard.h"
-#include "ui/memory.h"
 
 TextPane::TextPane(uint8_t x, uint8_t y, uint8_t width, uint8_t height, uint8_t headerLines,
                    uint8_t colour, const String& title, uint16_t helpTopic)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 #include "ui/window.h"
 
 class TextPane {

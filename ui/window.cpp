@@ -1,6 +1,6 @@
 #include "ui/window.h"
 
-#include "ui/memory.h"
+#include "base/memory.h"
 #include "ui/screen.h"
 
 namespace {

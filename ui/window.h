@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 
 class Window {
 public:

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "fs/attribute_list.h"
-#include "ui/memory.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "fixtures/disk_builder.h"
 #include "fs/lznt1.h"
@@ -17,7 +18,6 @@
 #include "image_source.h"
 #include "ntfs_images.h"
 #include "run_program.h"
-#include "ui/memory.h"
 
 using namespace fs_testing;
 

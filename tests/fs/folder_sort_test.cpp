@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/memory.h"
 #include "fs/folder_sort.h"
-#include "ui/memory.h"
 
 namespace {
 

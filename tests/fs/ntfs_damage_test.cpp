@@ -90,14 +90,14 @@ TEST(DamagedVolumes, AttributeListEntriesStayInsideTheList) {
     list[0x24] = 0x40;  // longer than what is left
     uint16_t offset = 0;
     ntfs::ListEntry entry;
-    const ntfs::ByteView whole(list.data(), list.size());
+    const ByteView whole(list.data(), list.size());
     ASSERT_TRUE(ntfs::nextListEntry(whole, offset, entry));
     EXPECT_EQ(entry.record, 40u);
     EXPECT_EQ(offset, 0x20);
     EXPECT_FALSE(ntfs::nextListEntry(whole, offset, entry));
     EXPECT_EQ(offset, 0x20) << "a refused entry leaves the offset where it was";
     offset = 0;
-    EXPECT_FALSE(ntfs::nextListEntry(ntfs::ByteView(list.data(), 0x19), offset, entry)) << "no complete entry";
+    EXPECT_FALSE(ntfs::nextListEntry(ByteView(list.data(), 0x19), offset, entry)) << "no complete entry";
 }
 
 // The checks must refuse only damage: on a sound volume every record

@@ -22,7 +22,7 @@ using ntfs::Outcome;
 
 namespace {
 
-uint16_t le16At(const std::vector<uint8_t>& bytes, size_t at) { return ntfs::ByteView(bytes.data(), bytes.size()).le16(at); }
+uint16_t le16At(const std::vector<uint8_t>& bytes, size_t at) { return ByteView(bytes.data(), bytes.size()).le16(at); }
 
 std::vector<uint8_t> fileBytes(const std::string& path) {
     std::string bytes = testing_support::readFile(path);
@@ -245,7 +245,7 @@ TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.isValid(), 1);
     ASSERT_EQ(volume.readRecord(5, 0), 1);
-    const ntfs::ByteView record(recordBuffer, 1024);
+    const ByteView record(recordBuffer, 1024);
     uint16_t usaOffset = record.le16(ntfs::recordHeader::fixupArray);
     EXPECT_EQ(record.le16(ntfs::recordHeader::fixupCount), 3) << "1024-byte records carry three words";
     const uint8_t* raw0 = &source->bytes[recordByte(volume, 5, 510)];
@@ -296,7 +296,7 @@ TEST(RunLists, DecodedIntoSectors) {
     for (const Case& c : cases) {
         std::vector<std::pair<uint64_t, uint64_t>> got;
         Outcome outcome = ntfs::decodeRuns(
-            ntfs::ByteView(c.bytes.data(), c.bytes.size()), c.sectorsPerCluster,
+            ByteView(c.bytes.data(), c.bytes.size()), c.sectorsPerCluster,
             [](void* context, uint64_t first, uint64_t count) {
                 static_cast<std::vector<std::pair<uint64_t, uint64_t>>*>(context)->push_back({first, count});
             },
@@ -320,7 +320,7 @@ TEST(RunLists, DecodedIntoSectors) {
 // runs from cluster 0 again: a hole that opens one must still read as a
 // hole, not as the volume's first sectors.
 TEST(RunLists, HolesThatOpenAnExtensionAttributeStayHoles) {
-    auto runsOf = [](const std::vector<uint8_t>& runs) { return ntfs::ByteView(runs.data(), runs.size()); };
+    auto runsOf = [](const std::vector<uint8_t>& runs) { return ByteView(runs.data(), runs.size()); };
     // 16 clusters at 100, then a piece that starts with two holes and
     // goes on at cluster 40; then a piece of a hole alone.
     std::vector<uint8_t> first = {0x11, 0x10, 0x64, 0x00};

@@ -3,10 +3,10 @@
 
 #include <vector>
 
+#include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "fs/volume.h"
 #include "image_source.h"
-#include "ui/memory.h"
 
 using fs_testing::MemorySource;
 

@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
+#include "base/dos_calls.h"
 #include "dos_calls.h"
 #include "pc/disk_images.h"
 #include "pc/dos_errors.h"
 #include "pc/host_options.h"
-#include "ui/dos_calls.h"
 
 using namespace dos_calls;
 

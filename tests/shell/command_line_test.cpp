@@ -119,6 +119,7 @@ TEST(CommandLine, OutOfMemoryOnTheMainScreenEndsTheSameWay) {
 #include <cstdio>
 
 #include "child_process.h"
+#include "disk/dos_drive_mask.h"
 #include "disk/partitions.h"
 #include "pc/disk_images.h"
 #include "pc/dos.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "base/string.h"
 #include "fs/dir_item.h"
-#include "ui/string.h"
 
 // The UTF-16 unit of a DOS character.
 uint16_t unitOfDosCharacter(uint8_t c);

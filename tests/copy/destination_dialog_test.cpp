@@ -1,6 +1,6 @@
 // The destination dialog on host folders served as DOS drives, driven by
 // keys and read off the text page.
-#include "browser/destination_dialog.h"
+#include "copy/destination_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 #include "pc/dos_calls.h"
 #include "ui/key_feeder.h"
 #include "ui/screen_access.h"
-#include "browser/dos_file_layer.h"
+#include "copy/dos_file_layer.h"
+#include "disk/dos_drive_mask.h"
 #include "pc/code_page_437.h"
 #include "pc/dos.h"
 #include "pc/dos_drives.h"

@@ -1,9 +1,9 @@
-#include "ui/memory.h"
+#include "base/memory.h"
 
 #include <cstring>
 
+#include "base/dos_calls.h"
 #include "pc/heap.h"
-#include "ui/dos_calls.h"
 
 void (*exitHook)() = nullptr;
 

@@ -1,17 +1,17 @@
-#include "browser/copy_engine.h"
+#include "copy/copy_engine.h"
 
 #include <cstring>
 
-#include "browser/browser_notices.h"
-#include "browser/destination_names.h"
-#include "browser/dos_file_layer.h"
+#include "base/memory.h"
+#include "copy/browser_notices.h"
+#include "copy/destination_names.h"
+#include "copy/dos_file_layer.h"
 #include "disk/bios_disk.h"
 #include "fs/current_volume.h"
 #include "fs/lznt1.h"
 #include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
 #include "ui/keyboard.h"
-#include "ui/memory.h"
 #include "ui/message_box.h"
 #include "ui/text_pane.h"
 #include "ui/window.h"

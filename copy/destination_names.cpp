@@ -1,7 +1,7 @@
-#include "browser/destination_names.h"
+#include "copy/destination_names.h"
 
-#include "browser/dos_file_layer.h"
-#include "browser/host_text.h"
+#include "copy/dos_file_layer.h"
+#include "copy/host_text.h"
 
 namespace {
 

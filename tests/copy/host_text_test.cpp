@@ -1,6 +1,6 @@
 // Names between UTF-16, DOS characters and the host's UTF-8, checked
 // against iconv's code page 437.
-#include "browser/host_text.h"
+#include "copy/host_text.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

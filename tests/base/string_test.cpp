@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ui/memory.h"
-#include "ui/string.h"
+#include "base/memory.h"
+#include "base/string.h"
 
 namespace {
 

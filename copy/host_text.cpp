@@ -1,4 +1,4 @@
-#include "browser/host_text.h"
+#include "copy/host_text.h"
 
 #include "fs/name_conversion.h"
 

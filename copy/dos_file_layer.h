@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 
 // How the paths this layer takes are spelled, and which DOS functions
 // take them. Outside a copy it is shortNames.

@@ -1,5 +1,5 @@
 // The program's DOS file layer on drives mapped to host folders.
-#include "browser/dos_file_layer.h"
+#include "copy/dos_file_layer.h"
 
 #include <gtest/gtest.h>
 

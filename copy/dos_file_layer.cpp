@@ -1,9 +1,9 @@
-#include "browser/dos_file_layer.h"
+#include "copy/dos_file_layer.h"
 
-#include "browser/host_text.h"
+#include "base/dos_calls.h"
+#include "base/memory.h"
+#include "copy/host_text.h"
 #include "fs/name_conversion.h"
-#include "ui/dos_calls.h"
-#include "ui/memory.h"
 
 uint8_t findBuffer[findRecordBytes];
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/string.h"
+#include "base/string.h"
 
 constexpr uint16_t destinationFolder = 0;  // no file-name field
 constexpr uint16_t destinationFile = 1;

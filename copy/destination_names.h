@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "base/string.h"
 #include "fs/dir_item.h"
-#include "ui/string.h"
 
 // Starts writing onto the drive of `destination` (DOS characters, as the
 // destination dialog gives it): the file layer takes the richest form the

@@ -2,7 +2,7 @@
 // Windows wrote, opened as the current volume, copied onto a host folder
 // that is DOS drive C:, and compared with what The Sleuth Kit's icat reads
 // from the same records.
-#include "browser/copy_engine.h"
+#include "copy/copy_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/dos_file_layer.h"
+#include "copy/dos_file_layer.h"
 #include "fixtures/disk_builder.h"
 #include "fs/current_volume.h"
 #include "fs/image_source.h"

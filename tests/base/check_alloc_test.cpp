@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "base/memory.h"
+#include "base/string.h"
 #include "child_process.h"
 #include "pc/console.h"
 #include "pc/heap.h"
-#include "ui/memory.h"
-#include "ui/string.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ui/string.h"
+#include "base/string.h"
 
-#include "ui/memory.h"
+#include "base/memory.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "browser/browser_notices.h"
+#include "copy/browser_notices.h"
 
 #include <cstdint>
 
-#include "shell/help.h"
+#include "base/memory.h"
+#include "ui/help_topics.h"
 #include "ui/keyboard.h"
-#include "ui/memory.h"
 #include "ui/window.h"
 
 namespace {

@@ -1,4 +1,6 @@
-// The fixed boxes of the folder browser, each closed by any key.
+// The fixed boxes of the folder browser, each closed by any key. They sit
+// with the copy, below the browser, since a copy shows the damaged-file
+// box as well.
 #pragma once
 
 // Before the viewer shows a compressed file's stored bytes.

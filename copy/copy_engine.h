@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "base/string.h"
 #include "fs/dir_item.h"
-#include "ui/string.h"
 
 // Which entries of a folder tree a copy takes.
 enum class CopyScope : uint8_t {
