@@ -131,9 +131,7 @@ uint16_t dosMakeFolder(const std::string& text, NameForm form) {
     DosPath path;
     std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
-    if (uint16_t error = locateDosEntry(text, path, folder, entry, form)) return error;
-    if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
-    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    if (uint16_t error = locateNamedEntry(text, path, folder, entry, form)) return error;
     if (!entry.hostName.empty()) return errorAccessDenied;
     bool made = changeHostFolder(
         folder->folderFd(), HostChange::makes, entry.createName,
@@ -146,9 +144,7 @@ uint16_t dosRemoveFolder(const std::string& text, NameForm form) {
     DosPath path;
     std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
-    if (uint16_t error = locateDosEntry(text, path, folder, entry, form)) return error;
-    if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
-    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    if (uint16_t error = locateNamedEntry(text, path, folder, entry, form)) return error;
     if (entry.canonical == "." || entry.canonical == "..") return errorAccessDenied;
     if (!entry.exists) return errorPathNotFound;
     struct stat own;

@@ -301,9 +301,7 @@ uint16_t dosCreateFile(const std::string& text, uint16_t attributes, uint16_t& h
     DosPath path;
     std::shared_ptr<const HostWalk> folder;
     DosEntry entry;
-    if (uint16_t error = locateDosEntry(text, path, folder, entry)) return error;
-    if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
-    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    if (uint16_t error = locateNamedEntry(text, path, folder, entry)) return error;
     return createLocated(path, folder, entry, attributes, readWrite, false, handle);
 }
 

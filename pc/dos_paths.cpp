@@ -143,6 +143,14 @@ uint16_t locateExistingFile(const std::string& text, DosPath& path, std::shared_
     return 0;
 }
 
+uint16_t locateNamedEntry(const std::string& text, DosPath& path, std::shared_ptr<const HostWalk>& folder,
+                          DosEntry& entry, NameForm form) {
+    if (uint16_t error = locateDosEntry(text, path, folder, entry, form)) return error;
+    if (entry.kind == DosNameKind::invalid) return errorPathNotFound;
+    if (entry.kind == DosNameKind::device) return errorAccessDenied;
+    return 0;
+}
+
 DosDrive& driveOf(const DosPath& path) { return *dosDrive(path.drive); }
 
 }  // namespace pc

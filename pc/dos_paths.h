@@ -72,6 +72,13 @@ uint16_t locateDosEntry(const std::string& text, DosPath& path, std::shared_ptr<
 uint16_t locateExistingFile(const std::string& text, DosPath& path, std::shared_ptr<const HostWalk>& folder,
                             DosEntry& entry, NameForm form = NameForm::shortNames);
 
+// locateDosEntry for a call that makes or removes an entry by its name
+// (create, make or remove a folder): a name DOS refuses is "path not
+// found", a device "access denied"; whether the entry is there is the
+// call's to judge.
+uint16_t locateNamedEntry(const std::string& text, DosPath& path, std::shared_ptr<const HostWalk>& folder,
+                          DosEntry& entry, NameForm form = NameForm::shortNames);
+
 DosDrive& driveOf(const DosPath& path);
 
 }  // namespace pc
