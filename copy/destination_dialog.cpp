@@ -188,11 +188,11 @@ bool isLongFileName(const String& name) {
 
 }  // namespace
 
-String chooseDestination(const String& name, uint16_t mode, const String& longName) {
-    const bool fileMode = mode == destinationFile;
+namespace {
 
-    // With nothing to offer DOS is asked once more: a drive may have got
-    // its media since start-up.
+// The drives DOS can write, as letters; with nothing to offer DOS is asked
+// once more: a drive may have got its media since start-up.
+String offeredDrives() {
     if (dosDriveMask == 0) rebuildDosDriveMask();
     String drives;
     for (uint8_t bit = 0; bit <= lastDriveBit; ++bit) {
@@ -200,261 +200,370 @@ String chooseDestination(const String& name, uint16_t mode, const String& longNa
         char letter[2] = {char('A' + bit), 0};
         drives.append(letter);
     }
-    const uint8_t driveCount = uint8_t(drives.length());
+    return drives;
+}
 
-    FolderList* folders = newObject<FolderList>();
-    checkAlloc(folders);
-    Window window(4, 2, 72, 19, dialogColour, 1, "SAVE IN DOS REAL MODE");
-    SavedCursor savedCursor;
-    drawFixedParts(window, fileMode);
+// The dialog as the browser is shaped: its state, what draws it from that
+// state, and what a key does to it.
+class DestinationDialog {
+public:
+    DestinationDialog(const String& name, bool fileMode, const String& longName);
+    ~DestinationDialog() { deleteObject(folders_); }
+    DestinationDialog(const DestinationDialog&) = delete;
+    DestinationDialog& operator=(const DestinationDialog&) = delete;
 
-    uint8_t driveCursor = 0;
-    uint16_t current = uint16_t(drives.find(char('A' + currentDosDrive())));
-    if (current > 0) driveCursor = uint8_t(current - 1);
-    uint8_t driveTop = 0;
-    uint16_t folderCursor = 0;
-    uint16_t folderTop = 0;
+    // The chosen path, or the empty String when the user cancels.
+    String run();
+
+private:
+    void takeDrive();
+    void draw();
+    void drawLists();
+    void drawFileName();
+    void drawFocus();
+    void act(uint16_t key);
+    void moveFocus(bool forward);
+    void moveUp();
+    void moveDown();
+    void moveHome();
+    void moveEnd();
+    void enter();
+    void enterFolder();
+    void makeNewFolder();
+    void type(uint16_t key);
+
+    const bool fileMode_;
+    const String name_;      // the 8.3 name offered
+    const String longName_;  // the long one, offered where the drive keeps it
+    const String drives_;
+    const uint8_t driveCount_;
+    FolderList* folders_;
+    Window window_;
+    SavedCursor savedCursor_;
+
+    uint8_t driveCursor_ = 0;
+    uint8_t driveTop_ = 0;
+    uint16_t folderCursor_ = 0;
+    uint16_t folderTop_ = 0;
     // On a drive that keeps long names the file is offered under its long
     // one, which the field scrolls through; else under its 8.3 name. An
     // offer the user has not touched follows the drive.
-    bool longField = false;
-    String fileName(name);
-    bool offerTouched = false;
-    uint8_t position = 0;
-    uint8_t fieldStart = 0;
-    uint8_t focus = focusDrives;
-    bool driveChanged = true;
-    bool rereadFolders = false;
-    bool toldNoDrive = false;
-    String path;
-    String result;
+    bool longField_ = false;
+    String fileName_;
+    bool offerTouched_ = false;
+    uint8_t position_ = 0;
+    uint8_t fieldStart_ = 0;
+    uint8_t focus_ = focusDrives;
+    bool driveChanged_ = true;
+    bool rereadFolders_ = false;
+    bool toldNoDrive_ = false;
+    bool open_ = true;
+    String path_;
+    String result_;
+};
 
-    for (bool open = true; open;) {
+DestinationDialog::DestinationDialog(const String& name, bool fileMode, const String& longName)
+    : fileMode_(fileMode),
+      name_(name),
+      longName_(longName),
+      drives_(offeredDrives()),
+      driveCount_(uint8_t(drives_.length())),
+      folders_(newObject<FolderList>()),
+      window_(4, 2, 72, 19, dialogColour, 1, "SAVE IN DOS REAL MODE"),
+      fileName_(name) {
+    checkAlloc(folders_);
+    drawFixedParts(window_, fileMode_);
+    uint16_t current = uint16_t(drives_.find(char('A' + currentDosDrive())));
+    if (current > 0) driveCursor_ = uint8_t(current - 1);
+}
+
+String DestinationDialog::run() {
+    while (open_) {
         // With no drive offered there is no path: a bare "\" would name the
         // root of whatever drive DOS has current.
-        if (driveChanged && driveCount > 0) {
-            char letter = drives.charAt(driveCursor);
-            char prefix[3] = {letter, ':', 0};
-            path = prefix;
-            path.append(currentFolder(uint8_t(letter - 0x40)));
-            rereadFolders = true;
-            longField = fileMode && takesLongNames(path);
-            if (!offerTouched) {
-                fileName = longField && longName.length() ? longName : name;
-                position = 0;
-                fieldStart = 0;
-            }
-            // The 12 cells of an 8.3 field: a longer proposal would be
-            // confirmed with characters the user never saw.
-            if (!longField && fileName.length() > nameCells) {
-                fileName.resize(nameCells);
-                if (position > nameCells) position = nameCells;
-            }
+        if (driveChanged_ && driveCount_ > 0) takeDrive();
+        driveChanged_ = false;
+        if (rereadFolders_) {
+            readFolders(*folders_, path_);
+            folderCursor_ = 0;
+            rereadFolders_ = false;
         }
-        driveChanged = false;
-        if (rereadFolders) {
-            readFolders(*folders, path);
-            folderCursor = 0;
-            rereadFolders = false;
-        }
-
-        scroll(driveCursor, driveTop, driveRows);
-        for (uint8_t row = 0; row < driveRows; ++row) {
-            uint8_t index = uint8_t(driveTop + row);
-            String text("        ");
-            if (index < driveCount) {
-                char shown[9] = {'D', 'r', 'i', 'v', 'e', ' ', drives.charAt(index), ':', 0};
-                text = shown;
-            }
-            window.putText(text, uint8_t(firstListRow + row), driveColumn, fieldColour);
-        }
-        scroll(folderCursor, folderTop, folderRows);
-        for (uint8_t row = 0; row < folderRows; ++row) {
-            uint16_t index = uint16_t(folderTop + row);
-            String text;
-            if (index < folders->count()) text = folders->name(index);
-            text.resize(nameCells);
-            window.putText(text, uint8_t(firstListRow + row), folderColumn, fieldColour);
-        }
-
-        const uint16_t fieldLength = longField ? longNameCharacters : nameCells;
-        if (position > fieldLength - 1) position = uint8_t(fieldLength - 1);
-        // The cells show the part of the name around the typing position.
-        if (position < fieldStart) fieldStart = position;
-        if (position >= fieldStart + nameCells) fieldStart = uint8_t(position - nameCells + 1);
-        if (fileMode) {
-            String shown(fileName);
-            shown.dropFirst(fieldStart);
-            shown.resize(nameCells);
-            window.putText(shown, nameRow, folderColumn, fieldColour);
-        }
-
-        window.paint(newFolderRow, folderColumn, nameCells, buttonColour);
-        window.paint(buttonRow, okColumn, buttonCells, buttonColour);
-        window.paint(buttonRow, cancelColumn, buttonCells, buttonColour);
-        switch (focus) {
-        case focusOk:
-            window.paint(buttonRow, okColumn, buttonCells, focusColour);
-            break;
-        case focusCancel:
-            window.paint(buttonRow, cancelColumn, buttonCells, focusColour);
-            break;
-        case focusDrives:
-            if (driveCount > 0) {
-                window.paint(uint8_t(firstListRow + driveCursor - driveTop), driveColumn, driveCells,
-                             cursorColour);
-            }
-            window.paint(buttonRow, okColumn, buttonCells, focusColour);
-            break;
-        case focusFolders:
-            if (folders->count() > 0) {
-                window.paint(uint8_t(firstListRow + folderCursor - folderTop), folderColumn, nameCells,
-                             cursorColour);
-            }
-            break;
-        case focusNewFolder:
-            window.paint(newFolderRow, folderColumn, nameCells, focusColour);
-            break;
-        case focusFileName:
-            window.paint(nameRow, uint8_t(folderColumn + position - fieldStart), 1, cursorColour);
-            window.paint(buttonRow, okColumn, buttonCells, focusColour);
-            break;
-        }
-        // Only the file name takes typing: the cursor shows there alone.
-        if (focus == focusFileName) {
-            showCursorAt(uint8_t(window.y() + nameRow), uint8_t(window.x() + folderColumn + position - fieldStart));
-        } else {
-            hideCursor();
-        }
-        String shownResult = shortenPath(joined(path, fileName), resultCells);
-        shownResult.resize(resultCells);
-        window.putText(shownResult, buttonRow, resultColumn, fieldColour);
-
+        draw();
         // Empty lists alone would not say why nothing can be chosen.
-        if (driveCount == 0 && !toldNoDrive) {
+        if (driveCount_ == 0 && !toldNoDrive_) {
             messageBox("Warning", noDriveMessage, errorColour, 0);
-            toldNoDrive = true;
+            toldNoDrive_ = true;
         }
-        uint16_t key = readKey(0);
-        switch (key) {
-        case keyTab:
-            if (focus == focusNewFolder) {
-                focus = fileMode ? focusFileName : focusOk;
-            } else {
-                focus = focus == focusFileName ? uint8_t(focusOk) : uint8_t(focus + 1);
-            }
-            break;
-        case keyShiftTab:
-            if (focus == focusOk) {
-                focus = fileMode ? focusFileName : focusNewFolder;
-            } else {
-                --focus;
-            }
-            break;
-        case keyUp:
-            if (focus == focusDrives && driveCursor > 0) {
-                --driveCursor;
-                driveChanged = true;
-            } else if (focus == focusFolders && folderCursor > 0) {
-                --folderCursor;
-            }
-            break;
-        case keyDown:
-            if (focus == focusDrives && driveCursor + 1 < driveCount) {
-                ++driveCursor;
-                driveChanged = true;
-            } else if (focus == focusFolders && folderCursor + 1 < folders->count()) {
-                ++folderCursor;
-            }
-            break;
-        case keyHome:
-            if (focus == focusDrives && driveCursor != 0) {
-                driveCursor = 0;
-                driveChanged = true;
-            } else if (focus == focusFolders) {
-                folderCursor = 0;
-            } else if (focus == focusFileName) {
-                position = 0;
-            }
-            break;
-        case keyEnd:
-            if (focus == focusDrives && driveCount > 0 && driveCursor != driveCount - 1) {
-                driveCursor = uint8_t(driveCount - 1);
-                driveChanged = true;
-            } else if (focus == focusFolders && folders->count() > 0) {
-                folderCursor = uint16_t(folders->count() - 1);
-            } else if (focus == focusFileName) {
-                position = uint8_t(fileName.length());
-            }
-            break;
-        case keyLeft:
-            if (focus == focusFileName && position > 0) --position;
-            break;
-        case keyRight:
-            if (focus == focusFileName && position < fileName.length()) ++position;
-            break;
-        case keyDelete:
-            if (focus == focusFileName && position < fileName.length()) {
-                fileName = spliced(fileName, position, 1, "");
-                offerTouched = true;
-            }
-            break;
-        case keyBackspace:
-            if (focus == focusFileName && position > 0) {
-                --position;
-                fileName = spliced(fileName, position, 1, "");
-                offerTouched = true;
-            }
-            break;
-        case keyEsc:
-            open = false;
-            break;
-        case keyEnter:
-            if (focus == focusCancel) {
-                open = false;
-            } else if (focus == focusFolders) {
-                if (folders->count() == 0) break;
-                const String& chosen = folders->name(folderCursor);
-                String before(path);
-                if (chosen.equals(".")) {
-                    if (path.length() > 2) path.resize(2);
-                } else if (chosen.equals("..")) {
-                    dropLastComponent(path);
-                } else if (isPlainAscii(chosen)) {
-                    path = joined(path, chosen);
-                }
-                if (!path.equals(before)) rereadFolders = true;
-            } else if (driveCount == 0) {
-                messageBox("Warning", noDriveMessage, errorColour, 0);
-            } else if (focus == focusNewFolder) {
-                String folder = inputFileName(" Enter ", "Enter new folder name:", 0x7F, 0x0F, 0xF0,
-                                              String(), 0);
-                if (folder.length() == 0) break;
-                if (makeFolder(joined(path, folder))) {
-                    rereadFolders = true;
-                } else {
-                    messageBox("Error", "Error creating folder.", errorColour, 0);
-                }
-            } else if (!fileMode || (longField ? isLongFileName(fileName) : isDosFileName(fileName))) {
-                result = joined(path, fileName);
-                open = false;
-            }
-            break;
-        default:
-            const bool typable = longField ? isLongNameCharacter(key) && fileName.length() < longNameCharacters
-                                           : isFileNameCharacter(key);
-            if (focus == focusFileName && typable) {
-                char typed[2] = {char(key), 0};
-                fileName = spliced(fileName, position, 0, typed);
-                // A full 8.3 field keeps its 12 cells: the last character
-                // goes.
-                if (!longField) fileName.mid(0, nameCells);
-                ++position;
-                offerTouched = true;
-            }
-            break;
-        }
+        act(readKey(0));
     }
-    deleteObject(folders);
-    return result;
+    return result_;
+}
+
+// The drive under the cursor becomes the path's, at DOS's current folder
+// there; the offered name follows it until the user types in it.
+void DestinationDialog::takeDrive() {
+    char letter = drives_.charAt(driveCursor_);
+    char prefix[3] = {letter, ':', 0};
+    path_ = prefix;
+    path_.append(currentFolder(uint8_t(letter - 0x40)));
+    rereadFolders_ = true;
+    longField_ = fileMode_ && takesLongNames(path_);
+    if (!offerTouched_) {
+        fileName_ = longField_ && longName_.length() ? longName_ : name_;
+        position_ = 0;
+        fieldStart_ = 0;
+    }
+    // The 12 cells of an 8.3 field: a longer proposal would be confirmed
+    // with characters the user never saw.
+    if (!longField_ && fileName_.length() > nameCells) {
+        fileName_.resize(nameCells);
+        if (position_ > nameCells) position_ = nameCells;
+    }
+}
+
+void DestinationDialog::draw() {
+    drawLists();
+    drawFileName();
+    drawFocus();
+    String shownResult = shortenPath(joined(path_, fileName_), resultCells);
+    shownResult.resize(resultCells);
+    window_.putText(shownResult, buttonRow, resultColumn, fieldColour);
+}
+
+void DestinationDialog::drawLists() {
+    scroll(driveCursor_, driveTop_, driveRows);
+    for (uint8_t row = 0; row < driveRows; ++row) {
+        uint8_t index = uint8_t(driveTop_ + row);
+        String text("        ");
+        if (index < driveCount_) {
+            char shown[9] = {'D', 'r', 'i', 'v', 'e', ' ', drives_.charAt(index), ':', 0};
+            text = shown;
+        }
+        window_.putText(text, uint8_t(firstListRow + row), driveColumn, fieldColour);
+    }
+    scroll(folderCursor_, folderTop_, folderRows);
+    for (uint8_t row = 0; row < folderRows; ++row) {
+        uint16_t index = uint16_t(folderTop_ + row);
+        String text;
+        if (index < folders_->count()) text = folders_->name(index);
+        text.resize(nameCells);
+        window_.putText(text, uint8_t(firstListRow + row), folderColumn, fieldColour);
+    }
+}
+
+void DestinationDialog::drawFileName() {
+    const uint16_t fieldLength = longField_ ? longNameCharacters : nameCells;
+    if (position_ > fieldLength - 1) position_ = uint8_t(fieldLength - 1);
+    // The cells show the part of the name around the typing position.
+    if (position_ < fieldStart_) fieldStart_ = position_;
+    if (position_ >= fieldStart_ + nameCells) fieldStart_ = uint8_t(position_ - nameCells + 1);
+    if (!fileMode_) return;
+    String shown(fileName_);
+    shown.dropFirst(fieldStart_);
+    shown.resize(nameCells);
+    window_.putText(shown, nameRow, folderColumn, fieldColour);
+}
+
+void DestinationDialog::drawFocus() {
+    window_.paint(newFolderRow, folderColumn, nameCells, buttonColour);
+    window_.paint(buttonRow, okColumn, buttonCells, buttonColour);
+    window_.paint(buttonRow, cancelColumn, buttonCells, buttonColour);
+    switch (focus_) {
+    case focusOk:
+        window_.paint(buttonRow, okColumn, buttonCells, focusColour);
+        break;
+    case focusCancel:
+        window_.paint(buttonRow, cancelColumn, buttonCells, focusColour);
+        break;
+    case focusDrives:
+        if (driveCount_ > 0) {
+            window_.paint(uint8_t(firstListRow + driveCursor_ - driveTop_), driveColumn, driveCells, cursorColour);
+        }
+        window_.paint(buttonRow, okColumn, buttonCells, focusColour);
+        break;
+    case focusFolders:
+        if (folders_->count() > 0) {
+            window_.paint(uint8_t(firstListRow + folderCursor_ - folderTop_), folderColumn, nameCells,
+                          cursorColour);
+        }
+        break;
+    case focusNewFolder:
+        window_.paint(newFolderRow, folderColumn, nameCells, focusColour);
+        break;
+    case focusFileName:
+        window_.paint(nameRow, uint8_t(folderColumn + position_ - fieldStart_), 1, cursorColour);
+        window_.paint(buttonRow, okColumn, buttonCells, focusColour);
+        break;
+    }
+    // Only the file name takes typing: the cursor shows there alone.
+    if (focus_ == focusFileName) {
+        showCursorAt(uint8_t(window_.y() + nameRow), uint8_t(window_.x() + folderColumn + position_ - fieldStart_));
+    } else {
+        hideCursor();
+    }
+}
+
+void DestinationDialog::act(uint16_t key) {
+    switch (key) {
+    case keyTab:
+        moveFocus(true);
+        break;
+    case keyShiftTab:
+        moveFocus(false);
+        break;
+    case keyUp:
+        moveUp();
+        break;
+    case keyDown:
+        moveDown();
+        break;
+    case keyHome:
+        moveHome();
+        break;
+    case keyEnd:
+        moveEnd();
+        break;
+    case keyLeft:
+        if (focus_ == focusFileName && position_ > 0) --position_;
+        break;
+    case keyRight:
+        if (focus_ == focusFileName && position_ < fileName_.length()) ++position_;
+        break;
+    case keyDelete:
+        if (focus_ == focusFileName && position_ < fileName_.length()) {
+            fileName_ = spliced(fileName_, position_, 1, "");
+            offerTouched_ = true;
+        }
+        break;
+    case keyBackspace:
+        if (focus_ == focusFileName && position_ > 0) {
+            --position_;
+            fileName_ = spliced(fileName_, position_, 1, "");
+            offerTouched_ = true;
+        }
+        break;
+    case keyEsc:
+        open_ = false;
+        break;
+    case keyEnter:
+        enter();
+        break;
+    default:
+        type(key);
+        break;
+    }
+}
+
+// Tab walks the controls in their order, the file name only in file mode.
+void DestinationDialog::moveFocus(bool forward) {
+    if (forward) {
+        if (focus_ == focusNewFolder) {
+            focus_ = fileMode_ ? focusFileName : focusOk;
+        } else {
+            focus_ = focus_ == focusFileName ? uint8_t(focusOk) : uint8_t(focus_ + 1);
+        }
+    } else if (focus_ == focusOk) {
+        focus_ = fileMode_ ? focusFileName : focusNewFolder;
+    } else {
+        --focus_;
+    }
+}
+
+void DestinationDialog::moveUp() {
+    if (focus_ == focusDrives && driveCursor_ > 0) {
+        --driveCursor_;
+        driveChanged_ = true;
+    } else if (focus_ == focusFolders && folderCursor_ > 0) {
+        --folderCursor_;
+    }
+}
+
+void DestinationDialog::moveDown() {
+    if (focus_ == focusDrives && driveCursor_ + 1 < driveCount_) {
+        ++driveCursor_;
+        driveChanged_ = true;
+    } else if (focus_ == focusFolders && folderCursor_ + 1 < folders_->count()) {
+        ++folderCursor_;
+    }
+}
+
+void DestinationDialog::moveHome() {
+    if (focus_ == focusDrives && driveCursor_ != 0) {
+        driveCursor_ = 0;
+        driveChanged_ = true;
+    } else if (focus_ == focusFolders) {
+        folderCursor_ = 0;
+    } else if (focus_ == focusFileName) {
+        position_ = 0;
+    }
+}
+
+void DestinationDialog::moveEnd() {
+    if (focus_ == focusDrives && driveCount_ > 0 && driveCursor_ != driveCount_ - 1) {
+        driveCursor_ = uint8_t(driveCount_ - 1);
+        driveChanged_ = true;
+    } else if (focus_ == focusFolders && folders_->count() > 0) {
+        folderCursor_ = uint16_t(folders_->count() - 1);
+    } else if (focus_ == focusFileName) {
+        position_ = uint8_t(fileName_.length());
+    }
+}
+
+void DestinationDialog::enter() {
+    if (focus_ == focusCancel) {
+        open_ = false;
+    } else if (focus_ == focusFolders) {
+        enterFolder();
+    } else if (driveCount_ == 0) {
+        messageBox("Warning", noDriveMessage, errorColour, 0);
+    } else if (focus_ == focusNewFolder) {
+        makeNewFolder();
+    } else if (!fileMode_ || (longField_ ? isLongFileName(fileName_) : isDosFileName(fileName_))) {
+        result_ = joined(path_, fileName_);
+        open_ = false;
+    }
+}
+
+// Enter on a folder of the list: into it, up to the root, or up one.
+void DestinationDialog::enterFolder() {
+    if (folders_->count() == 0) return;
+    const String& chosen = folders_->name(folderCursor_);
+    String before(path_);
+    if (chosen.equals(".")) {
+        if (path_.length() > 2) path_.resize(2);
+    } else if (chosen.equals("..")) {
+        dropLastComponent(path_);
+    } else if (isPlainAscii(chosen)) {
+        path_ = joined(path_, chosen);
+    }
+    if (!path_.equals(before)) rereadFolders_ = true;
+}
+
+void DestinationDialog::makeNewFolder() {
+    String folder = inputFileName(" Enter ", "Enter new folder name:", 0x7F, 0x0F, 0xF0, String(), 0);
+    if (folder.length() == 0) return;
+    if (makeFolder(joined(path_, folder))) {
+        rereadFolders_ = true;
+    } else {
+        messageBox("Error", "Error creating folder.", errorColour, 0);
+    }
+}
+
+void DestinationDialog::type(uint16_t key) {
+    const bool typable = longField_ ? isLongNameCharacter(key) && fileName_.length() < longNameCharacters
+                                    : isFileNameCharacter(key);
+    if (focus_ != focusFileName || !typable) return;
+    char typed[2] = {char(key), 0};
+    fileName_ = spliced(fileName_, position_, 0, typed);
+    // A full 8.3 field keeps its 12 cells: the last character goes.
+    if (!longField_) fileName_.mid(0, nameCells);
+    ++position_;
+    offerTouched_ = true;
+}
+
+}  // namespace
+
+String chooseDestination(const String& name, uint16_t mode, const String& longName) {
+    DestinationDialog dialog(name, mode == destinationFile, longName);
+    return dialog.run();
 }
