@@ -2,23 +2,12 @@
 
 #include "copy/dos_file_layer.h"
 #include "copy/host_text.h"
+#include "fs/short_name_rules.h"
 
 namespace {
 
 bool isDeviceName(const char* base, uint16_t length) {
-    static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
-                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-    for (const char* device : devices) {
-        uint16_t k = 0;
-        while (k < length && device[k]) {
-            char c = base[k];
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-            if (c != device[k]) break;
-            ++k;
-        }
-        if (k == length && device[k] == 0) return true;
-    }
-    return false;
+    return ntfs::isDeviceName(reinterpret_cast<const uint8_t*>(base), length);
 }
 
 // As DOS 7 takes a long name: whatever follows the first point, and the

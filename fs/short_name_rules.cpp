@@ -37,8 +37,6 @@ constexpr CharacterTable characterTable = makeCharacterTable();
 
 const uint8_t* const dosCharacterTable = characterTable.of;
 
-namespace {
-
 bool isDeviceName(const uint8_t* base, uint16_t length) {
     static const char* const devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",  "COM3",
                                           "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
@@ -49,6 +47,8 @@ bool isDeviceName(const uint8_t* base, uint16_t length) {
     }
     return false;
 }
+
+namespace {
 
 // Made-up names end in "~" and a number of at least 12 (the first record
 // that is ever listed), or "~" and seven base-36 digits led by a letter.

@@ -22,6 +22,10 @@ inline uint8_t dosCharacter(uint8_t c) { return dosCharacterTable[c]; }
 // DOS file name as it stands; false otherwise.
 bool plainShortName(const uint8_t* name, uint16_t length, uint8_t* shortName);
 
+// Whether the `length` characters at `base` (an 8.3 name's base, either
+// letter case) name a device DOS finds in every folder.
+bool isDeviceName(const uint8_t* base, uint16_t length);
+
 // Whether a real DOS name could equal a made-up one (in DOS's upper case).
 bool looksMadeUp(const uint8_t* shortName);
 
