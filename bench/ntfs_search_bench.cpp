@@ -33,11 +33,13 @@ using namespace bench;
 namespace {
 
 // The search's visitor without its windows: the mask test of every entry.
+// The mask is taken apart once, as the search takes it.
 uint32_t entries = 0;
 uint32_t matches = 0;
+const SearchMask* mask = nullptr;
 uint16_t maskOnly(uint16_t, uint16_t, uint32_t, uint16_t, uint64_t, uint16_t, uint16_t, String name, String) {
     ++entries;
-    if (maskMatches(name, lastSearchMask)) ++matches;
+    if (mask->matches(name)) ++matches;
     return 1;
 }
 
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     const uint8_t letter = row->index;
     openUnicodeTable();
     lastSearchMask = "NOTHING.XYZ";
+    const SearchMask compiled(lastSearchMask);
+    mask = &compiled;
 
     LetterVolume opened(letter);
     if (!opened.volume.isValid()) {

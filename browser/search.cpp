@@ -39,21 +39,47 @@ uint32_t hitsShown = 0;
 bool searchStopped = false;
 
 
-// The keyboard is looked at once a step: Esc stops the scan, any other key
-// is dropped. 0 to stop.
+// What the progress line last showed, and the steps since the keyboard
+// was last looked at: both cost more than a record's own work, so the
+// bar is drawn when it changes and the keyboard looked at when the
+// percentage moves or every few thousand records.
+uint16_t shownFilled = 0xFFFF;
+uint16_t lastPercent = 0xFFFF;
+uint16_t stepsUnlooked = 0;
+constexpr uint16_t stepsBetweenLooks = 4096;
+
+// Esc stops the scan, any other key is dropped. 0 to stop.
 uint16_t stepProgress(uint16_t percent) {
-    if (keyPressed() && readKey(0) == keyEsc) {
-        searchStopped = true;
-        return 0;
+    if (percent != lastPercent || ++stepsUnlooked >= stepsBetweenLooks) {
+        lastPercent = percent;
+        stepsUnlooked = 0;
+        if (keyPressed() && readKey(0) == keyEsc) {
+            searchStopped = true;
+            return 0;
+        }
     }
-    if (progressWindow) {
-        uint16_t filled = uint16_t(percent * 2 / 5);
-        if (filled > 40) filled = 40;
+    uint16_t filled = uint16_t(percent * 2 / 5);
+    if (filled > 40) filled = 40;
+    if (progressWindow && filled != shownFilled) {
+        shownFilled = filled;
         String bar = String::repeated('\xB2', filled);
         bar.append(String::repeated('\xB0', uint16_t(40 - filled)));
         progressWindow->putText(bar, 3, 5, 0x1E);
     }
     return 1;
+}
+
+// The last search's mask taken apart, and the text it was taken from: a
+// search takes it apart once, and again only when the mask changed.
+String compiledFrom;
+SearchMask compiledMask{String()};
+
+const SearchMask& searchMask() {
+    if (!compiledFrom.equals(lastSearchMask)) {
+        compiledFrom = lastSearchMask;
+        compiledMask = SearchMask(lastSearchMask);
+    }
+    return compiledMask;
 }
 
 // The volume's own listing progress belongs to the browser's Wait window;
@@ -111,7 +137,8 @@ uint16_t searchHit(uint16_t percent, uint16_t folder, uint32_t parent, uint16_t 
     if (!stepProgress(percent)) return 0;
     // The whole long name, or the 8.3 name the rows show.
     const DirItem& entry = currentVolume->walkEntry;
-    if (!maskMatches(name, lastSearchMask) && !maskMatches(shortNameText(entry.shortName), lastSearchMask)) return 1;
+    const SearchMask& mask = searchMask();
+    if (!mask.matches(name) && !mask.matchesShortName(entry.shortName)) return 1;
     ++hitsShown;
     Window window(15, 9, 50, 7, dialogColour, 1, String("Search Results"));
     showHit(window, folder, deleted, size, time, date, name, path);
@@ -159,6 +186,9 @@ uint8_t runSearch(uint32_t& folder, String& path, uint32_t& record, uint8_t* sho
     foundPath = String();
     searchStopped = false;
     hitsShown = 0;
+    shownFilled = 0xFFFF;
+    lastPercent = 0xFFFF;
+    stepsUnlooked = 0;
     uint32_t unreadable = 0;
     // A volume that did not open was not searched: its error is on the
     // screen already, and "No files found." would claim a walk.

@@ -20,7 +20,28 @@ String searchPrompt(const String& initial);
 // Base and extension (split at the first point) are compared apart, case
 // aside: "*" ends a part's mask and "?" stands for exactly one character;
 // a part left out of the mask matches anything. An empty name never
-// matches; an empty mask matches every name.
+// matches; an empty mask matches every name. A mask is taken apart once
+// for a whole search; each name is matched where it lies.
+class SearchMask {
+public:
+    explicit SearchMask(const String& mask);
+    bool matches(const char* name, uint16_t length) const;
+    bool matches(const String& name) const { return matches(name.text(), name.length()); }
+    // An 8.3 name as a record stores it: 11 bytes, blank-padded.
+    bool matchesShortName(const uint8_t* shortName) const;
+
+private:
+    struct Part {
+        String text;  // upper-cased, up to the first "*"
+        bool star = false;
+    };
+    static Part partOf(const char* text, uint16_t length);
+    static bool partMatches(const char* name, uint16_t length, const Part& part);
+
+    bool any_;
+    Part base_, extension_;
+};
+
 bool maskMatches(const String& name, const String& mask);
 
 // The visitor of the volume scan: 0 ends the scan.

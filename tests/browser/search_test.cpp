@@ -72,6 +72,22 @@ TEST(MaskMatches, Cases) {
         EXPECT_EQ(maskMatches(String(c.name), String(c.mask)), c.matches) << c.name << " / " << c.mask;
 }
 
+// An 8.3 name is matched where the record keeps it (11 bytes, blank
+// padded) as its row's text would be.
+TEST(MaskMatches, ShortNamesAsTheirRowsShowThem) {
+    const char* const names[] = {"README  TXT", "DOC        ", "AB      C  ", "FILE~1  TX ", "A\0B     DAT",
+                                 "  LEAD  TXT", "X.Y     Z  "};
+    const char* const masks[] = {"readme.txt", "DOC", "DOC.", "AB.C", "*.TX", "FILE~?.*", "A", "A.DAT", "*",
+                                 "LEAD.TXT", "X", "X.Y", "?.Y*", ""};
+    for (const char* name : names) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(name);
+        for (const char* mask : masks) {
+            EXPECT_EQ(SearchMask(String(mask)).matchesShortName(bytes), maskMatches(shortNameText(bytes), String(mask)))
+                << std::string(name, 11) << " / " << mask;
+        }
+    }
+}
+
 // Raw key codes served from interrupt 16h: what the key script cannot
 // type, such as DEL and the codes from 128 up.
 class RawKeys {
