@@ -16,8 +16,6 @@ struct ListRead {
     uint32_t sectors;
     bool counting;
     Outcome result;
-    // The first sector of the run before, which tells a hole (fs/run_list.h).
-    uint64_t previousStart;
 };
 
 }  // namespace
@@ -37,8 +35,8 @@ Outcome loadAttributeList(SectorSource* source, const Attribute& attribute, uint
     }
     // Two passes over the runs: one counts the sectors, which sizes the
     // buffer, the other reads them into it.
-    ListRead read = {source, nullptr, 0, true, Outcome::ok, 0};
-    auto visit = [](void* context, uint64_t first, uint64_t count) {
+    ListRead read = {source, nullptr, 0, true, Outcome::ok};
+    auto visit = [](void* context, uint64_t first, uint64_t count, bool hole) {
         auto* r = static_cast<ListRead*>(context);
         if (r->result != Outcome::ok) return;
         if (r->counting) {
@@ -46,8 +44,6 @@ Outcome loadAttributeList(SectorSource* source, const Attribute& attribute, uint
             else r->sectors += uint32_t(count);
             return;
         }
-        const bool hole = first == r->previousStart;
-        r->previousStart = first;
         for (uint64_t i = 0; i < count; ++i) {
             if (hole) {
                 fillBytes(r->buffer + r->sectors * sectorSize, 0, sectorSize);
@@ -70,7 +66,6 @@ Outcome loadAttributeList(SectorSource* source, const Attribute& attribute, uint
     checkAlloc(read.buffer);
     read.counting = false;
     read.sectors = 0;
-    read.previousStart = 0;
     decodeRuns(attribute.runs, clusterSectors, visit, &read);
     if (read.result != Outcome::ok) {
         deleteArray(read.buffer);

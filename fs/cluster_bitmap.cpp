@@ -55,7 +55,7 @@ const uint8_t* ClusterBitmap::sectorBits(uint64_t index) {
     // A bitmap is never sparse: a hole in it, or a sector past its runs,
     // tells nothing.
     uint64_t sector = index <= 0xFFFFFFFFu && runs ? runs->mapSector(uint32_t(index)) : RunList::noSector;
-    if (sector == RunList::noSector || sector == 0 || source->readSector(sector) != 0) return nullptr;
+    if (sector == RunList::noSector || sector == RunList::holeSector || source->readSector(sector) != 0) return nullptr;
     copyBytes(slot.bits, sectorBuffer, sectorSize);
     slot.readable = true;
     return slot.bits;

@@ -16,8 +16,7 @@ uint16_t Volume::compressedUnitAt(uint32_t index, uint64_t& firstSector, uint32_
     if (fileUnitUndecodable) return unitUndecodable;
     if (unitSectors == 0 || index % unitSectors != 0) return unitNone;
     uint32_t firstRunStart = 0;
-    uint64_t previousStart = 0;
-    const Run* run = fileRuns->runAt(index, firstRunStart, previousStart);
+    const Run* run = fileRuns->runAt(index, firstRunStart);
     uint64_t runStart = firstRunStart;
     // Past the runs the sector reads report the failure.
     if (!run) return unitNone;
@@ -31,7 +30,7 @@ uint16_t Volume::compressedUnitAt(uint32_t index, uint64_t& firstSector, uint32_
         uint64_t runEnd = runStart + run->sectorCount;
         uint32_t piece = uint32_t((runEnd < unitEnd ? runEnd : unitEnd) - at);
         if (piece != 0) {
-            if (run->firstSector == previousStart) {
+            if (run->hole) {
                 gap = true;
             } else {
                 // Data after a hole in one unit: not a shape NTFS writes.
@@ -41,7 +40,6 @@ uint16_t Volume::compressedUnitAt(uint32_t index, uint64_t& firstSector, uint32_
             }
             at += piece;
         }
-        previousStart = run->firstSector;
         runStart = runEnd;
         run = run->next;
     }
@@ -57,7 +55,7 @@ uint16_t Volume::readUnitSectors(uint32_t index, uint32_t count, uint8_t* block)
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t sector = fileRuns->mapSector(index + i);
         // A stored sector is never a hole, nor past the runs.
-        if (sector == 0 || sector == RunList::noSector) return 0;
+        if (sector == RunList::holeSector || sector == RunList::noSector) return 0;
         if (source->readSector(sector) != 0) return 0;
         copyBytes(block + i * sectorSize, sectorBuffer, sectorSize);
     }

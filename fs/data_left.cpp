@@ -24,12 +24,10 @@ struct Extent {
 // into `extents` (room for them all); answers how many.
 uint32_t dataExtents(const RunList& list, Extent* extents) {
     uint32_t count = 0;
-    uint64_t previousStart = 0;
     for (const Run* run = list.first; run; run = run->next) {
-        bool hole = run->firstSector == previousStart;
-        previousStart = run->firstSector;
-        if (!hole && extents) extents[count] = {run->firstSector, run->sectorCount};
-        if (!hole) ++count;
+        if (run->hole) continue;
+        if (extents) extents[count] = {run->firstSector, run->sectorCount};
+        ++count;
     }
     return count;
 }
@@ -93,7 +91,7 @@ DataLeft NtfsVolume::dataLeft() {
         if (e.count > volumeSectors || e.first > volumeSectors - e.count) sound = false;
         // The MFT's own clusters are never a file's, whatever the bitmap says.
         for (const Run* m = mftRuns ? mftRuns->first : nullptr; m && sound; m = m->next)
-            if (overlaps(e, m->firstSector, m->sectorCount)) sound = false;
+            if (!m->hole && overlaps(e, m->firstSector, m->sectorCount)) sound = false;
     }
     if (sound && count > 1) {
         heapSort(extents, count, [](const Extent& a, const Extent& b) { return a.first < b.first; });

@@ -301,7 +301,7 @@ int blockInUse(Walk& w, uint32_t k, Outcome& outcome) {
         // A bitmap is never sparse: a hole in it, or a sector past its
         // runs, tells nothing.
         uint64_t at = p.bitmapRuns->mapSector(uint32_t(sector));
-        if (at == RunList::noSector || at == 0) return -1;
+        if (at == RunList::noSector || at == RunList::holeSector) return -1;
         if (w.volume.source->readSector(at) != 0) {
             outcome = Outcome::readFailed;
             return -1;
@@ -321,7 +321,7 @@ Outcome readBlock(Walk& w, uint32_t k, bool& pastRuns) {
         // The block count keeps stream sectors within 32 bits.
         uint64_t at = w.parts.allocation ? w.parts.allocation->mapSector(k * sectors + j) : RunList::noSector;
         if (at == RunList::noSector) pastRuns = true;
-        if (at == RunList::noSector || at == 0) return Outcome::indexBlockUnmapped;
+        if (at == RunList::noSector || at == RunList::holeSector) return Outcome::indexBlockUnmapped;
         if (w.volume.source->readSector(at) != 0) return Outcome::readFailed;
         copyBytes(w.block + j * sectorSize, sectorBuffer, sectorSize);
     }

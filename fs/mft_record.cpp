@@ -59,6 +59,11 @@ Outcome NtfsVolume::readRecordBytes(uint32_t number) {
     for (uint16_t k = 0; k < sectorsPerRecord; ++k) {
         uint64_t sector = mftRuns->mapSector(number * sectorsPerRecord + k);
         if (sector == RunList::noSector) return Outcome::recordOutOfReach;
+        // A hole in the MFT holds zeros, which the record checks refuse.
+        if (sector == RunList::holeSector) {
+            fillBytes(recordBuffer + k * sectorSize, 0, sectorSize);
+            continue;
+        }
         if (source->readSector(sector) != 0) return Outcome::readFailed;
         copyBytes(recordBuffer + k * sectorSize, sectorBuffer, sectorSize);
     }

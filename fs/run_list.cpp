@@ -14,25 +14,28 @@ RunList::~RunList() {
     }
 }
 
-void RunList::append(uint64_t firstSector, uint64_t sectorCount) {
+void RunList::append(uint64_t firstSector, uint64_t sectorCount) { appendRun(firstSector, sectorCount, false); }
+
+void RunList::appendHole(uint64_t sectorCount) { appendRun(0, sectorCount, true); }
+
+void RunList::appendRun(uint64_t firstSector, uint64_t sectorCount, bool hole) {
     Run* run = newObject<Run>();
     checkAlloc(run);
     run->firstSector = firstSector;
     run->sectorCount = sectorCount;
+    run->hole = hole;
     run->next = nullptr;
     if (last) last->next = run; else first = run;
     last = run;
 }
 
-const Run* RunList::runAt(uint32_t index, uint32_t& runStart, uint64_t& previousStart) const {
+const Run* RunList::runAt(uint32_t index, uint32_t& runStart) const {
     if (!first) return nullptr;
-    uint64_t previous = 0;
     uint32_t runIndex = 0;
     const Run* run = first;
     if (hintRun && index >= hintIndex) {
         run = hintRun;
         runIndex = hintIndex;
-        previous = hintPrevious;
     }
     index -= runIndex;
     // Only runs shorter than the index left are passed, so the stream
@@ -40,24 +43,20 @@ const Run* RunList::runAt(uint32_t index, uint32_t& runStart, uint64_t& previous
     while (run->sectorCount <= index) {
         index -= uint32_t(run->sectorCount);
         runIndex += uint32_t(run->sectorCount);
-        previous = run->firstSector;
         run = run->next;
         if (!run) return nullptr;
     }
     hintRun = run;
     hintIndex = runIndex;
-    hintPrevious = previous;
     runStart = runIndex;
-    previousStart = previous;
     return run;
 }
 
 uint64_t RunList::mapSector(uint32_t index) const {
     uint32_t runStart = 0;
-    uint64_t previousStart = 0;
-    const Run* run = runAt(index, runStart, previousStart);
+    const Run* run = runAt(index, runStart);
     if (!run) return noSector;
-    if (run->firstSector == previousStart) return 0;
+    if (run->hole) return holeSector;
     return run->firstSector + (index - runStart);
 }
 
@@ -99,37 +98,24 @@ Outcome decodeRuns(ByteView runs, uint32_t clusterSectors, RunSink sink, void* c
         uint64_t firstSector = uint64_t(cluster) * clusterSectors;
         uint64_t sectorCount = clusters * clusterSectors;
         if (firstSector + sectorCount > sectorReach) return Outcome::runPastReach;
-        sink(context, firstSector, sectorCount);
+        // A sparse run leaves the cluster where it was: the next offset
+        // still steps from the last run with data.
+        if (offsetBytes == 0) sink(context, 0, sectorCount, true);
+        else sink(context, firstSector, sectorCount, false);
         p += 1u + lengthBytes + offsetBytes;
     }
     return Outcome::ok;
 }
 
-namespace {
-
-struct RunAppend {
-    RunList* list;
-    uint64_t previousFirst;
-};
-
-}  // namespace
-
 Outcome appendRuns(ByteView runs, uint32_t clusterSectors, RunList* list) {
-    // Each attribute's runs count from cluster 0 again, so a hole that
-    // opens an attribute comes out at sector 0, and a hole that follows it
-    // there too: neither is where the list's last run starts, which is
-    // what marks a hole in the list. Holes are appended in the list's form.
-    RunAppend append = {list, 0};
     return decodeRuns(
         runs, clusterSectors,
-        [](void* context, uint64_t first, uint64_t count) {
-            auto* a = static_cast<RunAppend*>(context);
-            bool hole = first == a->previousFirst;
-            a->previousFirst = first;
-            if (hole) first = a->list->last ? a->list->last->firstSector : 0;
-            a->list->append(first, count);
+        [](void* context, uint64_t first, uint64_t count, bool hole) {
+            auto* into = static_cast<RunList*>(context);
+            if (hole) into->appendHole(count);
+            else into->append(first, count);
         },
-        &append);
+        list);
 }
 
 }  // namespace ntfs

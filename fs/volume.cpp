@@ -54,7 +54,7 @@ uint64_t Volume::readFileSector(uint32_t index) {
     if (fileRuns) {
         uint64_t sector = fileRuns->mapSector(index);
         if (sector == RunList::noSector) return failedSector;
-        if (sector == 0 || firstByte >= fileInitialized) {
+        if (sector == RunList::holeSector || firstByte >= fileInitialized) {
             fillBytes(sectorBuffer, 0, sectorSize);
             return 0;
         }
@@ -77,11 +77,9 @@ uint64_t Volume::readFileSector(uint32_t index) {
 uint32_t Volume::zeroSectorsAt(uint32_t index) const {
     if (!fileRuns) return 0;
     uint32_t runStart = 0;
-    uint64_t previousStart = 0;
-    const Run* run = fileRuns->runAt(index, runStart, previousStart);
+    const Run* run = fileRuns->runAt(index, runStart);
     if (!run) return 0;
-    const bool hole = run->firstSector == previousStart;
-    if (!hole && uint64_t(index) * sectorSize < fileInitialized) return 0;
+    if (!run->hole && uint64_t(index) * sectorSize < fileInitialized) return 0;
     const uint64_t left = run->sectorCount - (index - runStart);
     const uint32_t room = 0xFFFFFFFFu - index;
     return left > room ? room : uint32_t(left);

@@ -29,7 +29,7 @@ struct Piece {
 constexpr uint32_t hole = 0xFFFFFFFFu;  // a Piece starting here is a hole
 
 // A volume whose sector k starts with k as a 32-bit number, with the open
-// file's runs built from `pieces` (holes repeat the start before them).
+// file's runs built from `pieces`.
 struct OpenRuns {
     explicit OpenRuns(const std::vector<Piece>& pieces, uint32_t unit = 128, uint32_t sectors = 0xA000)
         : source(std::vector<uint8_t>(size_t(sectors) * 512)), volume(&source) {
@@ -37,11 +37,9 @@ struct OpenRuns {
             for (int b = 0; b < 4; ++b) source.bytes[k * 512 + uint32_t(b)] = uint8_t(k >> (8 * b));
         volume.unitSectors = unit;
         volume.fileRuns = newRunList();
-        uint32_t previous = 0;
         for (const Piece& p : pieces) {
-            uint32_t first = p.first == hole ? previous : p.first;
-            volume.fileRuns->append(first, p.count);
-            previous = first;
+            if (p.first == hole) volume.fileRuns->appendHole(p.count);
+            else volume.fileRuns->append(p.first, p.count);
         }
     }
     ~OpenRuns() { volume.closeFile(); }
@@ -70,7 +68,7 @@ TEST(CompressedUnits, FoundWhereverTheRunsPutThem) {
         {"a unit stored whole", {{0x5000, 128}}, 0, unitNone, {}},
         {"a whole unit after a compressed one", {{0x5000, 40}, {hole, 88}, {0x9000, 128}}, 128, unitNone, {}},
         {"a unit that is all hole", {{0x5000, 40}, {hole, 88 + 128}}, 128, unitNone, {}},
-        {"a first run at sector 0 is a hole", {{0, 128}, {0x5000, 40}, {hole, 88}}, 0, unitNone, {}},
+        {"a unit that is a first run's hole", {{hole, 128}, {0x5000, 40}, {hole, 88}}, 0, unitNone, {}},
         {"after an all-hole first unit", {{0, 128}, {0x5000, 40}, {hole, 88}}, 128, unitCompressed,
          {{0x5000, 40}}},
         {"a whole unit and a compressed one merged into one run", {{0x5000, 128 + 40}, {hole, 88}}, 128,
@@ -336,10 +334,10 @@ TEST(CompressedFiles, AFileOfPlainAndCompressedUnitsWindowsWrote) {
     // 21 0F 67 12 | 01 01 | 22 50 0A 30 15 | 21 0D DF EA | 01 03
     volume.fileRuns = newRunList();
     volume.fileRuns->append(0x1267, 15);
-    volume.fileRuns->append(0x1267, 1);
+    volume.fileRuns->appendHole(1);
     volume.fileRuns->append(0x2797, 0xA50);
     volume.fileRuns->append(0x1276, 13);
-    volume.fileRuns->append(0x1276, 3);
+    volume.fileRuns->appendHole(3);
     volume.unitSectors = 16;
     UnitRead got = readUnitByUnit(volume, 1365580);
     volume.closeFile();

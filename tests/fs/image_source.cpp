@@ -22,7 +22,10 @@ MftDumpSource::MftDumpSource(std::vector<uint8_t> dump) : mft(std::move(dump)), 
         if (a.type != ntfs::typeData || !a.nonResident) continue;
         ntfs::decodeRuns(
             a.runs, 8,
-            [](void* context, uint64_t first, uint64_t count) {
+            [](void* context, uint64_t first, uint64_t count, bool hole) {
+                // A hole in the MFT has no sectors in the dump; it keeps
+                // its place in the dump's offsets all the same.
+                if (hole) first = RunList::holeSector;
                 static_cast<std::vector<std::pair<uint64_t, uint64_t>>*>(context)->push_back({first, count});
             },
             &pieces);

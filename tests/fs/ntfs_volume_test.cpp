@@ -281,8 +281,8 @@ TEST(RunLists, DecodedIntoSectors) {
          {{0x20000u * 8, 128}}},
         {"a step back to cluster 0", {0x21, 0x08, 0x00, 0x10, 0x21, 0x08, 0x00, 0xF0, 0x00}, 1, Outcome::ok,
          {{0x1000, 8}, {0, 8}}},
-        {"a sparse run repeats the start", {0x21, 0x02, 0x00, 0x05, 0x01, 0x04, 0x00}, 8, Outcome::ok,
-         {{0x500u * 8, 16}, {0x500u * 8, 32}}},
+        {"a sparse run is a hole", {0x21, 0x02, 0x00, 0x05, 0x01, 0x04, 0x00}, 8, Outcome::ok,
+         {{0x500u * 8, 16}, {RunList::holeSector, 32}}},
         {"the end of the attribute ends the list", {0x11, 0x01, 0x05}, 2, Outcome::ok, {{10, 2}}},
         {"length field of 5 bytes", {0x15, 1, 0, 0, 0, 0, 1, 0}, 8, Outcome::runFieldTooWide, {}},
         {"offset field of 5 bytes", {0x51, 1, 1, 0, 0, 0, 0, 0}, 8, Outcome::runFieldTooWide, {}},
@@ -297,8 +297,9 @@ TEST(RunLists, DecodedIntoSectors) {
         std::vector<std::pair<uint64_t, uint64_t>> got;
         Outcome outcome = ntfs::decodeRuns(
             ByteView(c.bytes.data(), c.bytes.size()), c.sectorsPerCluster,
-            [](void* context, uint64_t first, uint64_t count) {
-                static_cast<std::vector<std::pair<uint64_t, uint64_t>>*>(context)->push_back({first, count});
+            [](void* context, uint64_t first, uint64_t count, bool hole) {
+                static_cast<std::vector<std::pair<uint64_t, uint64_t>>*>(context)->push_back(
+                    {hole ? RunList::holeSector : first, count});
             },
             &got);
         EXPECT_EQ(outcome, c.outcome) << c.what;
@@ -312,8 +313,8 @@ TEST(RunLists, DecodedIntoSectors) {
     EXPECT_EQ(list.mapSector(8), 0u) << "back at sector 0 after a run elsewhere";
     RunList sparse;
     sparse.append(0x2800, 16);
-    sparse.append(0x2800, 32);
-    EXPECT_EQ(sparse.mapSector(16), 0u);
+    sparse.appendHole(32);
+    EXPECT_EQ(sparse.mapSector(16), RunList::holeSector);
 }
 
 // Every attribute of a stream spread over extension records counts its
@@ -332,10 +333,10 @@ TEST(RunLists, HolesThatOpenAnExtensionAttributeStayHoles) {
     ASSERT_EQ(ntfs::appendRuns(runsOf(third), 2, &list), Outcome::ok);
     EXPECT_EQ(list.mapSector(0), 200u);
     EXPECT_EQ(list.mapSector(31), 231u);
-    for (uint32_t s = 32; s < 56; ++s) EXPECT_EQ(list.mapSector(s), 0u) << s;
+    for (uint32_t s = 32; s < 56; ++s) EXPECT_EQ(list.mapSector(s), RunList::holeSector) << s;
     EXPECT_EQ(list.mapSector(56), 80u);
     EXPECT_EQ(list.mapSector(87), 111u);
-    for (uint32_t s = 88; s < 120; ++s) EXPECT_EQ(list.mapSector(s), 0u) << s;
+    for (uint32_t s = 88; s < 120; ++s) EXPECT_EQ(list.mapSector(s), RunList::holeSector) << s;
     EXPECT_EQ(list.mapSector(120), RunList::noSector);
 }
 

@@ -1,4 +1,4 @@
-// Run lists, the hole rule and reading an open file sector by sector.
+// Run lists, their holes and reading an open file sector by sector.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -42,10 +42,10 @@ TEST(RunList, MapsSectorsThroughRunsAndHoles) {
     RunList list;
     EXPECT_EQ(list.mapSector(0), RunList::noSector);
     list.append(1000, 8);
-    list.append(1000, 8);
+    list.appendHole(8);
     list.append(2000, 4);
     EXPECT_EQ(list.mapSector(3), 1003u);
-    for (uint32_t i = 8; i < 16; ++i) EXPECT_EQ(list.mapSector(i), 0u) << i;
+    for (uint32_t i = 8; i < 16; ++i) EXPECT_EQ(list.mapSector(i), RunList::holeSector) << i;
     EXPECT_EQ(list.mapSector(17), 2001u);
     EXPECT_EQ(list.mapSector(19), 2003u);
     EXPECT_EQ(list.mapSector(20), RunList::noSector);
@@ -62,17 +62,21 @@ TEST(RunList, LookupsInAnyOrderAgreeWithAWalkFromTheStart) {
     auto expected = [&](uint32_t index, size_t runs) -> uint64_t {
         uint32_t previous = 0;
         for (size_t k = 0; k < runs; ++k) {
-            if (index < pieces[k].count) return pieces[k].first == previous ? 0u : pieces[k].first + index;
+            if (index < pieces[k].count) return pieces[k].first == previous ? RunList::holeSector : pieces[k].first + index;
             index -= pieces[k].count;
             previous = pieces[k].first;
         }
         return RunList::noSector;
     };
     RunList list;
-    for (size_t k = 0; k < 4; ++k) list.append(pieces[k].first, pieces[k].count);
+    auto add = [&](size_t k) {
+        if (k > 0 && pieces[k].first == pieces[k - 1].first) list.appendHole(pieces[k].count);
+        else list.append(pieces[k].first, pieces[k].count);
+    };
+    for (size_t k = 0; k < 4; ++k) add(k);
     std::vector<uint32_t> order = {0, 1, 2, 3, 10, 11, 9, 8, 7, 12, 13, 4, 0, 11, 2, 14, 30};
     for (uint32_t index : order) EXPECT_EQ(list.mapSector(index), expected(index, 4)) << index;
-    for (size_t k = 4; k < pieces.size(); ++k) list.append(pieces[k].first, pieces[k].count);
+    for (size_t k = 4; k < pieces.size(); ++k) add(k);
     for (uint32_t index = 29; index + 1 > 0; --index) EXPECT_EQ(list.mapSector(index), expected(index, 7)) << index;
     for (uint32_t index : order) EXPECT_EQ(list.mapSector(index), expected(index, 7)) << index;
     for (uint32_t index = 0; index < 30; ++index) EXPECT_EQ(list.mapSector(index), expected(index, 7)) << index;
@@ -80,10 +84,10 @@ TEST(RunList, LookupsInAnyOrderAgreeWithAWalkFromTheStart) {
 
 TEST(RunList, FirstRunAtSectorZeroIsAHole) {
     RunList list;
-    list.append(0, 4);
+    list.appendHole(4);
     list.append(64, 4);
-    EXPECT_EQ(list.mapSector(0), 0u);
-    EXPECT_EQ(list.mapSector(3), 0u);
+    EXPECT_EQ(list.mapSector(0), RunList::holeSector);
+    EXPECT_EQ(list.mapSector(3), RunList::holeSector);
     EXPECT_EQ(list.mapSector(4), 64u);
 }
 
@@ -112,7 +116,7 @@ TEST(VolumeBase, ReadFileSectorThroughRuns) {
     Volume volume(&source);
     volume.fileRuns = newRunList();
     volume.fileRuns->append(1000, 8);
-    volume.fileRuns->append(1000, 8);
+    volume.fileRuns->appendHole(8);
     volume.fileRuns->append(2000, 4);
 
     EXPECT_EQ(volume.readFileSector(3), 1003u);
@@ -136,9 +140,28 @@ TEST(VolumeBase, FirstRunAtZeroReadsZeros) {
     MemorySource source(numberedSectors(16));
     Volume volume(&source);
     volume.fileRuns = newRunList();
-    volume.fileRuns->append(0, 8);
+    volume.fileRuns->appendHole(8);
     EXPECT_EQ(volume.readFileSector(0), 0u);
     EXPECT_TRUE(bufferIsZero()) << "not the boot sector";
+    volume.closeFile();
+}
+
+// $Boot's data starts at cluster 0: a run there is data like any other,
+// and so is one whose offset steps by 0 from the run before; only a run
+// with no offset at all is a hole.
+TEST(VolumeBase, RunsAtSectorZeroAndAtTheStartBeforeReadTheirSectors) {
+    MemorySource source(numberedSectors(16));
+    Volume volume(&source);
+    volume.fileRuns = newRunList();
+    const uint8_t runs[] = {0x11, 0x04, 0x00, 0x11, 0x02, 0x00, 0x01, 0x02, 0x00};
+    ASSERT_EQ(ntfs::appendRuns(ntfs::ByteView(runs, sizeof runs), 1, volume.fileRuns), ntfs::Outcome::ok);
+    EXPECT_EQ(volume.readFileSector(0), 0u);
+    EXPECT_EQ(sectorBuffer[510], 0x55) << "the boot sector";
+    EXPECT_EQ(volume.readFileSector(2), 2u);
+    EXPECT_EQ(volume.readFileSector(5), 1u) << "the second run lies where the first does";
+    EXPECT_EQ(sectorNumberInBuffer(), 1u);
+    EXPECT_EQ(volume.readFileSector(6), 0u);
+    EXPECT_TRUE(bufferIsZero()) << "the sparse run";
     volume.closeFile();
 }
 
