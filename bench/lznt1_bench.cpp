@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         double best = bestOf(runs, [&] {
             for (const Unit& u : units)
                 decoded &= decompressLznt1(plain.data(), u.unitBytes, u.stored.data(), uint32_t(u.stored.size()),
-                                           u.wanted) != 0;
+                                           u.wanted) == Lznt1Outcome::ok;
         });
         if (!decoded) return 2;
         const std::vector<std::string> icatArgs = icatCommand(image, volumeStart, record);

@@ -321,7 +321,7 @@ CopyOutcome copyData(uint16_t handle, uint64_t size, Window& window) {
             uint32_t length = remaining < unitBytes ? uint32_t(remaining) : unitBytes;
             if (!volume.readUnitSectors(index, count, unit.stored)) {
                 outcome.failure = Failure::reading;
-            } else if (!decompressLznt1(unit.data, unit.dataBytes, unit.stored, unit.storedBytes, length)) {
+            } else if (decompressLznt1(unit.data, unit.dataBytes, unit.stored, unit.storedBytes, length) != Lznt1Outcome::ok) {
                 outcome.failure = Failure::decompressing;
             } else {
                 zeroUninitialized(volume, index, unit.data, length);

@@ -48,5 +48,8 @@ enum class DiskOutcome : uint8_t {
     notRead,
 };
 
+// The value's name as the enum spells it ("chainLoops").
+const char* outcomeName(DiskOutcome outcome);
+
 // 1 for ok, 0 for everything else: the answer of the public operations.
 inline int passed(DiskOutcome outcome) { return outcome == DiskOutcome::ok ? 1 : 0; }

@@ -80,18 +80,31 @@ Outcome loadAttributeList(SectorSource* source, const Attribute& attribute, uint
     return Outcome::ok;
 }
 
-bool nextListEntry(ByteView list, uint16_t& offset, ListEntry& entry) {
-    if (!list.has(offset, listEntry::minimumSize)) return false;
-    uint16_t entryLength = list.le16(offset + listEntry::length);
-    if (entryLength < listEntry::minimumSize || !list.has(offset, entryLength)) return false;
-    const ByteView e = list.sub(offset, entryLength);
+namespace {
+
+void readEntry(ByteView e, ListEntry& entry) {
     entry.type = e.le32(listEntry::type);
     entry.nameLength = e.u8(listEntry::nameLength);
     entry.firstVcn = e.le64(listEntry::firstVcn);
     entry.record = e.le32(listEntry::record);
     entry.identifier = e.le16(listEntry::identifier);
-    offset = uint16_t(offset + entryLength);
-    return true;
+}
+
+}  // namespace
+
+ListStep nextListEntry(ByteView list, uint16_t& offset, ListEntry& entry) {
+    bool whole = list.has(offset, listEntry::minimumSize);
+    uint16_t entryLength = whole ? list.le16(offset + listEntry::length) : 0;
+    if (whole && entryLength >= listEntry::minimumSize && list.has(offset, entryLength)) {
+        readEntry(list.sub(offset, entryLength), entry);
+        offset = uint16_t(offset + entryLength);
+        return ListStep::entry;
+    }
+    // Zeros name no entry (no attribute type is 0): a list that goes on in
+    // them ends there, as one whose clusters were never written reads.
+    for (size_t k = offset; k < list.size(); ++k)
+        if (list.u8(k) != 0) return ListStep::cut;
+    return ListStep::end;
 }
 
 }  // namespace ntfs

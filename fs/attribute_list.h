@@ -38,8 +38,10 @@ struct ListEntry {
     uint32_t record;
     uint16_t identifier;
 };
-// Answers true with the entry at `offset` and moves `offset` past it;
-// false when no complete entry remains, which ends the list.
-bool nextListEntry(ByteView list, uint16_t& offset, ListEntry& entry);
+// What the step to the next entry found: an entry (in `entry`, and
+// `offset` moved past it), the end of the list's bytes, or bytes that hold
+// no whole entry, which is damage: the pieces they would name are lost.
+enum class ListStep : uint8_t { entry, end, cut };
+ListStep nextListEntry(ByteView list, uint16_t& offset, ListEntry& entry);
 
 }  // namespace ntfs

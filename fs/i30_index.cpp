@@ -136,7 +136,13 @@ void takeListedPieces(NtfsVolume& volume, uint32_t folder, IndexParts& parts, In
     const ByteView list(parts.list, parts.listLength);
     uint16_t offset = 0;
     ListEntry entry;
-    while (nextListEntry(list, offset, entry)) {
+    for (;;) {
+        ListStep step = nextListEntry(list, offset, entry);
+        if (step == ListStep::end) break;
+        if (step == ListStep::cut) {
+            note(tally, Outcome::listEntryCut);
+            break;
+        }
         if (entry.record == folder || entry.nameLength != 4) continue;
         if (entry.type != typeIndexRoot && entry.type != typeIndexAllocation && entry.type != typeBitmap) continue;
         Outcome read = volume.readRecordBytes(entry.record);

@@ -22,7 +22,9 @@ inline uint32_t lengthBits(uint32_t pos) {
     return 16 - (reach < 4 ? 4 : reach);
 }
 
-enum class ChunkEnd { done, full, malformed };
+// How a chunk ended: its data used up, the wanted bytes all made, or
+// refused by a check.
+enum class ChunkEnd { done, full, chunkTooLong, outputFull, referenceCut, referenceBeforeStart };
 
 // Where one chunk writes: `room` bytes from its start are in the output
 // buffer and still wanted (at most one chunk's worth). `roomIsLast` when
@@ -35,11 +37,15 @@ struct ChunkOutput {
     uint32_t pos;
 
     // The slow path of a write of `count` bytes that reaches the room:
-    // how many of them to write, or 0 when the stream is malformed.
+    // how many of them to write, or 0 when the stream is malformed, which
+    // edgeFailure then names.
     uint32_t countAtEdge(uint32_t count) const {
         if (pos + count > chunkBytes) return 0;
         if (roomIsLast) return room - pos;
         return pos + count > room ? 0 : count;
+    }
+    ChunkEnd edgeFailure(uint32_t count) const {
+        return pos + count > chunkBytes ? ChunkEnd::chunkTooLong : ChunkEnd::outputFull;
     }
 };
 
@@ -47,7 +53,7 @@ ChunkEnd storedChunk(ChunkOutput& out, const uint8_t* data, uint32_t size) {
     uint32_t count = size;
     if (out.pos + count >= out.room) {
         count = out.countAtEdge(size);
-        if (count == 0) return ChunkEnd::malformed;
+        if (count == 0) return out.edgeFailure(size);
     }
     std::memcpy(out.start + out.pos, data, count);
     out.pos += count;
@@ -65,7 +71,7 @@ ChunkEnd compressedChunk(ChunkOutput& out, const uint8_t* data, uint32_t size) {
             if (!(flags & 1)) {
                 if (pos + 1 >= out.room) {
                     out.pos = pos;
-                    if (out.countAtEdge(1) == 0) return ChunkEnd::malformed;
+                    if (out.countAtEdge(1) == 0) return out.edgeFailure(1);
                     dst[pos++] = *p++;
                     out.pos = pos;
                     if (out.roomIsLast) return ChunkEnd::full;
@@ -74,19 +80,19 @@ ChunkEnd compressedChunk(ChunkOutput& out, const uint8_t* data, uint32_t size) {
                 dst[pos++] = *p++;
                 continue;
             }
-            if (end - p < 2) return ChunkEnd::malformed;
+            if (end - p < 2) return ChunkEnd::referenceCut;
             uint32_t token = uint32_t(p[0]) | uint32_t(p[1]) << 8;
             p += 2;
-            if (pos == 0) return ChunkEnd::malformed;
+            if (pos == 0) return ChunkEnd::referenceBeforeStart;
             uint32_t bits = lengthBits(pos);
             uint32_t displacement = (token >> bits) + 1;
             uint32_t length = (token & ((1u << bits) - 1)) + 3;
-            if (displacement > pos) return ChunkEnd::malformed;
+            if (displacement > pos) return ChunkEnd::referenceBeforeStart;
             bool last = false;
             if (pos + length >= out.room) {
                 out.pos = pos;
                 uint32_t count = out.countAtEdge(length);
-                if (count == 0) return ChunkEnd::malformed;
+                if (count == 0) return out.edgeFailure(length);
                 last = out.roomIsLast;
                 length = count;
             }
@@ -111,10 +117,35 @@ ChunkEnd compressedChunk(ChunkOutput& out, const uint8_t* data, uint32_t size) {
     return ChunkEnd::done;
 }
 
+Lznt1Outcome refused(ChunkEnd how) {
+    switch (how) {
+    case ChunkEnd::chunkTooLong: return Lznt1Outcome::chunkTooLong;
+    case ChunkEnd::outputFull: return Lznt1Outcome::outputFull;
+    case ChunkEnd::referenceCut: return Lznt1Outcome::referenceCut;
+    case ChunkEnd::referenceBeforeStart: return Lznt1Outcome::referenceBeforeStart;
+    case ChunkEnd::done:
+    case ChunkEnd::full: break;
+    }
+    return Lznt1Outcome::ok;
+}
+
 }  // namespace
 
-uint16_t decompressLznt1(uint8_t* output, uint32_t outputSize, const uint8_t* input, uint32_t inputSize,
-                         uint32_t wanted) {
+const char* outcomeName(Lznt1Outcome outcome) {
+    switch (outcome) {
+    case Lznt1Outcome::ok: return "ok";
+    case Lznt1Outcome::noChunk: return "noChunk";
+    case Lznt1Outcome::chunkCut: return "chunkCut";
+    case Lznt1Outcome::referenceCut: return "referenceCut";
+    case Lznt1Outcome::referenceBeforeStart: return "referenceBeforeStart";
+    case Lznt1Outcome::chunkTooLong: return "chunkTooLong";
+    case Lznt1Outcome::outputFull: return "outputFull";
+    }
+    return "?";
+}
+
+Lznt1Outcome decompressLznt1(uint8_t* output, uint32_t outputSize, const uint8_t* input, uint32_t inputSize,
+                             uint32_t wanted) {
     // The decode ends where the wanted bytes end, when the buffer holds
     // them; a stream that goes on past a smaller buffer is malformed.
     bool bounded = wanted <= outputSize;
@@ -122,23 +153,20 @@ uint16_t decompressLznt1(uint8_t* output, uint32_t outputSize, const uint8_t* in
     uint32_t in = 0;
     uint32_t produced = 0;
     uint32_t chunkStart = 0;
-    bool result = true;
     for (;;) {
         if (bounded && chunkStart >= end) break;
         if (inputSize - in < 2) {
             // An empty stream is no stream; after a chunk, a last odd byte
             // is slack.
-            result = chunkStart != 0;
+            if (chunkStart == 0) return Lznt1Outcome::noChunk;
             break;
         }
         uint32_t header = uint32_t(input[in]) | uint32_t(input[in + 1]) << 8;
         in += 2;
         if (header == 0) break;
         uint32_t size = (header & 0x0FFF) + 1;
-        if (size > inputSize - in || chunkStart >= end) {
-            result = false;
-            break;
-        }
+        if (size > inputSize - in) return Lznt1Outcome::chunkCut;
+        if (chunkStart >= end) return Lznt1Outcome::outputFull;
         // A chunk that made less than 4096 bytes is followed by zeros up
         // to the next chunk's place.
         if (produced < chunkStart) std::memset(output + produced, 0, chunkStart - produced);
@@ -147,14 +175,13 @@ uint16_t decompressLznt1(uint8_t* output, uint32_t outputSize, const uint8_t* in
                            bounded && left <= chunkBytes, 0};
         ChunkEnd how = (header & 0x8000) ? compressedChunk(out, input + in, size)
                                          : storedChunk(out, input + in, size);
-        if (how == ChunkEnd::malformed) return 0;
+        if (how != ChunkEnd::done && how != ChunkEnd::full) return refused(how);
         produced = chunkStart + out.pos;
         if (how == ChunkEnd::full) break;
         in += size;
         chunkStart += chunkBytes;
     }
-    if (!result) return 0;
     // What the stream does not reach reads as zeros, as NTFS reads it.
     if (produced < end) std::memset(output + produced, 0, end - produced);
-    return 1;
+    return Lznt1Outcome::ok;
 }

@@ -21,10 +21,11 @@ Outcome applyFixups(std::span<uint8_t> record, uint16_t maxCount) {
     uint16_t arrayOffset = view.le16(recordHeader::fixupArray);
     uint16_t count = view.le16(recordHeader::fixupCount);
     if (count > maxCount) return Outcome::fixupCountTooLarge;
-    // A count of 0 or 1 has no stride to repair.
-    if (count <= 1) return Outcome::ok;
-    if (!view.has(arrayOffset, 2u * count)) return Outcome::fixupArrayOutside;
-    if (uint32_t(count - 1) * fixupStride > record.size()) return Outcome::fixupStridesOutside;
+    if (count > 0 && !view.has(arrayOffset, 2u * count)) return Outcome::fixupArrayOutside;
+    if (count > 0 && uint32_t(count - 1) * fixupStride > record.size()) return Outcome::fixupStridesOutside;
+    // Fewer words would leave strides unchecked, a torn sector among them
+    // read as sound: a count of 0 or 1 repairs nothing at all.
+    if (count < record.size() / fixupStride + 1) return Outcome::fixupCountTooSmall;
     for (uint16_t k = 1; k < count; ++k) {
         size_t tail = k * fixupStride - 2;
         size_t saved = arrayOffset + 2u * k;

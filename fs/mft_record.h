@@ -40,7 +40,8 @@ constexpr uint16_t maxRecordFixupWords = maxFixupStrides + 1;
 
 // Applies the update-sequence fix-ups in `bytes` in place: the header
 // fields at recordHeader::fixupArray and fixupCount, which MFT records and
-// index blocks share, with at most `maxCount` words in the array.
+// index blocks share, with at most `maxCount` words in the array and no
+// fewer than the sequence number and one for each stride of `bytes`.
 Outcome applyFixups(std::span<uint8_t> bytes, uint16_t maxCount);
 
 // Applies the fix-ups of the record in `bytes` in place and checks its

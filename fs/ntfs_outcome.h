@@ -23,7 +23,8 @@ enum class Outcome : uint8_t {
 
     // An MFT record's header.
     recordOutOfReach,      // its sectors lie past 32 bits or past the MFT's runs
-    fixupCountTooLarge,    // more update sequence words than the largest record has sectors
+    fixupCountTooLarge,    // more update sequence words than the record has strides of 512 bytes, and one
+    fixupCountTooSmall,    // fewer: strides the words do not check
     fixupArrayOutside,     // the update sequence array runs past the record
     fixupStridesOutside,   // the words repair sectors past the record
     tornSector,            // a sector's tail is not the update sequence number
@@ -46,6 +47,7 @@ enum class Outcome : uint8_t {
 
     // An attribute list.
     listTooLarge,  // more than its 16-bit byte count holds
+    listEntryCut,  // bytes left that hold no whole entry: shorter than its fields or running past the list
 
     // A $FILE_NAME value.
     fileNameCut,  // shorter than its fixed fields, or its name runs past the value
@@ -67,6 +69,9 @@ enum class Outcome : uint8_t {
     extensionRecord,  // a piece of another record
     unnamed,          // no long and short name in the folder asked for
 };
+
+// The value's name as the enum spells it ("runCut").
+const char* outcomeName(Outcome outcome);
 
 // 1 for ok, 0 for everything else: the answer of the public operations.
 inline uint16_t passed(Outcome outcome) { return outcome == Outcome::ok ? 1 : 0; }

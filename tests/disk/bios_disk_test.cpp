@@ -13,6 +13,7 @@
 #include "pc/machine.h"
 #include "run_program.h"
 #include "tools/disk_machine.h"
+#include "outcome_print.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "disk/partitions.h"
 #include "fixtures/disk_builder.h"
 #include "tools/disk_machine.h"
+#include "outcome_print.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "run_program.h"
 #include "test_data.h"
 #include "tools/disk_machine.h"
+#include "outcome_print.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "disk/bios_disk.h"
 #include "fs/attribute_list.h"
+#include "outcome_print.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "image_source.h"
 #include "ntfs_images.h"
 #include "run_program.h"
+#include "outcome_print.h"
 
 using namespace fs_testing;
 
@@ -215,8 +216,8 @@ UnitRead readUnitByUnit(Volume& volume, uint32_t size) {
                 return r;
             }
             uint32_t length = std::min<uint32_t>(unit * 512, remaining);
-            if (!decompressLznt1(plain.data(), uint32_t(plain.size()), stored.data(), uint32_t(stored.size()),
-                                 length)) {
+            if (decompressLznt1(plain.data(), uint32_t(plain.size()), stored.data(), uint32_t(stored.size()),
+                                length) != Lznt1Outcome::ok) {
                 r.failed = true;
                 r.why = "decode failed at " + std::to_string(index);
                 return r;

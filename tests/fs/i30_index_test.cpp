@@ -633,6 +633,9 @@ TEST_F(DamagedIndex, TakesTheAllocationFromTheExtensionRecordItsAttributeListNam
          Outcome::tornSector, false},
         {"in a record that does not read",
          [](DamagedIndex& d, size_t at) { d.source.failing.insert(at / 512); }, Outcome::readFailed, false},
+        {"named by an entry that runs past the list",
+         [](DamagedIndex& d, size_t) { d.pokeRecord(d.allocationAttribute + 0x18 + 0x04, bytesOf(0x30, 2)); },
+         Outcome::listEntryCut, false},
     };
     const std::set<NamePair> all = intact.pairs();
     for (const Case& c : cases) {

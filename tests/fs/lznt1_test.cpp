@@ -13,6 +13,7 @@
 #include "fs/lznt1.h"
 #include "run_program.h"
 #include "test_data.h"
+#include "outcome_print.h"
 
 namespace {
 
@@ -104,9 +105,9 @@ struct Decoded {
 Decoded decode(const Bytes& input, uint32_t outputSize, uint32_t wanted) {
     Bytes in(input);
     Bytes out(outputSize, 0xFF);
-    uint16_t result = decompressLznt1(out.data(), outputSize, in.empty() ? nullptr : in.data(),
-                                      uint32_t(in.size()), wanted);
-    return {result, out};
+    Lznt1Outcome outcome = decompressLznt1(out.data(), outputSize, in.empty() ? nullptr : in.data(),
+                                           uint32_t(in.size()), wanted);
+    return {uint16_t(outcome == Lznt1Outcome::ok), out};
 }
 
 // `plain` followed by zeros up to `size` bytes.
@@ -176,6 +177,34 @@ TEST(Lznt1, HandMadeStreams) {
         EXPECT_EQ(d.result, c.ok ? 1 : 0) << c.name;
         if (!c.ok || !d.result) continue;
         EXPECT_TRUE(Bytes(d.output.begin(), d.output.begin() + c.wanted) == c.expected) << c.name;
+    }
+}
+
+// A refused stream says which check refused it.
+TEST(Lznt1, RefusedStreamsNameTheCheck) {
+    struct Case {
+        const char* name;
+        Bytes input;
+        uint32_t outputSize, wanted;
+        Lznt1Outcome outcome;
+    } cases[] = {
+        {"a stored chunk", {0x02, 0x00, 'a', 'b', 'c'}, 16, 16, Lznt1Outcome::ok},
+        {"no chunk header", {0x02}, 16, 16, Lznt1Outcome::noChunk},
+        {"a chunk cut by the input's end", {0x05, 0x80, 0x00, 'a'}, 16, 16, Lznt1Outcome::chunkCut},
+        {"a back-reference of one byte", {0x02, 0x80, 0x02, 'a', 0x00}, 16, 16, Lznt1Outcome::referenceCut},
+        {"a back-reference first in its chunk", {0x02, 0x80, 0x01, 0x00, 0x00}, 16, 16,
+         Lznt1Outcome::referenceBeforeStart},
+        {"a back-reference before the chunk", {0x03, 0x80, 0x02, 'a', 0x00, 0x10}, 16, 16,
+         Lznt1Outcome::referenceBeforeStart},
+        {"a chunk of more than 4096 bytes", {0x03, 0x80, 0x02, 'a', 0xFF, 0x0F}, 8192, 8192,
+         Lznt1Outcome::chunkTooLong},
+        {"a chunk past the buffer", padded({0x0F, 0x00}, 18), 8, 16, Lznt1Outcome::outputFull},
+    };
+    for (const Case& c : cases) {
+        Bytes in(c.input);
+        Bytes out(c.outputSize);
+        EXPECT_EQ(decompressLznt1(out.data(), c.outputSize, in.data(), uint32_t(in.size()), c.wanted), c.outcome)
+            << c.name;
     }
 }
 

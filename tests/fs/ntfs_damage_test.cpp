@@ -91,13 +91,34 @@ TEST(DamagedVolumes, AttributeListEntriesStayInsideTheList) {
     uint16_t offset = 0;
     ntfs::ListEntry entry;
     const ByteView whole(list.data(), list.size());
-    ASSERT_TRUE(ntfs::nextListEntry(whole, offset, entry));
+    ASSERT_TRUE(ntfs::nextListEntry(whole, offset, entry) == ntfs::ListStep::entry);
     EXPECT_EQ(entry.record, 40u);
     EXPECT_EQ(offset, 0x20);
-    EXPECT_FALSE(ntfs::nextListEntry(whole, offset, entry));
+    EXPECT_FALSE(ntfs::nextListEntry(whole, offset, entry) == ntfs::ListStep::entry);
     EXPECT_EQ(offset, 0x20) << "a refused entry leaves the offset where it was";
     offset = 0;
-    EXPECT_FALSE(ntfs::nextListEntry(ByteView(list.data(), 0x19), offset, entry)) << "no complete entry";
+    EXPECT_FALSE(ntfs::nextListEntry(ByteView(list.data(), 0x19), offset, entry) == ntfs::ListStep::entry)
+        << "no complete entry";
+}
+
+// Bytes left that hold no whole entry are damage, told from the list's
+// end; zeros after the last entry are an end like any other.
+TEST(DamagedVolumes, AttributeListTellsACutEntryFromItsEnd) {
+    std::vector<uint8_t> list(0x20 + 0x20, 0);
+    list[0] = 0x80;
+    list[4] = 0x20;
+    uint16_t offset = 0;
+    ntfs::ListEntry entry;
+    ASSERT_EQ(ntfs::nextListEntry(ByteView(list.data(), 0x20), offset, entry), ntfs::ListStep::entry);
+    EXPECT_EQ(ntfs::nextListEntry(ByteView(list.data(), 0x20), offset, entry), ntfs::ListStep::end);
+    EXPECT_EQ(ntfs::nextListEntry(ByteView(list.data(), list.size()), offset, entry), ntfs::ListStep::end)
+        << "zeros";
+    list[0x20] = 0x30;
+    list[0x24] = 0x28;  // past the list's end
+    EXPECT_EQ(ntfs::nextListEntry(ByteView(list.data(), list.size()), offset, entry), ntfs::ListStep::cut);
+    EXPECT_EQ(ntfs::nextListEntry(ByteView(list.data(), 0x30), offset, entry), ntfs::ListStep::cut)
+        << "shorter than an entry's fields";
+    EXPECT_EQ(offset, 0x20);
 }
 
 // The checks must refuse only damage: on a sound volume every record

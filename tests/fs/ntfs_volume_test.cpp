@@ -176,9 +176,10 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
         EXPECT_EQ(volume.readFileSector(0), Volume::failedSector) << c.what;
     }
     source->bytes = good;
-    // A count of 1 has nothing to repair, and then the torn tails stay.
+    // A count of 1 would check no stride, and the torn tails would stay:
+    // the record is refused.
     source->bytes[recordByte(volume, 3, 6)] = 1;
-    EXPECT_EQ(volume.readRecord(3, 0), 1);
+    EXPECT_EQ(volume.readRecord(3, 0), 0);
     source->bytes = good;
     EXPECT_EQ(volume.readRecord(3, 0), 1);
     EXPECT_EQ(volume.examineRecord(3, 0), Outcome::ok);
@@ -256,6 +257,21 @@ TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
     EXPECT_EQ(recordBuffer[511], recordBuffer[usaOffset + 3]);
     EXPECT_EQ(recordBuffer[1022], recordBuffer[usaOffset + 4]);
     EXPECT_EQ(recordBuffer[1023], recordBuffer[usaOffset + 5]);
+}
+
+// A record of 1 KiB carries the sequence number and a word for each of
+// its two strides; fewer words leave a stride unchecked.
+TEST(MftRecords, FewerUpdateSequenceWordsThanStridesAreRefused) {
+    std::string good = testing_support::readFile(testing_support::testDataPath("mft-rs/entry_single_file.bin"));
+    if (good.size() < 1024) TEST_DATA_MISSING();
+    for (uint8_t count : {0, 1, 2}) {
+        std::memcpy(recordBuffer, good.data(), 1024);
+        recordBuffer[ntfs::recordHeader::fixupCount] = count;
+        recordBuffer[ntfs::recordHeader::fixupCount + 1] = 0;
+        EXPECT_EQ(ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)), Outcome::fixupCountTooSmall) << int(count);
+    }
+    std::memcpy(recordBuffer, good.data(), 1024);
+    EXPECT_EQ(ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)), Outcome::ok);
 }
 
 TEST(MftRecords, TornWriteFromWindows) {

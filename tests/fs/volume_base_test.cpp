@@ -7,6 +7,7 @@
 #include "disk/bios_disk.h"
 #include "fs/volume.h"
 #include "image_source.h"
+#include "outcome_print.h"
 
 using fs_testing::MemorySource;
 
@@ -154,7 +155,7 @@ TEST(VolumeBase, RunsAtSectorZeroAndAtTheStartBeforeReadTheirSectors) {
     Volume volume(&source);
     volume.fileRuns = newRunList();
     const uint8_t runs[] = {0x11, 0x04, 0x00, 0x11, 0x02, 0x00, 0x01, 0x02, 0x00};
-    ASSERT_EQ(ntfs::appendRuns(ntfs::ByteView(runs, sizeof runs), 1, volume.fileRuns), ntfs::Outcome::ok);
+    ASSERT_EQ(ntfs::appendRuns(ByteView(runs, sizeof runs), 1, volume.fileRuns), ntfs::Outcome::ok);
     EXPECT_EQ(volume.readFileSector(0), 0u);
     EXPECT_EQ(sectorBuffer[510], 0x55) << "the boot sector";
     EXPECT_EQ(volume.readFileSector(2), 2u);

@@ -17,6 +17,7 @@
 #include "host_commands.h"
 #include "ntfs_images.h"
 #include "tools/disk_machine.h"
+#include "outcome_print.h"
 
 namespace {
 

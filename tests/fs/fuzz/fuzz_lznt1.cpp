@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> fast(outputSize, 0xA5);
     std::vector<uint8_t> slow(outputSize, 0xA5);
     uint16_t got = decompressLznt1(fast.data(), outputSize, input.empty() ? nullptr : input.data(),
-                                   uint32_t(input.size()), wanted);
+                                   uint32_t(input.size()), wanted) == Lznt1Outcome::ok;
     bool expected = SlowDecoder(slow.data(), outputSize, wanted).decode(input.data(), uint32_t(input.size()));
     if (got != (expected ? 1 : 0)) __builtin_trap();
     uint32_t compared = wanted < outputSize ? wanted : outputSize;
