@@ -185,14 +185,14 @@ void zeroUninitialized(const Volume& volume, uint32_t index, uint8_t* data, uint
     std::memset(data + kept, 0, length - kept);
 }
 
-uint8_t writeAll(uint16_t handle, const uint8_t* data, uint32_t bytes) {
+bool writeAll(uint16_t handle, const uint8_t* data, uint32_t bytes) {
     while (bytes) {
         uint16_t n = bytes > writeBlockBytes ? writeBlockBytes : uint16_t(bytes);
-        if (writeFile(handle, data, n) != 0) return 255;
+        if (!writeFile(handle, data, n)) return false;
         data += n;
         bytes -= n;
     }
-    return 0;
+    return true;
 }
 
 // The report of a failed copy: a question inside a folder copy (1 goes
@@ -296,9 +296,9 @@ CopyOutcome copyData(uint16_t handle, uint64_t size, Window& window) {
     };
     auto flush = [&]() -> bool {
         if (stagedBytes == 0) return true;
-        uint8_t result = writeFile(handle, staged, stagedBytes);
+        bool written = writeFile(handle, staged, stagedBytes);
         stagedBytes = 0;
-        return result == 0;
+        return written;
     };
     while (remaining > 0 && !outcome.stopped && outcome.failure == Failure::none) {
         if (keyPressed() && readKey(0) == keyEsc) {
@@ -325,7 +325,7 @@ CopyOutcome copyData(uint16_t handle, uint64_t size, Window& window) {
                 outcome.failure = Failure::decompressing;
             } else {
                 zeroUninitialized(volume, index, unit.data, length);
-                if (writeAll(handle, unit.data, length) != 0) {
+                if (!writeAll(handle, unit.data, length)) {
                     writeFailed();
                 } else {
                     remaining -= length;
@@ -344,12 +344,7 @@ CopyOutcome copyData(uint16_t handle, uint64_t size, Window& window) {
             if (bytes > remaining) bytes = remaining;
             remaining -= bytes;
             index += zeros;
-            uint16_t error = seekTo(handle, size - remaining);
-            if (!error && remaining == 0 && writeFile(handle, staged, 0) != 0) error = lastFileError();
-            if (error) {
-                outcome.failure = Failure::writing;
-                outcome.dosError = error;
-            }
+            if (!seekTo(handle, size - remaining) || (remaining == 0 && !writeFile(handle, staged, 0))) writeFailed();
         } else {
             // Plain sectors, up to a block of them, until the next unit
             // may start: units start at multiples of the unit size.

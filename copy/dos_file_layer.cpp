@@ -66,9 +66,9 @@ struct FormPath {
     uint16_t units[widePathUnits];
 };
 
-uint16_t failWith(uint16_t error) {
+bool failWith(uint16_t error) {
     lastError = error;
-    return 0;
+    return false;
 }
 
 // One long-name call in the form's spelling: the machine's UTF-16 names are
@@ -110,15 +110,15 @@ String currentFolder(uint8_t drive) {
     return String(buffer);
 }
 
-uint8_t makeFolder(String path) {
-    if (form == PathForm::shortNames) return (lastError = dos::makeFolder(path.text())) ? 0 : 1;
+bool makeFolder(String path) {
+    if (form == PathForm::shortNames) return (lastError = dos::makeFolder(path.text())) == 0;
     FormPath name(path);
     if (!name.valid) return failWith(errorPathNotFound);
     lastError = longCall([&] { return dos::makeFolderLong(name.pointer()); });
-    return lastError ? 0 : 1;
+    return lastError == 0;
 }
 
-uint8_t findFirst(String folder) {
+bool findFirst(String folder) {
     String pattern(folder);
     // "C:\" would become "C:\\*.*", which DOS refuses.
     if (pattern.length() == 3) pattern.resize(2);
@@ -126,9 +126,9 @@ uint8_t findFirst(String folder) {
     dos::setTransferArea(findBuffer);
     if (dos::findFirst(pattern.text(), 0x00FF)) {
         fillBytes(findBuffer, 0, findRecordBytes);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 String findNext(uint8_t& attribute) {
@@ -152,10 +152,10 @@ uint16_t longAttributes(const String& path, uint16_t& attributes) {
 
 }  // namespace
 
-uint8_t folderExists(String path) {
+bool folderExists(String path) {
     if (form != PathForm::shortNames) {
         uint16_t attributes = 0;
-        return !longAttributes(path, attributes) && (attributes & folderAttribute) ? 1 : 0;
+        return !longAttributes(path, attributes) && (attributes & folderAttribute);
     }
     // A0h is a name no folder holds: DOS answers "file not found" when the
     // folder is there and "path not found" when it is not.
@@ -165,23 +165,23 @@ uint8_t folderExists(String path) {
     uint16_t error = dos::open(probe.text(), 0, handle);
     if (!error) {
         closeHandle(handle);
-        return 1;
+        return true;
     }
-    return error == errorPathNotFound ? 0 : 1;
+    return error != errorPathNotFound;
 }
 
-uint8_t fileExists(String path) {
+bool fileExists(String path) {
     uint16_t handle = 0;
     if (form != PathForm::shortNames) {
         FormPath name(path);
-        if (!name.valid) return 0;
-        if (longCall([&] { return dos::openLong(name.pointer(), 0, dos::openExisting, handle); })) return 0;
+        if (!name.valid) return false;
+        if (longCall([&] { return dos::openLong(name.pointer(), 0, dos::openExisting, handle); })) return false;
         closeHandle(handle);
-        return 1;
+        return true;
     }
-    if (dos::open(path.text(), 0, handle)) return 0;
+    if (dos::open(path.text(), 0, handle)) return false;
     closeHandle(handle);
-    return 1;
+    return true;
 }
 
 uint16_t createFile(String path, bool large) {
@@ -192,7 +192,10 @@ uint16_t createFile(String path, bool large) {
         return handle;
     }
     FormPath name(path);
-    if (!name.valid) return failWith(errorPathNotFound);
+    if (!name.valid) {
+        failWith(errorPathNotFound);
+        return 0;
+    }
     const uint16_t mode = uint16_t(0x02 | (large ? dos::extendedSize : 0));
     lastError = longCall([&] {
         return dos::openLong(name.pointer(), mode, dos::openExisting | dos::truncateExisting | dos::createMissing,
@@ -201,62 +204,63 @@ uint16_t createFile(String path, bool large) {
     return lastError ? 0 : handle;
 }
 
-uint16_t seekTo(uint16_t handle, uint64_t position) {
-    if (form != PathForm::shortNames) return dos::seekLong(handle, position);
-    if (position > 0xFFFFFFFFu) return 0x05;
-    return dos::seek(handle, uint32_t(position));
+bool seekTo(uint16_t handle, uint64_t position) {
+    if (form != PathForm::shortNames) lastError = dos::seekLong(handle, position);
+    else if (position > 0xFFFFFFFFu) lastError = 0x05;
+    else lastError = dos::seek(handle, uint32_t(position));
+    return lastError == 0;
 }
 
-uint8_t writeFile(uint16_t handle, const void* data, uint16_t count) {
+bool writeFile(uint16_t handle, const void* data, uint16_t count) {
     uint16_t written = 0;
     lastError = dos::write(handle, data, count, written);
     if (!lastError && written != count) lastError = diskFullError;
-    return lastError ? 255 : 0;
+    return lastError == 0;
 }
 
 void closeHandle(uint16_t handle) {
     dos::close(handle);
 }
 
-uint8_t deleteFile(String path) {
+bool deleteFile(String path) {
     forgetTableIfNamed(path);
-    if (form == PathForm::shortNames) return (lastError = dos::deleteFile(path.text())) ? 0 : 1;
+    if (form == PathForm::shortNames) return (lastError = dos::deleteFile(path.text())) == 0;
     FormPath name(path);
     if (!name.valid) return failWith(errorPathNotFound);
     lastError = longCall([&] { return dos::deleteFileLong(name.pointer()); });
-    return lastError ? 0 : 1;
+    return lastError == 0;
 }
 
-uint8_t renameFile(String from, String to) {
+bool renameFile(String from, String to) {
     forgetTableIfNamed(from);
     forgetTableIfNamed(to);
-    if (form == PathForm::shortNames) return (lastError = dos::rename(from.text(), to.text())) ? 0 : 1;
+    if (form == PathForm::shortNames) return (lastError = dos::rename(from.text(), to.text())) == 0;
     FormPath oldName(from);
     FormPath newName(to);
     if (!oldName.valid || !newName.valid) return failWith(errorPathNotFound);
     lastError = longCall([&] { return dos::renameLong(oldName.pointer(), newName.pointer()); });
-    return lastError ? 0 : 1;
+    return lastError == 0;
 }
 
 uint16_t lastFileError() { return lastError; }
 
-uint8_t setFileTime(uint16_t handle, uint16_t time, uint16_t date) {
-    return dos::setFileTime(handle, time, date) ? 0 : 1;
+bool setFileTime(uint16_t handle, uint16_t time, uint16_t date) {
+    return dos::setFileTime(handle, time, date) == 0;
 }
 
-uint8_t setPathTime(String path, uint16_t time, uint16_t date) {
+bool setPathTime(String path, uint16_t time, uint16_t date) {
     FormPath name(path);
-    if (!name.valid) return 0;
-    return longCall([&] { return dos::setPathTime(name.pointer(), time, date); }) ? 0 : 1;
+    if (!name.valid) return false;
+    return longCall([&] { return dos::setPathTime(name.pointer(), time, date); }) == 0;
 }
 
-uint8_t isPlainAscii(String text) {
+bool isPlainAscii(String text) {
     // The counter is as wide as the length: an 8-bit one would never reach
     // the end of a text longer than 255 characters.
     for (uint16_t i = 0; i < text.length(); ++i) {
-        if (uint8_t(text.charAt(i)) > 0x7F) return 0;
+        if (uint8_t(text.charAt(i)) > 0x7F) return false;
     }
-    return 1;
+    return true;
 }
 
 String shortenPath(String path, uint16_t width) {

@@ -1,6 +1,7 @@
 // Quarrik's writing side: the few DOS calls that create files and folders,
-// list folders and test paths, each reporting success as a plain number,
-// and two text helpers for paths. Paths are DOS paths in the DOS
+// list folders and test paths, each answering true for success (and the
+// DOS error of a failure kept for lastFileError), and text helpers for
+// paths. Paths are DOS paths in the DOS
 // character set ("C:\FOLDER\FILE.TXT").
 #pragma once
 
@@ -30,16 +31,16 @@ extern uint8_t findBuffer[findRecordBytes];
 // letter; the empty String for the root and for a drive DOS refuses.
 String currentFolder(uint8_t drive);
 
-uint8_t makeFolder(String path);  // 1 made, 0 failed
+bool makeFolder(String path);  // true when made
 
-// Starts listing the folder `folder` ("C:" or "C:\" for a root): 1 when an
-// entry was found. `findNext` then gives that entry's name and attribute
+// Starts listing the folder `folder` ("C:" or "C:\" for a root): true when
+// an entry was found. `findNext` then gives that entry's name and attribute
 // and looks for the one after it; the empty String ends the listing.
-uint8_t findFirst(String folder);
+bool findFirst(String folder);
 String findNext(uint8_t& attribute);
 
-uint8_t folderExists(String path);  // 1 unless DOS says the path is not found
-uint8_t fileExists(String path);    // 1 when the file opens for reading
+bool folderExists(String path);  // true unless DOS says the path is not found
+bool fileExists(String path);    // true when the file opens for reading
 
 // A new, empty file with normal attributes (an existing one is cut to 0
 // bytes); the handle, 0 on failure. `large`: the file may grow to 4 GiB
@@ -47,19 +48,19 @@ uint8_t fileExists(String path);    // 1 when the file opens for reading
 uint16_t createFile(String path, bool large = false);
 // The file position of `handle` moved to `position` from the start, past
 // the end too: what lies between reads as zeros, and a host keeps no
-// blocks for it. A write of 0 bytes then makes the file end there. 0 when
-// done, else the DOS error; positions past 4 GiB - 1 need a long-name form.
-uint16_t seekTo(uint16_t handle, uint64_t position);
-// 0 when all `count` bytes were written; 255 on an error or a short write
-// (a full disk).
-uint8_t writeFile(uint16_t handle, const void* data, uint16_t count);
+// blocks for it. A write of 0 bytes then makes the file end there. True
+// when done; positions past 4 GiB - 1 need a long-name form.
+bool seekTo(uint16_t handle, uint64_t position);
+// True when all `count` bytes were written; false on an error or a short
+// write (a full disk).
+bool writeFile(uint16_t handle, const void* data, uint16_t count);
 void closeHandle(uint16_t handle);
-uint8_t deleteFile(String path);  // 1 deleted, 0 failed
-// A file renamed, on its drive: 1 done, 0 failed (a file of the new name
-// exists, the old one does not, two drives).
-uint8_t renameFile(String from, String to);
+bool deleteFile(String path);  // true when deleted
+// A file renamed, on its drive: true when done; false when it failed (a
+// file of the new name exists, the old one does not, two drives).
+bool renameFile(String from, String to);
 
-// The DOS error code of this layer's last failed call (createFile,
+// The DOS error code of this layer's last failed call (createFile, seekTo,
 // writeFile, deleteFile, renameFile, makeFolder), 0 after one that
 // succeeded; a write DOS took only part of (a full disk) gives
 // diskFullError.
@@ -67,17 +68,17 @@ constexpr uint16_t diskFullError = 0x27;
 uint16_t lastFileError();
 
 // The last write time and date in DOS form (local time, seconds in
-// two-second steps), as the file's or folder's source had them; 1 set,
-// 0 failed. A file's is set after its last write and before its handle is
+// two-second steps), as the file's or folder's source had them; true
+// when set. A file's is set after its last write and before its handle is
 // closed: a write after it gives the file the write's time. A folder's
 // takes effect at once and moves with every entry made in it, so it is
 // set once the folder is filled. A DOS without long-file-name functions
-// has no call for a folder's time: setPathTime then answers 0 and changes
-// nothing.
-uint8_t setFileTime(uint16_t handle, uint16_t time, uint16_t date);
-uint8_t setPathTime(String path, uint16_t time, uint16_t date);
+// has no call for a folder's time: setPathTime then answers false and
+// changes nothing.
+bool setFileTime(uint16_t handle, uint16_t time, uint16_t date);
+bool setPathTime(String path, uint16_t time, uint16_t date);
 
-uint8_t isPlainAscii(String text);  // 1 when no byte is above 7Fh
+bool isPlainAscii(String text);  // true when no byte is above 7Fh
 
 // `path` when it fits `width`; else its drive letter and colon, "..." and
 // its last width - 5 characters, `width` in all.

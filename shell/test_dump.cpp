@@ -27,7 +27,7 @@ public:
 
     bool write(const void* data, uint16_t count) {
         if (failed_) return false;
-        if (writeFile(handle_, data, count) != 0) failed_ = true;
+        if (!writeFile(handle_, data, count)) failed_ = true;
         return !failed_;
     }
     // The sector just read, or FFh filler when the read failed: the layout

@@ -144,8 +144,8 @@ TEST_F(DosFileLayer, WritingFilesAndFolders) {
 
     uint16_t handle = createFile("C:\\SUB\\NEW\\COPY.DAT");
     ASSERT_NE(handle, 0);
-    EXPECT_EQ(writeFile(handle, "hello, ", 7), 0);
-    EXPECT_EQ(writeFile(handle, "world", 5), 0);
+    EXPECT_EQ(writeFile(handle, "hello, ", 7), true);
+    EXPECT_EQ(writeFile(handle, "world", 5), true);
     closeHandle(handle);
     EXPECT_EQ(readFile(work + "/c/Sub/NEW/COPY.DAT"), "hello, world");
 
@@ -205,11 +205,11 @@ TEST_F(DosFileLayer, AFullDiskIsAWriteError) {
     uint16_t handle = createFile("D:\\BIG.DAT");
     ASSERT_NE(handle, 0);
     const std::string block(512, 'b');
-    EXPECT_EQ(writeFile(handle, block.data(), 512), 0);
-    EXPECT_EQ(writeFile(handle, block.data(), 512), 255);
+    EXPECT_EQ(writeFile(handle, block.data(), 512), true);
+    EXPECT_EQ(writeFile(handle, block.data(), 512), false);
     closeHandle(handle);
     EXPECT_EQ(fs::file_size(work + "/d/BIG.DAT"), 1000u);
-    EXPECT_EQ(writeFile(handle, block.data(), 1), 255);  // closed
+    EXPECT_EQ(writeFile(handle, block.data(), 1), false);  // closed
 }
 
 // The time a copy gives a file and a folder, read back from the host in
@@ -231,7 +231,7 @@ TEST_F(DosFileLayer, TimesOfFilesAndFolders) {
     ASSERT_EQ(makeFolder("C:\\SUB\\KEPT"), 1);
     uint16_t handle = createFile("C:\\SUB\\KEPT\\FILE.DAT");
     ASSERT_NE(handle, 0);
-    EXPECT_EQ(writeFile(handle, "data", 4), 0);
+    EXPECT_EQ(writeFile(handle, "data", 4), true);
     EXPECT_EQ(setFileTime(handle, fileTime, (13 << 5) | 1), 0) << "month 13";
     EXPECT_EQ(setFileTime(handle, fileTime, fileDate), 1);
     closeHandle(handle);
