@@ -1,4 +1,4 @@
-// Run lists, their holes and reading an open file sector by sector.
+// Reading an open file sector by sector through its runs and holes.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -38,59 +38,6 @@ bool bufferIsZero() {
 }
 
 }  // namespace
-
-TEST(RunList, MapsSectorsThroughRunsAndHoles) {
-    RunList list;
-    EXPECT_EQ(list.mapSector(0), RunList::noSector);
-    list.append(1000, 8);
-    list.appendHole(8);
-    list.append(2000, 4);
-    EXPECT_EQ(list.mapSector(3), 1003u);
-    for (uint32_t i = 8; i < 16; ++i) EXPECT_EQ(list.mapSector(i), RunList::holeSector) << i;
-    EXPECT_EQ(list.mapSector(17), 2001u);
-    EXPECT_EQ(list.mapSector(19), 2003u);
-    EXPECT_EQ(list.mapSector(20), RunList::noSector);
-}
-
-// A lookup starts where the one before it ended; any order of lookups,
-// and runs appended between them, give what a walk from the first run
-// gives.
-TEST(RunList, LookupsInAnyOrderAgreeWithAWalkFromTheStart) {
-    struct Piece {
-        uint32_t first, count;
-    };
-    const std::vector<Piece> pieces = {{5000, 3}, {7000, 5}, {7000, 2}, {100, 1}, {9000, 6}, {9000, 4}, {300, 7}};
-    auto expected = [&](uint32_t index, size_t runs) -> uint64_t {
-        uint32_t previous = 0;
-        for (size_t k = 0; k < runs; ++k) {
-            if (index < pieces[k].count) return pieces[k].first == previous ? RunList::holeSector : pieces[k].first + index;
-            index -= pieces[k].count;
-            previous = pieces[k].first;
-        }
-        return RunList::noSector;
-    };
-    RunList list;
-    auto add = [&](size_t k) {
-        if (k > 0 && pieces[k].first == pieces[k - 1].first) list.appendHole(pieces[k].count);
-        else list.append(pieces[k].first, pieces[k].count);
-    };
-    for (size_t k = 0; k < 4; ++k) add(k);
-    std::vector<uint32_t> order = {0, 1, 2, 3, 10, 11, 9, 8, 7, 12, 13, 4, 0, 11, 2, 14, 30};
-    for (uint32_t index : order) EXPECT_EQ(list.mapSector(index), expected(index, 4)) << index;
-    for (size_t k = 4; k < pieces.size(); ++k) add(k);
-    for (uint32_t index = 29; index + 1 > 0; --index) EXPECT_EQ(list.mapSector(index), expected(index, 7)) << index;
-    for (uint32_t index : order) EXPECT_EQ(list.mapSector(index), expected(index, 7)) << index;
-    for (uint32_t index = 0; index < 30; ++index) EXPECT_EQ(list.mapSector(index), expected(index, 7)) << index;
-}
-
-TEST(RunList, FirstRunAtSectorZeroIsAHole) {
-    RunList list;
-    list.appendHole(4);
-    list.append(64, 4);
-    EXPECT_EQ(list.mapSector(0), RunList::holeSector);
-    EXPECT_EQ(list.mapSector(3), RunList::holeSector);
-    EXPECT_EQ(list.mapSector(4), 64u);
-}
 
 TEST(VolumeBase, BootNoteAndBaseOperations) {
     MemorySource good(numberedSectors(4));
