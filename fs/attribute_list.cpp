@@ -107,4 +107,10 @@ ListStep nextListEntry(ByteView list, uint16_t& offset, ListEntry& entry) {
     return ListStep::end;
 }
 
+bool nextListEntry(ByteView list, uint16_t& offset, ListEntry& entry, Outcome& damage) {
+    ListStep step = nextListEntry(list, offset, entry);
+    if (step == ListStep::cut) damage = Outcome::listEntryCut;
+    return step == ListStep::entry;
+}
+
 }  // namespace ntfs

@@ -43,5 +43,8 @@ struct ListEntry {
 // no whole entry, which is damage: the pieces they would name are lost.
 enum class ListStep : uint8_t { entry, end, cut };
 ListStep nextListEntry(ByteView list, uint16_t& offset, ListEntry& entry);
+// The same for a walk over the list: true with an entry; false at the end,
+// with `damage` set to listEntryCut when the end was a cut entry.
+bool nextListEntry(ByteView list, uint16_t& offset, ListEntry& entry, Outcome& damage);
 
 }  // namespace ntfs

@@ -136,13 +136,8 @@ void takeListedPieces(NtfsVolume& volume, uint32_t folder, IndexParts& parts, In
     const ByteView list(parts.list, parts.listLength);
     uint16_t offset = 0;
     ListEntry entry;
-    for (;;) {
-        ListStep step = nextListEntry(list, offset, entry);
-        if (step == ListStep::end) break;
-        if (step == ListStep::cut) {
-            note(tally, Outcome::listEntryCut);
-            break;
-        }
+    Outcome cut = Outcome::ok;
+    while (nextListEntry(list, offset, entry, cut)) {
         if (entry.record == folder || entry.nameLength != 4) continue;
         if (entry.type != typeIndexRoot && entry.type != typeIndexAllocation && entry.type != typeBitmap) continue;
         Outcome read = volume.readRecordBytes(entry.record);
@@ -165,6 +160,7 @@ void takeListedPieces(NtfsVolume& volume, uint32_t folder, IndexParts& parts, In
         note(tally, missing);
         if (entry.type == typeIndexRoot && !parts.root) parts.rootOutcome = missing;
     }
+    if (cut != Outcome::ok) note(tally, cut);
 }
 
 Outcome gatherParts(NtfsVolume& volume, uint32_t folder, IndexParts& parts, IndexTally& tally) {

@@ -76,13 +76,7 @@ Outcome NtfsVolume::loadStreamRuns(const MftRecord& base, uint32_t number, RunLi
     if (list && result == Outcome::ok) {
         uint16_t offset = 0;
         ListEntry entry;
-        while (result == Outcome::ok) {
-            ListStep step = nextListEntry(ByteView(list, listLength), offset, entry);
-            if (step == ListStep::end) break;
-            if (step == ListStep::cut) {
-                result = Outcome::listEntryCut;
-                break;
-            }
+        while (result == Outcome::ok && nextListEntry(ByteView(list, listLength), offset, entry, result)) {
             if (entry.type != typeData || entry.nameLength != 0 || entry.record == number) continue;
             uint64_t pieceSize = 0;
             result = loadStreamExtent(entry.record, entry.firstVcn, into, pieceSize);

@@ -155,13 +155,7 @@ Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
         }
         uint16_t offset = 0;
         ListEntry entry;
-        while (result == Outcome::ok) {
-            ListStep step = nextListEntry(ByteView(list, listLength), offset, entry);
-            if (step == ListStep::end) break;
-            if (step == ListStep::cut) {
-                result = Outcome::listEntryCut;
-                break;
-            }
+        while (result == Outcome::ok && nextListEntry(ByteView(list, listLength), offset, entry, result)) {
             if (entry.type == typeData && entry.nameLength == 0) {
                 uint64_t size = 0;
                 uint16_t compressed = 0;

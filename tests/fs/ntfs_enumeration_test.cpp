@@ -10,12 +10,15 @@
 #include "fixtures/disk_builder.h"
 #include "fixtures/mft_inspect.h"
 #include "fs/attribute.h"
+#include "fs/attribute_list.h"
 #include "fs/ntfs_volume.h"
 #include "image_source.h"
 #include "ntfs_images.h"
 #include "parent_reference.h"
 #include "support/run_program.h"
 #include "unicode_table_file.h"
+#include "ui/memory.h"
+#include "outcome_print.h"
 
 using namespace fs_testing;
 
@@ -664,6 +667,56 @@ primary start=2048 fs=ntfs
     bool listed = false;
     for (uint16_t i = 0; i < volume.itemCount; ++i) listed = listed || volume.items[i].record == frag;
     EXPECT_TRUE(listed);
+}
+
+// An attribute list entry cut by the list's end names pieces that are lost:
+// the record is damaged and refused, not read as a file with fewer runs.
+TEST(ExtensionRecords, AListEntryCutByTheListsEndRefusesTheRecord) {
+    std::string image = fixtures::buildDisk(R"(disk 40M name=cut-list-entry
+primary start=2048 fs=ntfs
+  names windows
+  file /FRAG.BIN fragments=300
+)");
+    std::string bytes = testing_support::readFile(image).substr(2048 * 512);
+    MemorySource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    NtfsVolume volume(&source, nullptr);
+    ASSERT_EQ(volume.isValid(), 1);
+    volume.listFolder(5, 0);
+    uint32_t frag = 0;
+    for (uint16_t i = 0; i < volume.itemCount; ++i)
+        if (std::string(volume.itemDosName(i).text()) == "FRAG.BIN") frag = volume.items[i].record;
+    ASSERT_NE(frag, 0u);
+    ASSERT_EQ(volume.readRecordBytes(frag), ntfs::Outcome::ok);
+    // The list lies in clusters of its own; its last entry is made longer
+    // than what is left of the list.
+    size_t at = 0;
+    {
+        ntfs::AttributeIterator walk(volume.currentRecord());
+        ntfs::Attribute a;
+        while (walk.next(a) && a.type != ntfs::typeAttributeList) {
+        }
+        ASSERT_EQ(a.type, ntfs::typeAttributeList);
+        ASSERT_TRUE(a.nonResident);
+        uint8_t* list = nullptr;
+        uint16_t length = 0;
+        ASSERT_EQ(ntfs::loadAttributeList(&source, a, volume.clusterSectors, list, length), ntfs::Outcome::ok);
+        uint16_t offset = 0, lastEntry = 0;
+        ntfs::ListEntry entry;
+        for (uint16_t start = 0; ntfs::nextListEntry(ByteView(list, length), offset, entry) == ntfs::ListStep::entry;
+             start = offset)
+            lastEntry = start;
+        deleteArray(list);
+        ASSERT_NE(lastEntry, 0u);
+        ASSERT_LT(lastEntry % 512, 500u);
+        RunList runs;
+        ASSERT_EQ(ntfs::appendRuns(a.runs, volume.clusterSectors, &runs), ntfs::Outcome::ok);
+        at = size_t(runs.mapSector(lastEntry / 512u)) * 512 + lastEntry % 512 + 4;
+    }
+    EXPECT_EQ(volume.readRecord(frag, 0), 1);
+    source.bytes[at] = 0xF8;
+    source.bytes[at + 1] = 0x3F;
+    EXPECT_EQ(volume.examineRecord(frag, 0), ntfs::Outcome::listEntryCut);
+    EXPECT_EQ(volume.readRecord(frag, 0), 0);
 }
 
 namespace {
