@@ -31,6 +31,25 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 
 std::string shortOf(const DirItem& item) { return std::string(reinterpret_cast<const char*>(item.shortName), 11); }
 
+// The record of the entry listed in `folder` under the DOS name `name`; 0
+// when there is none.
+uint32_t recordNamed(NtfsVolume& volume, uint32_t folder, const std::string& name) {
+    volume.listFolder(folder, 0);
+    for (uint16_t i = 0; i < volume.itemCount; ++i)
+        if (volume.itemDosName(i).text() == name) return volume.items[i].record;
+    return 0;
+}
+
+// A disk whose one file has its runs spread over extension records, which
+// an attribute list in clusters of its own names.
+std::string fragmentedFileDisk() {
+    return fixtures::buildDisk(R"(disk 40M name=foreign-piece
+primary start=2048 fs=ntfs
+  names windows
+  file /FRAG.BIN fragments=300
+)");
+}
+
 struct Visit {
     uint16_t folder;
     uint32_t record;
@@ -342,10 +361,7 @@ primary start=2048 fs=ntfs
     FileSource source(image, 2048 * 512);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
-    volume.listFolder(5, 0);
-    uint32_t data = 0;
-    for (uint16_t i = 0; i < volume.itemCount; ++i)
-        if (std::string(volume.itemDosName(i).text()) == "DATA") data = volume.items[i].record;
+    uint32_t data = recordNamed(volume, 5, "DATA");
     ASSERT_NE(data, 0u);
     volume.listFolder(data, 0);
     std::map<uint32_t, std::string> bySize;
@@ -371,15 +387,6 @@ namespace {
 std::unique_ptr<MemorySource> partitionOf(const std::string& image) {
     std::string bytes = testing_support::readFile(image).substr(2048 * 512);
     return std::make_unique<MemorySource>(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
-
-// The record of the entry listed in `folder` under the DOS name `name`; 0
-// when there is none.
-uint32_t recordNamed(NtfsVolume& volume, uint32_t folder, const std::string& name) {
-    volume.listFolder(folder, 0);
-    for (uint16_t i = 0; i < volume.itemCount; ++i)
-        if (volume.itemDosName(i).text() == name) return volume.items[i].record;
-    return 0;
 }
 
 // The rows of `folder` after the sort, without the dot rows: DOS name,
@@ -625,20 +632,13 @@ primary start=2048 fs=ntfs
 // A deleted file's extension records may go to another file; once their
 // base reference names that file, they are no piece of this one.
 TEST(ExtensionRecords, APieceOfAnotherFileIsNotTaken) {
-    std::string image = fixtures::buildDisk(R"(disk 40M name=foreign-piece
-primary start=2048 fs=ntfs
-  names windows
-  file /FRAG.BIN fragments=300
-)");
+    std::string image = fragmentedFileDisk();
     std::string bytes = testing_support::readFile(image).substr(2048 * 512);
     MemorySource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     std::string mft = fixtures::readMft(image, 2048);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
-    volume.listFolder(5, 0);
-    uint32_t frag = 0;
-    for (uint16_t i = 0; i < volume.itemCount; ++i)
-        if (std::string(volume.itemDosName(i).text()) == "FRAG.BIN") frag = volume.items[i].record;
+    uint32_t frag = recordNamed(volume, 5, "FRAG.BIN");
     ASSERT_NE(frag, 0u);
     auto sectorsOf = [&](uint32_t record) {
         if (!volume.openFile(record)) return -1L;
@@ -672,19 +672,11 @@ primary start=2048 fs=ntfs
 // An attribute list entry cut by the list's end names pieces that are lost:
 // the record is damaged and refused, not read as a file with fewer runs.
 TEST(ExtensionRecords, AListEntryCutByTheListsEndRefusesTheRecord) {
-    std::string image = fixtures::buildDisk(R"(disk 40M name=cut-list-entry
-primary start=2048 fs=ntfs
-  names windows
-  file /FRAG.BIN fragments=300
-)");
-    std::string bytes = testing_support::readFile(image).substr(2048 * 512);
-    MemorySource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    std::unique_ptr<MemorySource> disk = partitionOf(fragmentedFileDisk());
+    MemorySource& source = *disk;
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
-    volume.listFolder(5, 0);
-    uint32_t frag = 0;
-    for (uint16_t i = 0; i < volume.itemCount; ++i)
-        if (std::string(volume.itemDosName(i).text()) == "FRAG.BIN") frag = volume.items[i].record;
+    uint32_t frag = recordNamed(volume, 5, "FRAG.BIN");
     ASSERT_NE(frag, 0u);
     ASSERT_EQ(volume.readRecordBytes(frag), ntfs::Outcome::ok);
     // The list lies in clusters of its own; its last entry is made longer
