@@ -17,7 +17,7 @@
 #include "parent_reference.h"
 #include "support/run_program.h"
 #include "unicode_table_file.h"
-#include "ui/memory.h"
+#include "base/memory.h"
 #include "outcome_print.h"
 
 using namespace fs_testing;
