@@ -6,10 +6,6 @@
 #include "disk/bios_disk.h"
 #include "fs/ntfs_volume.h"
 
-uint8_t recordBuffer[recordBufferSize];
-DirItem currentItem;
-uint32_t currentParent = 0;
-
 namespace ntfs {
 
 // The last two bytes of every stride of the record were replaced on disk

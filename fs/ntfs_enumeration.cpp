@@ -149,7 +149,7 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
             c = NtfsVolume::rootRecord;
             continue;
         }
-        if (!volume.readRecord(c, 0) || !(currentItem.flags & itemFolder)) {
+        if (!volume.readRecord(c, 0) || !(volume.currentItem.flags & itemFolder)) {
             broken = true;
             break;
         }
@@ -161,23 +161,23 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
             for (uint16_t m = 0; m < count && !found; ++m) found = chain[m].record == p;
             return found;
         };
-        uint32_t up = currentParent;
+        uint32_t up = volume.currentParent;
         if (onChain(up)) {
             up = FolderPathMemo::none;
-            for (uint16_t n = 0; n < recordNameCount && up == FolderPathMemo::none; ++n)
-                if (!onChain(recordNames[n].parent)) up = recordNames[n].parent;
+            for (uint16_t n = 0; n < volume.recordNameCount && up == FolderPathMemo::none; ++n)
+                if (!onChain(volume.recordNames[n].parent)) up = volume.recordNames[n].parent;
         }
-        if (up == FolderPathMemo::none || (up != currentParent && volume.selectNames(up) != Outcome::ok)) {
+        if (up == FolderPathMemo::none || (up != volume.currentParent && volume.selectNames(up) != Outcome::ok)) {
             broken = true;
             break;
         }
         ++count;
         step.record = c;
-        String name = shortNameText(currentItem.shortName);
+        String name = shortNameText(volume.currentItem.shortName);
         step.nameLength = name.length() < FolderPathMemo::nameRoom ? name.length() : FolderPathMemo::nameRoom;
         copyBytes(step.name, name.text(), step.nameLength);
         c = up;
-        if ((currentItem.flags & itemDeleted) && volume.isOrphan(step.record, c)) c = orphanFolderRecord;
+        if ((volume.currentItem.flags & itemDeleted) && volume.isOrphan(step.record, c)) c = orphanFolderRecord;
     }
     if (tooLong) {
         // Only the folder asked for is known to lie too deep: those above

@@ -12,10 +12,9 @@
 
 using namespace ntfs;
 
-NtfsParams ntfsParams;
-
 NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCallback)
-    : Volume(sectorSource), openOutcome(Outcome::noBootSignature), sectorsPerRecord(0), recordCount(0),
+    : Volume(sectorSource), openOutcome(Outcome::noBootSignature), currentParent(0), recordNameCount(0),
+      recordDirectory(false), sectorsPerRecord(0), recordCount(0),
       mftRuns(nullptr), progress(nullptr), clusterSectors(0), takenNames(nullptr), takenCount(0), takenGathered(0),
       unreadableRecords(0), unreadableList(nullptr), unreadableListCount(0), unreadableCapacity(0),
       unreadableKnown(true),
@@ -24,11 +23,14 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
       folderIndexed(0), orphanNames(nullptr), orphanCount(0), orphansKnown(0), summary(nullptr), serialNumber(0),
       volumeSectors(0), deletedNames(nullptr), deletedCount(0), deletedCapacity(0), listingStopped(false),
       bitmap(nullptr), bitmapTried(false) {
+    fillBytes(&params, 0, sizeof params);
+    fillBytes(recordBuffer, 0, recordBufferSize);
+    fillBytes(&currentItem, 0, sizeof currentItem);
     if (!source) return;
     const ByteView boot(sectorBuffer, bootSector::size);
-    copyBootParams(boot, ntfsParams);
-    serialNumber = ntfsParams.serialNumber;
-    volumeSectors = ntfsParams.totalSectors;
+    copyBootParams(boot, params);
+    serialNumber = params.serialNumber;
+    volumeSectors = params.totalSectors;
     clusterSectors = sectorsPerClusterOf(boot.u8(bootSector::sectorsPerCluster));
     // The volume's constructor leaves its boot note in itemCount.
     BootGeometry geometry{};
@@ -148,5 +150,5 @@ uint64_t NtfsVolume::clusterToSector(uint32_t cluster) { return uint64_t(cluster
 uint32_t NtfsVolume::sectorToCluster(uint64_t sector) {
     if (clusterSectors == 0) return 0xFFFFFFFFu;
     uint64_t cluster = sector / clusterSectors;
-    return cluster < ntfsParams.mftCluster || cluster >= 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(cluster);
+    return cluster < params.mftCluster || cluster >= 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(cluster);
 }

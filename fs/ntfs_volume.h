@@ -7,6 +7,7 @@
 #include "fs/data_left.h"
 #include "fs/mft_record.h"
 #include "fs/ntfs_outcome.h"
+#include "fs/record_names.h"
 #include "fs/short_name_rules.h"
 #include "fs/volume.h"
 
@@ -26,16 +27,8 @@ struct NtfsParams {
     uint64_t serialNumber;
 };
 
-extern NtfsParams ntfsParams;
-
-// The MFT record read last, after its fix-ups.
+// The largest MFT record a volume reads.
 constexpr uint16_t recordBufferSize = 4096;
-extern uint8_t recordBuffer[recordBufferSize];
-
-// The item the last record read yields, and the parent its last name
-// gives (low 32 bits of the reference).
-extern DirItem currentItem;
-extern uint32_t currentParent;
 
 void ntfsTimeToDos(uint64_t ntfsTime, uint16_t& dosTime, uint16_t& dosDate);
 
@@ -144,6 +137,22 @@ public:
 
     // Why the volume did not open (ok when it did).
     ntfs::Outcome openOutcome;
+
+    // The boot sector's parameters, as this volume's own boot sector gives
+    // them: two volumes may be open at once (a panel and a browser).
+    NtfsParams params;
+    // The MFT record read last, after its fix-ups.
+    uint8_t recordBuffer[recordBufferSize];
+    // The item the last record read yields, and the parent its last name
+    // gives (low 32 bits of the reference).
+    DirItem currentItem;
+    uint32_t currentParent;
+    // The names of the base record read last, in the order they were met,
+    // and its directory flag (recordBuffer may hold one of its extension
+    // records by now).
+    ntfs::RecordName recordNames[ntfs::maxRecordNames];
+    uint16_t recordNameCount;
+    bool recordDirectory;
 
     uint8_t sectorsPerRecord;
     uint32_t recordCount;

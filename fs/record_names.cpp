@@ -8,17 +8,13 @@
 
 namespace ntfs {
 
-RecordName recordNames[maxRecordNames];
-bool recordDirectory = false;
-uint16_t recordNameCount = 0;
-
-Outcome collectName(ByteView value) {
+Outcome collectName(ByteView value, RecordName* names, uint16_t& count) {
     if (!value.has(0, fileName::name)) return Outcome::fileNameCut;
     uint8_t length = value.u8(fileName::nameLength);
     if (!value.has(fileName::name, 2u * length)) return Outcome::fileNameCut;
     // Hard links beyond this many in one record are not listed.
-    if (recordNameCount == maxRecordNames) return Outcome::ok;
-    RecordName& entry = recordNames[recordNameCount++];
+    if (count == maxRecordNames) return Outcome::ok;
+    RecordName& entry = names[count++];
     entry.parent = value.le32(fileName::parent);
     entry.parentSequence = value.le16(fileName::parentSequence);
     entry.nameSpace = value.u8(fileName::nameSpace);
@@ -135,11 +131,11 @@ void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint
     makeShortName(name.parts, record, recordCount, folder, taken, takenCount, shortName, link, links);
 }
 
-int16_t nameForMadeUpShortName(uint32_t folder) {
+int16_t nameForMadeUpShortName(const RecordName* names, uint16_t count, uint32_t folder) {
     int16_t longSource = -1;
     int16_t posixSource = -1;
-    for (uint16_t k = 0; k < recordNameCount; ++k) {
-        const RecordName& name = recordNames[k];
+    for (uint16_t k = 0; k < count; ++k) {
+        const RecordName& name = names[k];
         if (name.parent != folder) continue;
         if (isDosName(name)) return -1;
         if (name.nameSpace == nameSpaceWin32) longSource = int16_t(k);

@@ -122,7 +122,7 @@ Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
             if (list) deleteArray(list);
             result = loadAttributeList(source, a, clusterSectors, list, listLength);
         } else if (a.type == typeFileName && !a.nonResident) {
-            result = collectName(a.value);
+            result = collectName(a.value, recordNames, recordNameCount);
         } else if (isFileData(a) && !a.nonResident) {
             currentItem.size = a.value.size();
             if (loadData) keepResidentData(*this, a);
@@ -171,7 +171,7 @@ Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
                 while (extension.next(a)) {
                     if (a.type != entry.type || a.identifier != entry.identifier) continue;
                     if (a.type == typeFileName && !a.nonResident) {
-                        Outcome collected = collectName(a.value);
+                        Outcome collected = collectName(a.value, recordNames, recordNameCount);
                         if (collected != Outcome::ok) result = collected;
                     }
                     if (isWofPlaceholder(a)) currentItem.dataElsewhere = 1;

@@ -156,8 +156,8 @@ namespace {
 // A record the pass could not read or make sense of (a bad sector, broken
 // fix-ups, a record Windows marked BAAD, damaged attributes), as opposed
 // to one never used (all zeros on newer Windows) or a sound one that holds
-// no entry of its own.
-bool unreadable(Outcome outcome) {
+// no entry of its own. `bytes`: the record as read.
+bool unreadable(Outcome outcome, const uint8_t* bytes) {
     switch (outcome) {
     case Outcome::ok:
     case Outcome::unnamed:
@@ -165,7 +165,7 @@ bool unreadable(Outcome outcome) {
         return false;
     case Outcome::badSignature: {
         uint8_t any = 0;
-        for (uint16_t k = 0; k < 4; ++k) any |= recordBuffer[k];
+        for (uint16_t k = 0; k < 4; ++k) any |= bytes[k];
         return any != 0;
     }
     default:
@@ -197,7 +197,7 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
             dropOrphans();
             return 0;
         }
-        if (unreadable(parseRecord(j, 0))) noteUnreadable(j);
+        if (unreadable(parseRecord(j, 0), recordBuffer)) noteUnreadable(j);
         noteFolderEntries(j);
         notePlainNames(currentItem.record, currentItem.flags & itemDeleted);
         if (currentItem.flags & itemDeleted) noteDeletedNames(j);
@@ -263,7 +263,7 @@ void NtfsVolume::notePlainNames(uint32_t record, uint16_t deleted) {
         bool seen = false;
         for (uint16_t e = 0; e < k && !seen; ++e) seen = recordNames[e].parent == name.parent;
         if (seen) continue;
-        int16_t chosen = nameForMadeUpShortName(name.parent);
+        int16_t chosen = nameForMadeUpShortName(recordNames, recordNameCount, name.parent);
         if (chosen < 0 || !standsAsItIs(recordNames[chosen])) continue;
         if (!makeRoom(plainNames, plainCount, plainCapacity)) {
             dropPlainNames();

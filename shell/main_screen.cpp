@@ -139,8 +139,7 @@ void fatLines(uint8_t code) {
     line(20, 15, "System ID:", bootText(p.systemId, 8));
 }
 
-void ntfsLines() {
-    const NtfsParams& p = ntfsParams;
+void ntfsLines(const NtfsParams& p) {
     line(7, 15, "OEM identifier:", bootText(p.oemName, 8));
     line(8, 15, "Bytes per sector:", number(p.bytesPerSector));
     line(9, 15, "Sectors per cluster:", number(p.sectorsPerCluster));
@@ -451,7 +450,8 @@ void showLogicalPanel(uint8_t rowNumber, char letter) {
         return;
     }
     if (!currentVolume || !currentVolume->isValid()) return errorBox();
-    if (code == fsNtfs) ntfsLines();
+    // openVolume makes an NtfsVolume for every NTFS row.
+    if (code == fsNtfs) ntfsLines(static_cast<NtfsVolume*>(currentVolume)->params);
     else fatLines(code);
 }
 

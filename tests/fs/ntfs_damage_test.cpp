@@ -40,7 +40,7 @@ void exercise(NtfsVolume& volume) {
     volume.scanVolume(anyHit);
     for (uint32_t record = 0; record < 90; ++record) {
         if (!volume.openFile(record)) continue;
-        uint32_t sectors = currentItem.size / 512 + 1;
+        uint32_t sectors = volume.currentItem.size / 512 + 1;
         for (uint32_t s = 0; s < sectors && s < 64; ++s) volume.readFileSector(s);
         uint64_t first;
         uint32_t count, unit;

@@ -168,15 +168,15 @@ TEST_F(Testfs1, ParentChainsThatLoopEnd) {
 TEST_F(Testfs1, SparseFileIsNotCompressed) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.openFile(67), 1);
-    EXPECT_EQ(currentItem.flags & itemCompressed, 0) << "a sparse stream carries a compression unit too";
-    EXPECT_EQ(currentItem.size, 500005u);
+    EXPECT_EQ(volume.currentItem.flags & itemCompressed, 0) << "a sparse stream carries a compression unit too";
+    EXPECT_EQ(volume.currentItem.size, 500005u);
     volume.closeFile();
 }
 
 TEST_F(Testfs1, BytesPastTheInitializedSizeAreZeros) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.openFile(66), 1);
-    ASSERT_EQ(currentItem.size, 1000u);
+    ASSERT_EQ(volume.currentItem.size, 1000u);
     volume.readFileSector(1);
     std::vector<uint8_t> whole(sectorBuffer, sectorBuffer + 512);
     // The initialized size of 1000-bytes-file drops to 600.
@@ -184,7 +184,7 @@ TEST_F(Testfs1, BytesPastTheInitializedSizeAreZeros) {
     ntfs::Attribute a;
     size_t field = 0;
     while (walk.next(a))
-        if (a.type == ntfs::typeData) field = size_t(a.bytes.data() - recordBuffer) + 0x38;
+        if (a.type == ntfs::typeData) field = size_t(a.bytes.data() - volume.recordBuffer) + 0x38;
     ASSERT_NE(field, 0u);
     uint32_t sector = volume.mftRuns->mapSector(66 * volume.sectorsPerRecord + uint32_t(field / 512));
     size_t at = size_t(sector) * 512 + field % 512;
@@ -274,7 +274,7 @@ TEST(LargeClusters, TwoMegabyteClustersWrittenAsAnExponent) {
     FileSource source(image, 128 * 512);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
-    EXPECT_EQ(ntfsParams.sectorsPerCluster, 0xF4);
+    EXPECT_EQ(volume.params.sectorsPerCluster, 0xF4);
     EXPECT_EQ(volume.clusterSectors, 4096u);
     EXPECT_EQ(volume.clusterToSector(170), 170u * 4096);
     volume.listFolder(5, 0);

@@ -249,8 +249,8 @@ TEST_P(ScannedVolumes, PathsAreTheNamesListingsShow) {
             uint32_t above = 5;
             if (c != orphanFolderRecord) {
                 ASSERT_EQ(volume->readRecord(c, 0), 1) << h;
-                above = currentParent;
-                if ((currentItem.flags & itemDeleted) && volume->isOrphan(c, above)) above = orphanFolderRecord;
+                above = volume->currentParent;
+                if ((volume->currentItem.flags & itemDeleted) && volume->isOrphan(c, above)) above = orphanFolderRecord;
             }
             ASSERT_TRUE(above == 5 || above >= 12) << h;
             std::string name;

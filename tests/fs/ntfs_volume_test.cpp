@@ -53,7 +53,7 @@ protected:
         ntfs::AttributeIterator walk(volume.currentRecord());
         ntfs::Attribute a;
         while (walk.next(a))
-            if (a.type == type) return uint32_t(a.bytes.data() - recordBuffer);
+            if (a.type == type) return uint32_t(a.bytes.data() - volume.recordBuffer);
         ADD_FAILURE() << "no attribute " << type << " in record " << record;
         return 0;
     }
@@ -74,15 +74,15 @@ TEST_F(MkntfsVolume, OpensAndCountsItsRecords) {
     EXPECT_EQ(volume.isNtfs(0), 1);
     EXPECT_EQ(volume.itemCount, 0);
     EXPECT_EQ(volume.sectorsPerRecord, 2);
-    EXPECT_EQ(ntfsParams.sectorsPerCluster, 8);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ntfsParams.oemName), 8), "NTFS    ");
-    EXPECT_EQ(ntfsParams.totalSectors, 8u * 2048 - 1);
+    EXPECT_EQ(volume.params.sectorsPerCluster, 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(volume.params.oemName), 8), "NTFS    ");
+    EXPECT_EQ(volume.params.totalSectors, 8u * 2048 - 1);
     std::string mftSize = commandOutput("istat -f ntfs '" + image + "' 0 | sed -n 's/.*\\$DATA (128-.*size: \\([0-9]*\\).*/\\1/p'");
     if (!mftSize.empty()) {
         EXPECT_EQ(volume.recordCount, std::stoul(mftSize) / 1024);
     }
     EXPECT_EQ(volume.clusterToSector(1000), 8000u);
-    EXPECT_EQ(volume.sectorToCluster(ntfsParams.mftCluster * 8 + 9), ntfsParams.mftCluster + 1);
+    EXPECT_EQ(volume.sectorToCluster(volume.params.mftCluster * 8 + 9), volume.params.mftCluster + 1);
     EXPECT_EQ(volume.sectorToCluster(0), 0xFFFFFFFFu);
 }
 
@@ -245,23 +245,24 @@ TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.isValid(), 1);
     ASSERT_EQ(volume.readRecord(5, 0), 1);
-    const ByteView record(recordBuffer, 1024);
+    const ByteView record(volume.recordBuffer, 1024);
     uint16_t usaOffset = record.le16(ntfs::recordHeader::fixupArray);
     EXPECT_EQ(record.le16(ntfs::recordHeader::fixupCount), 3) << "1024-byte records carry three words";
     const uint8_t* raw0 = &source->bytes[recordByte(volume, 5, 510)];
     const uint8_t* raw1 = &source->bytes[recordByte(volume, 5, 1022)];
-    EXPECT_EQ(raw0[0], recordBuffer[usaOffset]);
-    EXPECT_EQ(raw1[1], recordBuffer[usaOffset + 1]);
-    EXPECT_EQ(recordBuffer[510], recordBuffer[usaOffset + 2]);
-    EXPECT_EQ(recordBuffer[511], recordBuffer[usaOffset + 3]);
-    EXPECT_EQ(recordBuffer[1022], recordBuffer[usaOffset + 4]);
-    EXPECT_EQ(recordBuffer[1023], recordBuffer[usaOffset + 5]);
+    EXPECT_EQ(raw0[0], volume.recordBuffer[usaOffset]);
+    EXPECT_EQ(raw1[1], volume.recordBuffer[usaOffset + 1]);
+    EXPECT_EQ(volume.recordBuffer[510], volume.recordBuffer[usaOffset + 2]);
+    EXPECT_EQ(volume.recordBuffer[511], volume.recordBuffer[usaOffset + 3]);
+    EXPECT_EQ(volume.recordBuffer[1022], volume.recordBuffer[usaOffset + 4]);
+    EXPECT_EQ(volume.recordBuffer[1023], volume.recordBuffer[usaOffset + 5]);
 }
 
 TEST(MftRecords, TornWriteFromWindows) {
     std::string path = testing_support::testDataPath("mft-rs/entry_102130_fixup_issue.bin");
     std::string record = testing_support::readFile(path);
     if (record.size() != 1024) TEST_DATA_MISSING();
+    uint8_t recordBuffer[1024];
     std::memcpy(recordBuffer, record.data(), 1024);
     EXPECT_EQ(ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)), Outcome::tornSector);
     std::string good = testing_support::readFile(testing_support::testDataPath("mft-rs/entry_single_file.bin"));
@@ -469,4 +470,30 @@ primary start=2048 fs=ntfs
     });
     EXPECT_NE(std::find(found.begin(), found.end(), "FAR\\DEEP.TXT"), found.end());
     EXPECT_NE(std::find(found.begin(), found.end(), "NEAR.TXT"), found.end());
+}
+
+// The main screen's panel and a browser may hold volumes of two partitions
+// at once: each answers from its own boot sector, whichever opened last.
+TEST(TwoNtfsVolumes, EachAnswersWithItsOwnClusters) {
+    std::string image = fixtures::buildDisk(R"(disk 64M name=two-cluster-sizes
+primary start=2048 size=40960 fs=ntfs cluster=4096 label=WIDE
+primary start=43008 fs=ntfs cluster=512 label=NARROW
+)");
+    if (image.empty()) GTEST_SKIP() << "mkntfs is not installed";
+    auto mftCluster = [&](uint64_t start) {
+        FileSource boot(image, start * 512);
+        EXPECT_EQ(boot.readSector(0), 0);
+        return ByteView(sectorBuffer, 512).le64(0x30);
+    };
+    const uint64_t wideMft = mftCluster(2048), narrowMft = mftCluster(43008);
+    FileSource wideSource(image, 2048 * 512), narrowSource(image, 43008 * 512);
+    NtfsVolume wide(&wideSource, nullptr);
+    NtfsVolume narrow(&narrowSource, nullptr);
+    ASSERT_EQ(wide.isValid(), 1);
+    ASSERT_EQ(narrow.isValid(), 1);
+    ASSERT_NE(wideMft, narrowMft);
+    EXPECT_EQ(wide.sectorToCluster(wideMft * 8), wideMft);
+    EXPECT_EQ(wide.sectorToCluster(wideMft * 8 - 8), 0xFFFFFFFFu) << "below the MFT";
+    EXPECT_EQ(narrow.sectorToCluster(narrowMft), narrowMft);
+    EXPECT_EQ(narrow.sectorToCluster(narrowMft - 1), 0xFFFFFFFFu) << "below the MFT";
 }

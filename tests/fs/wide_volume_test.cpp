@@ -101,7 +101,7 @@ TEST(WideVolumes, ListingsAndFilesAreTheSleuthKits) {
         LetterSource source(2);
         NtfsVolume volume(&source, nullptr);
         ASSERT_EQ(volume.isValid(), 1) << int(volume.openOutcome);
-        EXPECT_EQ(ntfsParams.totalSectors, letterPlaces[2].sectors - 1);
+        EXPECT_EQ(volume.params.totalSectors, letterPlaces[2].sectors - 1);
 
         bool farSeen = v.farFile == nullptr;
         std::vector<unsigned> folders = {NtfsVolume::rootRecord};
@@ -119,7 +119,7 @@ TEST(WideVolumes, ListingsAndFilesAreTheSleuthKits) {
                 SCOPED_TRACE(row.name);
                 ASSERT_EQ(volume.openFile(row.record), 1);
                 ASSERT_TRUE(volume.readRecord(row.record, 0));
-                uint32_t size = currentItem.size;
+                uint32_t size = volume.currentItem.size;
                 ASSERT_EQ(volume.openFile(row.record), 1);
                 std::vector<uint64_t> sectors;
                 std::string data = readWhole(volume, size, sectors);
