@@ -41,8 +41,7 @@ constexpr uint8_t lowestMediaDescriptor = 0xF0;
 }  // namespace
 
 FatVolume::FatVolume(SectorSource* sectorSource) : Volume(sectorSource) {
-    if (itemCount == 0) return;
-    itemCount = 0;
+    if (!bootSigned) return;
     namespace at = fatBoot;
     const ByteView b(sectorBuffer, sectorSize);
     copyBytes(fatParams.oemName, b.data() + at::oemName, 8);

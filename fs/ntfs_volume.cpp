@@ -32,10 +32,8 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
     serialNumber = params.serialNumber;
     volumeSectors = params.totalSectors;
     clusterSectors = sectorsPerClusterOf(boot.u8(bootSector::sectorsPerCluster));
-    // The volume's constructor leaves its boot note in itemCount.
     BootGeometry geometry{};
-    Outcome bootOutcome = itemCount == 1 ? checkBootSector(boot, geometry) : Outcome::noBootSignature;
-    itemCount = 0;
+    Outcome bootOutcome = bootSigned ? checkBootSector(boot, geometry) : Outcome::noBootSignature;
     openOutcome = bootOutcome;
     if (bootOutcome != Outcome::ok) return;
     mftRuns = newRunList();
