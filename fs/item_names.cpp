@@ -83,7 +83,7 @@ void NtfsVolume::rowLongNameUnits(LongName& name) const {
 
 void NtfsVolume::longNameIn(uint32_t record, uint32_t folder, LongName& name) {
     name.length = 0;
-    if (!loadRecord(record, 0)) return;
+    if (parseRecord(record, 0) != Outcome::ok) return;
     if (selectNames(folder) != Outcome::ok) return;
     rowLongNameUnits(name);
 }

@@ -149,7 +149,7 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
             c = NtfsVolume::rootRecord;
             continue;
         }
-        if (!volume.readRecord(c, 0) || !(volume.currentItem.flags & itemFolder)) {
+        if (volume.readItem(c, 0) != Outcome::ok || !(volume.currentItem.flags & itemFolder)) {
             broken = true;
             break;
         }
@@ -263,9 +263,8 @@ uint8_t NtfsVolume::listPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
     uint32_t skip = page ? uint32_t(page) * itemsPerPage - dotRows : 0;
     uint32_t skipped = 0;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
-        loadRecord(j, 0);
         bool more = false;
-        if (listedIn(j, folder)) pageRows(folder, skip, skipped, more);
+        if (parseRecord(j, 0) == Outcome::ok && listedIn(j, folder)) pageRows(folder, skip, skipped, more);
         if (more) return listingMore;
         if (progress && !progress(percentOf(j))) {
             listingStopped = true;
@@ -288,7 +287,7 @@ uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
         folder = rootRecord;
     } else {
         dotRows = 1;
-        if (readRecord(folder, 0)) dotRows = 2;
+        if (readItem(folder, 0) == Outcome::ok) dotRows = 2;
         deletedFolder = (currentItem.flags & itemDeleted) != 0;
         if (page == 0) {
             uint32_t parent = currentParent;
@@ -327,7 +326,7 @@ uint8_t NtfsVolume::listOrphanPage(uint16_t page) {
     uint32_t skipped = 0;
     for (uint32_t k = 0; k < orphanCount; ++k) {
         const OrphanName& orphan = orphanNames[k];
-        loadRecord(orphan.record, 0);
+        if (parseRecord(orphan.record, 0) != Outcome::ok) continue;
         bool more = false;
         pageRows(orphan.parent, skip, skipped, more);
         if (more) return listingMore;
@@ -356,9 +355,9 @@ uint8_t NtfsVolume::listIndexedPage(uint32_t folder, uint16_t page, uint16_t dot
                 ++skipped;
             } else {
                 if (known && itemCount == itemsPerPage && skipped >= skip) return listingMore;
-                loadRecord(j, 0);
                 bool more = false;
-                uint16_t rows = listedIn(j, folder) ? pageRows(folder, skip, skipped, more) : 0;
+                const bool parsed = parseRecord(j, 0) == Outcome::ok;
+                uint16_t rows = parsed && listedIn(j, folder) ? pageRows(folder, skip, skipped, more) : 0;
                 entry.record = j | folderEntryChecked | (rows ? folderEntryShown : 0) | (rows > 1 ? folderEntryLinked : 0);
                 if (more) return listingMore;
             }
@@ -386,15 +385,16 @@ uint8_t NtfsVolume::listDeletedFolder(uint32_t folder, uint16_t page) {
     uint16_t dotRows = 1;
     uint32_t up = 0;
     bool upDeleted = false;
-    if (readRecord(folder, 0)) {
+    if (readItem(folder, 0) == Outcome::ok) {
         const uint32_t parent = currentParent;
         if (parent == rootRecord) {
             up = rootRecord;
         } else if ((currentItem.flags & itemDeleted) && isOrphan(folder, parent)) {
             up = orphanFolderRecord;
-        } else if (orphansKnown && parent >= firstUserRecord && readRecordBytes(parent) == Outcome::ok) {
-            const MftRecord holder = currentRecord();
-            if (holder.isDirectory() && !holder.isExtension()) {
+        } else if (orphansKnown && parent >= firstUserRecord) {
+            const RecordRead read = fetchRecord(parent);
+            const MftRecord holder = read.record;
+            if (read.ok() && holder.isDirectory() && !holder.isExtension()) {
                 up = parent;
                 upDeleted = !holder.inUse();
             }
@@ -492,9 +492,10 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
                      : indexed ? folderEntries[position].record & folderEntryRecord
                                : position;
         uint32_t parent = orphans ? orphanNames[position].parent : top.folder;
-        loadRecord(j, 0);
+        const bool parsed = parseRecord(j, 0) == Outcome::ok;
         // Each name the record has here is an entry of its own (hard links).
-        const uint16_t links = recordHasParent(parent) && (orphans || listedIn(j, parent)) ? linkCount(parent) : 0;
+        const uint16_t links =
+            parsed && recordHasParent(parent) && (orphans || listedIn(j, parent)) ? linkCount(parent) : 0;
         const uint16_t link = top.link++;
         if (top.link >= links) {
             ++top.next;
@@ -549,7 +550,7 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
     bool pathTraced = false;
     String path;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
-        loadRecord(j, 0);
+        if (parseRecord(j, 0) != Outcome::ok) continue;
         // Every folder one of its names lies in reports the entry, each
         // under the names it has there.
         uint32_t parents[maxRecordNames];
@@ -584,11 +585,11 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
         };
         // A record with hard links in one folder is found under each name.
         for (uint16_t m = 0; m < parentCount; ++m) {
-            if (m > 0) loadRecord(j, 0);
+            if (m > 0 && parseRecord(j, 0) != Outcome::ok) break;
             const uint16_t links = linkCount(parents[m]);
             for (uint16_t link = 0; link < links; ++link) {
                 // Tracing a path reads other records.
-                if (link > 0) loadRecord(j, 0);
+                if (link > 0 && parseRecord(j, 0) != Outcome::ok) break;
                 if (selectLink(parents[m], link) == Outcome::ok && !report(parents[m])) return;
             }
         }

@@ -122,9 +122,9 @@ Outcome NtfsVolume::readFirstMftRecord(uint64_t sector) {
 
 Outcome NtfsVolume::loadStreamExtent(uint32_t record, uint64_t firstVcn, RunList* into, uint64_t& dataSize) {
     dataSize = 0;
-    Outcome read = readRecordBytes(record);
-    if (read != Outcome::ok) return read;
-    const MftRecord extent = currentRecord();
+    const RecordRead read = fetchRecord(record);
+    if (!read.ok()) return read.outcome;
+    const MftRecord extent = read.record;
     bool directory = extent.isDirectory();
     AttributeIterator walk(extent);
     Attribute a;

@@ -98,8 +98,11 @@ public:
     void walkLongName(LongName& name) override { rowLongNameUnits(name); }
     uint64_t clusterToSector(uint32_t cluster) override;
 
-    // 1 when the record is usable, 0 when it is damaged or unnamed.
-    uint16_t readRecord(uint32_t record, uint16_t loadData);
+    // Reads a record and makes currentItem of it under the names its last
+    // name's folder gives (currentParent): ok, or the check that turned the
+    // record away (damaged, unnamed). With loadData the record's file is
+    // opened too.
+    ntfs::Outcome readItem(uint32_t record, uint16_t loadData);
     // Builds currentItem from the names the last record read has in
     // `folder`; ok when it has both a long and a short name there.
     ntfs::Outcome selectNames(uint32_t folder);
@@ -116,17 +119,15 @@ public:
     void longNameIn(uint32_t record, uint32_t folder, LongName& name) override;
     // Which of recordNames gave that row its long name; -1 for none.
     int16_t rowLongName = -1;
-    // readRecord's answer as the step that decided it: ok, or the check
-    // that turned the record away.
-    ntfs::Outcome examineRecord(uint32_t record, uint16_t loadData);
-    // readRecord without building currentItem's names: what a pass that
-    // looks for one folder's entries needs of every record. 1 when the
-    // record is no extension record and not damaged.
-    uint16_t loadRecord(uint32_t record, uint16_t loadData);
+    // readItem without choosing currentItem's names: takes the record's
+    // names, sizes and flags (recordNames, currentItem), which is what a
+    // pass that looks for one folder's entries needs of every record. ok
+    // when the record is no extension record and not damaged; no names
+    // are left when it is not.
     ntfs::Outcome parseRecord(uint32_t record, uint16_t loadData);
     // Reads a record's sectors into recordBuffer and checks its fix-ups
     // and signature.
-    ntfs::Outcome readRecordBytes(uint32_t record);
+    ntfs::RecordRead fetchRecord(uint32_t record);
     // The record in recordBuffer, within the volume's record size.
     ntfs::MftRecord currentRecord() const;
     // Reads one record holding a piece of `base`'s unnamed $DATA and

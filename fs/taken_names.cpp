@@ -157,7 +157,7 @@ namespace {
 // fix-ups, a record Windows marked BAAD, damaged attributes), as opposed
 // to one never used (all zeros on newer Windows) or a sound one that holds
 // no entry of its own. `bytes`: the record as read.
-bool unreadable(Outcome outcome, const uint8_t* bytes) {
+bool unreadable(Outcome outcome, const ByteView& bytes) {
     switch (outcome) {
     case Outcome::ok:
     case Outcome::unnamed:
@@ -165,7 +165,7 @@ bool unreadable(Outcome outcome, const uint8_t* bytes) {
         return false;
     case Outcome::badSignature: {
         uint8_t any = 0;
-        for (uint16_t k = 0; k < 4; ++k) any |= bytes[k];
+        for (uint16_t k = 0; k < 4; ++k) any |= bytes.u8(k);
         return any != 0;
     }
     default:
@@ -197,7 +197,10 @@ uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
             dropOrphans();
             return 0;
         }
-        if (unreadable(parseRecord(j, 0), recordBuffer)) noteUnreadable(j);
+        const Outcome parsed = parseRecord(j, 0);
+        // A record turned away at its signature is still in the buffer.
+        if (unreadable(parsed, currentRecord().bytes())) noteUnreadable(j);
+        if (parsed != Outcome::ok) continue;
         noteFolderEntries(j);
         notePlainNames(currentItem.record, currentItem.flags & itemDeleted);
         if (currentItem.flags & itemDeleted) noteDeletedNames(j);

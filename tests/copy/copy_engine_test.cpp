@@ -633,7 +633,7 @@ primary start=2048 fs=ntfs
         EXPECT_TRUE(volume->dataLeft().whole());
         uint64_t cluster = volume->fileRuns->first->firstSector / volume->clusterSectors;
         volume->closeFile();
-        volume->loadRecord(6, 1);
+        volume->parseRecord(6, 1);
         bad.insert(volume->fileRuns->mapSector(uint32_t(cluster / 4096)));
         volume->closeFile();
     }

@@ -79,7 +79,7 @@ size_t offsetInRecord(NtfsVolume& volume, uint32_t record, size_t at) {
 
 // Where the run list of record `record`'s unnamed $DATA lies in the partition.
 size_t runsOf(NtfsVolume& volume, uint32_t record) {
-    volume.loadRecord(record, 0);
+    volume.parseRecord(record, 0);
     ntfs::AttributeIterator walk(volume.currentRecord());
     ntfs::Attribute a;
     while (walk.next(a))
@@ -149,7 +149,7 @@ TEST(DamagedDeletedFiles, ABitmapThatCannotTellMakesTheAnswerUnknown) {
         ASSERT_EQ(volume.openFile(late), 1);
         uint64_t cluster = volume.fileRuns->first->firstSector / volume.clusterSectors;
         volume.closeFile();
-        volume.loadRecord(6, 1);
+        volume.parseRecord(6, 1);
         source.bad.insert(volume.fileRuns->mapSector(uint32_t(cluster / clustersPerBitmapSector)));
         volume.closeFile();
         NtfsVolume blind(&source, nullptr);
@@ -163,7 +163,7 @@ TEST(DamagedDeletedFiles, ABitmapThatCannotTellMakesTheAnswerUnknown) {
         DamagedSource source(partition().bytes);
         NtfsVolume volume(&source, nullptr);
         uint32_t late = recordOf(volume, "LATE.BIN");
-        volume.loadRecord(6, 0);
+        volume.parseRecord(6, 0);
         ntfs::AttributeIterator walk(volume.currentRecord());
         ntfs::Attribute a;
         size_t sizeField = 0;
@@ -201,7 +201,7 @@ TEST(DamagedDeletedFiles, DeletedFoldersThatHoldEachOtherAreOrphans) {
         if (std::string(volume.itemDosName(i).text()) == "B") b = volume.itemRecord(i);
     ASSERT_NE(b, 0u);
     size_t field = parentField(volume, a);
-    volume.loadRecord(b, 0);
+    volume.parseRecord(b, 0);
     uint16_t bSequence = volume.currentRecord().sequence();
     setParent(source, field, b);
     // The sequence B had while A was in it, before B was deleted.

@@ -341,7 +341,7 @@ protected:
         for (const FlsEntry& e : flsFolder(o.image, folder, o.start))
             if (!e.folder && !e.deleted) file = e.record;
         recordAt = size_t(volume->mftRuns->mapSector(folder * volume->sectorsPerRecord)) * 512;
-        ASSERT_EQ(volume->readRecordBytes(folder), Outcome::ok);
+        ASSERT_EQ(volume->fetchRecord(folder).outcome, Outcome::ok);
         ntfs::AttributeIterator attributes(volume->currentRecord());
         ntfs::Attribute a;
         while (attributes.next(a)) {

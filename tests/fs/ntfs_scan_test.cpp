@@ -248,7 +248,7 @@ TEST_P(ScannedVolumes, PathsAreTheNamesListingsShow) {
             // the orphans is in the orphan folder.
             uint32_t above = 5;
             if (c != orphanFolderRecord) {
-                ASSERT_EQ(volume->readRecord(c, 0), 1) << h;
+                ASSERT_EQ(ntfs::passed(volume->readItem(c, 0)), 1) << h;
                 above = volume->currentParent;
                 if ((volume->currentItem.flags & itemDeleted) && volume->isOrphan(c, above)) above = orphanFolderRecord;
             }

@@ -49,7 +49,7 @@ protected:
 
     // Offset inside record `record` of its first attribute of `type`.
     uint32_t attributeAt(NtfsVolume& volume, uint32_t record, uint32_t type) {
-        EXPECT_EQ(volume.readRecordBytes(record), Outcome::ok);
+        EXPECT_EQ(volume.fetchRecord(record).outcome, Outcome::ok);
         ntfs::AttributeIterator walk(volume.currentRecord());
         ntfs::Attribute a;
         while (walk.next(a))
@@ -133,7 +133,7 @@ TEST_F(MkntfsVolume, BootSectorChecks) {
 TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.isValid(), 1);
-    ASSERT_EQ(volume.readRecord(3, 0), 1) << "$Volume reads";
+    ASSERT_EQ(ntfs::passed(volume.readItem(3, 0)), 1) << "$Volume reads";
     std::vector<uint8_t> good = source->bytes;
     uint16_t firstAttribute = le16At(good, recordByte(volume, 3, 0x14));
     uint32_t fileName = attributeAt(volume, 3, ntfs::typeFileName);
@@ -167,8 +167,8 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     for (const Case& c : cases) {
         source->bytes = good;
         for (size_t k = 0; k < c.bytes.size(); ++k) source->bytes[recordByte(volume, 3, c.at + uint32_t(k))] = c.bytes[k];
-        EXPECT_EQ(volume.examineRecord(3, 0), c.outcome) << c.what;
-        EXPECT_EQ(volume.readRecord(3, 0), 0) << c.what;
+        EXPECT_EQ(volume.readItem(3, 0), c.outcome) << c.what;
+        EXPECT_EQ(ntfs::passed(volume.readItem(3, 0)), 0) << c.what;
         EXPECT_EQ(volume.openFile(3), 0) << c.what;
         // A failed open leaves nothing open: no data of the record read.
         EXPECT_EQ(volume.fileData, nullptr) << c.what;
@@ -178,14 +178,14 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     source->bytes = good;
     // A count of 1 has nothing to repair, and then the torn tails stay.
     source->bytes[recordByte(volume, 3, 6)] = 1;
-    EXPECT_EQ(volume.readRecord(3, 0), 1);
+    EXPECT_EQ(ntfs::passed(volume.readItem(3, 0)), 1);
     source->bytes = good;
-    EXPECT_EQ(volume.readRecord(3, 0), 1);
-    EXPECT_EQ(volume.examineRecord(3, 0), Outcome::ok);
+    EXPECT_EQ(ntfs::passed(volume.readItem(3, 0)), 1);
+    EXPECT_EQ(volume.readItem(3, 0), Outcome::ok);
     // A reference past the MFT's runs, and one whose sectors 32 bits cannot
     // address, read nothing.
-    EXPECT_EQ(volume.examineRecord(volume.recordCount + 4096, 0), Outcome::recordOutOfReach);
-    EXPECT_EQ(volume.examineRecord(0x7FFFFFFFu, 0), Outcome::recordOutOfReach);
+    EXPECT_EQ(volume.readItem(volume.recordCount + 4096, 0), Outcome::recordOutOfReach);
+    EXPECT_EQ(volume.readItem(0x7FFFFFFFu, 0), Outcome::recordOutOfReach);
 }
 
 TEST_F(MkntfsVolume, RecordSizeAndCountFromRecordZero) {
@@ -244,7 +244,7 @@ TEST_F(MkntfsVolume, RecordSizeAndCountFromRecordZero) {
 TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.isValid(), 1);
-    ASSERT_EQ(volume.readRecord(5, 0), 1);
+    ASSERT_EQ(ntfs::passed(volume.readItem(5, 0)), 1);
     const ByteView record(volume.recordBuffer, 1024);
     uint16_t usaOffset = record.le16(ntfs::recordHeader::fixupArray);
     EXPECT_EQ(record.le16(ntfs::recordHeader::fixupCount), 3) << "1024-byte records carry three words";

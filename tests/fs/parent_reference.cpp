@@ -7,7 +7,7 @@
 namespace fs_testing {
 
 size_t parentField(NtfsVolume& volume, uint32_t record) {
-    volume.readRecord(record, 0);
+    volume.readItem(record, 0);
     ntfs::AttributeIterator walk(volume.currentRecord());
     ntfs::Attribute a;
     while (walk.next(a)) {

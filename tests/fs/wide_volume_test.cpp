@@ -118,7 +118,7 @@ TEST(WideVolumes, ListingsAndFilesAreTheSleuthKits) {
                 if (row.deleted) continue;
                 SCOPED_TRACE(row.name);
                 ASSERT_EQ(volume.openFile(row.record), 1);
-                ASSERT_TRUE(volume.readRecord(row.record, 0));
+                ASSERT_TRUE(ntfs::passed(volume.readItem(row.record, 0)));
                 uint32_t size = volume.currentItem.size;
                 ASSERT_EQ(volume.openFile(row.record), 1);
                 std::vector<uint64_t> sectors;
