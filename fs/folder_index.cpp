@@ -104,7 +104,7 @@ bool NtfsVolume::adoptSummary() {
     orphanNames = kept->orphanNames;
     orphanCount = kept->orphanCount;
     orphansKnown = kept->orphansKnown;
-    takenGathered = 1;
+    firstPassDone = 1;
     return true;
 }
 

@@ -299,7 +299,7 @@ uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
             }
         }
     }
-    if (!gatherTakenNames(progress)) return listingDone;
+    if (!firstPass(progress)) return listingDone;
     if (page == 0 && dotRows == 2 && deletedFolder && isOrphan(folder, items[1].record))
         items[1].record = orphanFolderRecord;
     uint8_t result = folderIndexed ? listIndexedPage(folder, page, dotRows) : listPage(folder, page, dotRows);
@@ -317,7 +317,7 @@ uint8_t NtfsVolume::withOrphanRow(uint8_t result) {
 
 uint8_t NtfsVolume::listOrphanPage(uint16_t page) {
     itemCount = 0;
-    if (!gatherTakenNames(progress)) return listingDone;
+    if (!firstPass(progress)) return listingDone;
     if (page == 0) {
         dotRow(items[0], ".", 0);
         itemCount = 1;
@@ -378,7 +378,7 @@ uint8_t NtfsVolume::listDeletedFolder(uint32_t folder, uint16_t page) {
         dotRow(items[0], ".", 0);
         itemCount = 1;
     }
-    if (!gatherTakenNames(progress)) return listingDone;
+    if (!firstPass(progress)) return listingDone;
     // A deleted folder goes up to the folder its name still lies in (itself
     // deleted or not), or to the orphans when that folder is gone; with no
     // parent to tell, only the root row leads out.
@@ -417,7 +417,7 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
     if (folder == 0) folder = rootRecord;
     // The first pass over the MFT shows its progress and can be stopped
     // like a listing.
-    if (!gatherTakenNames(progress)) return;
+    if (!firstPass(progress)) return;
     const bool indexed = folderIndexed;
     Level* stack = newArray<Level>(maxLevels);
     checkAlloc(stack);
@@ -541,7 +541,7 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
     // The visitor only shows what it finds and reads keys: nothing writes
     // to the name table while the scan runs.
     TableCharacterMemo characters;
-    if (!gatherTakenNames(progress)) return;
+    if (!firstPass(progress)) return;
     FolderPathMemo memo;
     // The path of the folder the entry before lay in: a folder's entries
     // mostly follow each other, and the path is the same for all of them.

@@ -165,7 +165,8 @@ public:
     // gathered once, before the first enumeration.
     TakenShortName* takenNames;
     uint16_t takenCount;
-    uint16_t takenGathered;
+    // Set once the first pass has run, or its tables were taken over.
+    uint16_t firstPassDone;
     // Records the first pass could not read (a bad sector, broken fix-ups,
     // a record Windows marked BAAD, damaged attributes): their entries are
     // nowhere to be found. Which they are, in record order, unless memory
@@ -238,9 +239,9 @@ private:
     ntfs::Outcome loadStreamExtent(uint32_t record, uint64_t firstVcn, RunList* into, uint64_t& dataSize);
     uint8_t listPage(uint32_t folder, uint16_t page, uint16_t dotRows);
     uint8_t percentOf(uint32_t record) const;
-    // One pass over the MFT before the first enumeration, reported through
-    // `report` when given; 0 when it was stopped there.
-    uint16_t gatherTakenNames(ProgressCallback report);
+    // One pass over the MFT before the first enumeration (first_pass.cpp),
+    // reported through `report` when given; 0 when it was stopped there.
+    uint16_t firstPass(ProgressCallback report);
     uint16_t recordHasParent(uint32_t folder) const;
     // The gathering of one record's taken DOS names and plain 8.3 names,
     // their settling at the end of the pass, and the answer for one entry:

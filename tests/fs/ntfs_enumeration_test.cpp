@@ -299,7 +299,7 @@ TEST_F(Testfs1, ProgressStopsAListing) {
     stopAtCall = 1;
     EXPECT_EQ(volume.listFolder(manySubdirs, 0), listingDone);
     EXPECT_EQ(volume.itemCount, 2) << "stopped before any entry was found";
-    EXPECT_EQ(volume.takenGathered, 0);
+    EXPECT_EQ(volume.firstPassDone, 0);
 
     // One pass gathers the names that made-up ones must avoid, the next
     // lists; stopped halfway through the listing, the rows found stay.
