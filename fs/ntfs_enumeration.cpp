@@ -111,15 +111,36 @@ struct ChainStep {
     uint16_t nameLength;
 };
 
+// The chain folderPath follows and the paths it makes of it: 11 KiB, too
+// much for the stack, so one a scan is taken from the heap.
+struct PathTrace {
+    ChainStep chain[maxLevels];
+    char tail[maxLevels * (FolderPathMemo::nameRoom + 1) + 1];
+    char whole[FolderPathMemo::pathRoom];
+};
+
+class PathTraceBlock {
+public:
+    PathTraceBlock() : trace(newObject<PathTrace>()) { checkAlloc(trace); }
+    ~PathTraceBlock() { deleteObject(trace); }
+    PathTraceBlock(const PathTraceBlock&) = delete;
+    PathTraceBlock& operator=(const PathTraceBlock&) = delete;
+    PathTrace& operator*() const { return *trace; }
+
+private:
+    PathTrace* trace;
+};
+
 // The path below the root of `folder` (a parent reference; 5 is the root),
 // each folder's short name followed by a backslash; 0 when its chain does
 // not reach the root. A chain is broken by a record that does not read as
 // a folder, by more than maxLevels folders (a loop on a damaged volume),
 // and by any metadata record but the root: what lies below $Extend is no
 // folder of the volume, and no listing ever reaches it. Each folder's
-// record is read once a scan; the memo answers for it after that.
-uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, String& path) {
-    static ChainStep chain[maxLevels];
+// record is read once a scan; the memo answers for it after that. The
+// chain and the path are built in `trace`.
+uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, PathTrace& trace, uint32_t folder, String& path) {
+    ChainStep* chain = trace.chain;
     uint16_t count = 0;
     uint32_t base = FolderPathMemo::none;  // the remembered folder the chain reached; none: the root
     bool broken = false;
@@ -200,7 +221,7 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
         if (slot == FolderPathMemo::none) break;  // memory short: not remembered
     }
     if (tooDeep) return 0;
-    static char tail[maxLevels * (FolderPathMemo::nameRoom + 1) + 1];
+    char* tail = trace.tail;
     uint16_t length = 0;
     if (slot == FolderPathMemo::none || count == 0) {
         // Not all remembered: the folders read this time follow the base.
@@ -210,10 +231,10 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
             tail[length++] = '\\';
         }
         tail[length] = 0;
-        path = memo.pathOf(base, String(tail));
+        path = memo.pathOf(base, String(tail), trace.whole);
     } else {
         tail[0] = 0;
-        path = memo.pathOf(slot, String(tail));
+        path = memo.pathOf(slot, String(tail), trace.whole);
     }
     return 1;
 }
@@ -543,6 +564,7 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
     TableCharacterMemo characters;
     if (!firstPass(progress)) return;
     FolderPathMemo memo;
+    PathTraceBlock trace;
     // The path of the folder the entry before lay in: a folder's entries
     // mostly follow each other, and the path is the same for all of them.
     uint32_t pathFolder = 0;
@@ -572,7 +594,7 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
             if (name.length() == 0) name = trimmedLongName(entry.longName);
             if ((entry.flags & itemDeleted) && isOrphan(j, parent)) parent = orphanFolderRecord;
             if (!pathKnown || pathFolder != parent) {
-                pathTraced = folderPath(*this, memo, parent, path) != 0;
+                pathTraced = folderPath(*this, memo, *trace, parent, path) != 0;
                 pathFolder = parent;
                 pathKnown = true;
             }

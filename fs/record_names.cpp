@@ -35,19 +35,19 @@ bool isPrintableAscii(const RecordName& name, uint16_t k) {
     return name.units[2 * k + 1] == 0 && low >= 0x20 && low <= 0x7E;
 }
 
-// The whole name in DOS characters, followed by blanks.
-uint8_t* convertedArea(const RecordName& entry) {
-    static uint8_t area[nameAreaSize];
+// The whole name in DOS characters, followed by blanks, in `area`
+// (nameAreaSize bytes).
+void convertArea(const RecordName& entry, uint8_t* area) {
     fillBytes(area, ' ', nameAreaSize);
     copyBytes(area, entry.units, uint16_t(2 * entry.length));
     convertName(area, entry.length);
-    return area;
 }
 
 }  // namespace
 
 String wholeName(const RecordName& entry) {
-    const uint8_t* area = convertedArea(entry);
+    uint8_t area[nameAreaSize];
+    convertArea(entry, area);
     char text[nameAreaSize / 2 + 1];
     copyBytes(text, area, entry.length);
     text[entry.length] = 0;
@@ -58,7 +58,8 @@ void convertRecordName(RecordName& entry) {
     if (entry.converted) return;
     entry.converted = true;
     ntfsTimeToDos(entry.modified, entry.dosTime, entry.dosDate);
-    const uint8_t* area = convertedArea(entry);
+    uint8_t area[nameAreaSize];
+    convertArea(entry, area);
     copyBytes(entry.text, area, 36);
     // Windows keeps the case a name that fits 8.3 was typed in (frag1.dat)
     // in its one Win32-and-DOS name; DOS knows such a name in upper case
@@ -124,7 +125,12 @@ void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint
         // A name that fits the converted text is all there; a longer one
         // is converted once more, which only entries without a DOS name
         // and with such a long name cost.
-        const uint8_t* area = name.length <= sizeof name.text ? name.text : convertedArea(name);
+        uint8_t whole[nameAreaSize];
+        const uint8_t* area = name.text;
+        if (name.length > sizeof name.text) {
+            convertArea(name, whole);
+            area = whole;
+        }
         takeNameParts(area, name.length, name.parts);
         name.partsTaken = true;
     }
