@@ -156,8 +156,8 @@ TEST(WideVolumes, FatVolumePast32Bits) {
     LetterSource source(2);
     Fat32Volume volume(&source);
     EXPECT_EQ(volume.isValid(), 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fatParams.volumeLabel), 11), "FARFAT     ");
-    EXPECT_EQ(+fatParams.hiddenSectors, 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(volume.params.volumeLabel), 11), "FARFAT     ");
+    EXPECT_EQ(+volume.params.hiddenSectors, 0xFFFFFFFFu);
     machine::closeDisks();
 }
 
