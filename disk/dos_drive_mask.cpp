@@ -4,6 +4,7 @@
 #include "disk/bios_disk.h"
 #include "disk/partitions.h"
 
+// The drives the machine's one DOS has.
 uint32_t dosDriveMask = 0;
 
 namespace {

@@ -6,6 +6,7 @@
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
 
+// The machine's partition tables and the letters its one DOS gives them.
 PartitionEntry primaryTables[6][4];
 LetterEntry letterTable[letterCount];
 LetterPlace letterPlaces[letterCount];

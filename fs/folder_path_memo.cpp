@@ -2,6 +2,7 @@
 
 #include "base/memory.h"
 
+// One bound for every scan the program runs, which tests lower.
 uint32_t folderPathMemoLimit = 4u << 20;
 
 namespace {
