@@ -94,11 +94,5 @@ void NtfsVolume::dropUnreadable() {
 }
 
 bool NtfsVolume::isUnreadable(uint32_t record) const {
-    uint32_t low = 0, high = unreadableListCount;
-    while (low < high) {
-        uint32_t middle = low + (high - low) / 2;
-        if (unreadableList[middle] < record) low = middle + 1;
-        else high = middle;
-    }
-    return low < unreadableListCount && unreadableList[low] == record;
+    return sortedHolds(unreadableList, unreadableListCount, record);
 }

@@ -41,16 +41,6 @@ uint32_t nameHash(uint32_t parent, const uint8_t* name, bool deleted) {
     return (uint32_t(hash) & ~1u) | (deleted ? 1u : 0u);
 }
 
-bool holdsHash(const uint32_t* hashes, uint32_t count, uint32_t hash) {
-    uint32_t low = 0, high = count;
-    while (low < high) {
-        uint32_t middle = low + (high - low) / 2;
-        if (hashes[middle] < hash) low = middle + 1;
-        else high = middle;
-    }
-    return low < count && hashes[low] == hash;
-}
-
 bool byFolderAndName(const PlainShortName& a, const PlainShortName& b) {
     if (a.parent != b.parent) return a.parent < b.parent;
     int order = compareBytes(a.name, b.name, 11);
@@ -185,7 +175,7 @@ void NtfsVolume::settlePlainNames() {
     if (!hashed) heapSort(dosNameHashes, dosHashCount, [](uint32_t a, uint32_t b) { return a < b; });
     auto taken = [&](const PlainShortName& entry, bool deleted) {
         uint32_t hash = nameHash(entry.parent, entry.name, deleted);
-        return hashed ? hits.holds(hash) : holdsHash(dosNameHashes, dosHashCount, hash);
+        return hashed ? hits.holds(hash) : sortedHolds(dosNameHashes, dosHashCount, hash);
     };
     heapSort(plainNames, plainCount, byFolderAndName);
     for (uint32_t i = 0; i < plainCount; ++i) {
