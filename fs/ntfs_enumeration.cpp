@@ -185,8 +185,9 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, PathTrace& trace, 
         uint32_t up = volume.currentParent;
         if (onChain(up)) {
             up = FolderPathMemo::none;
-            for (uint16_t n = 0; n < volume.recordNameCount && up == FolderPathMemo::none; ++n)
-                if (!onChain(volume.recordNames[n].parent)) up = volume.recordNames[n].parent;
+            const RecordName* names = volume.names();
+            for (uint16_t n = 0; n < volume.nameCount() && up == FolderPathMemo::none; ++n)
+                if (!onChain(names[n].parent)) up = names[n].parent;
         }
         if (up == FolderPathMemo::none || (up != volume.currentParent && volume.selectNames(up) != Outcome::ok)) {
             broken = true;

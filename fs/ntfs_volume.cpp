@@ -13,8 +13,7 @@
 using namespace ntfs;
 
 NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCallback)
-    : Volume(sectorSource), openOutcome(Outcome::noBootSignature), currentParent(0), recordNameCount(0),
-      recordDirectory(false), sectorsPerRecord(0), recordCount(0),
+    : Volume(sectorSource), openOutcome(Outcome::noBootSignature), currentParent(0), sectorsPerRecord(0), recordCount(0),
       mftRuns(nullptr), progress(nullptr), clusterSectors(0), takenNames(nullptr), takenCount(0), firstPassDone(0),
       unreadableRecords(0), unreadableList(nullptr), unreadableListCount(0), unreadableCapacity(0),
       unreadableKnown(true),

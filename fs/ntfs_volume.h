@@ -142,18 +142,13 @@ public:
     // The boot sector's parameters, as this volume's own boot sector gives
     // them: two volumes may be open at once (a panel and a browser).
     NtfsParams params;
-    // The MFT record read last, after its fix-ups.
-    uint8_t recordBuffer[recordBufferSize];
     // The item the last record read yields, and the parent its last name
     // gives (low 32 bits of the reference).
     DirItem currentItem;
     uint32_t currentParent;
-    // The names of the base record read last, in the order they were met,
-    // and its directory flag (recordBuffer may hold one of its extension
-    // records by now).
-    ntfs::RecordName recordNames[ntfs::maxRecordNames];
-    uint16_t recordNameCount;
-    bool recordDirectory;
+    // The names of the base record read last, in the order they were met.
+    const ntfs::RecordName* names() const { return recordNames; }
+    uint16_t nameCount() const { return recordNameCount; }
 
     uint8_t sectorsPerRecord;
     uint32_t recordCount;
@@ -290,6 +285,13 @@ private:
     DeletedName* deletedNames;
     uint32_t deletedCount;
     uint32_t deletedCapacity;
+    // The MFT record read last, after its fix-ups (currentRecord).
+    uint8_t recordBuffer[recordBufferSize];
+    // The names of the base record read last, and its directory flag
+    // (recordBuffer may hold one of its extension records by now).
+    ntfs::RecordName recordNames[ntfs::maxRecordNames];
+    uint16_t recordNameCount = 0;
+    bool recordDirectory = false;
     // Set when the progress callback stopped the listing under way.
     bool listingStopped;
     ClusterBitmap* bitmap;

@@ -70,7 +70,7 @@ uint32_t recordOf(NtfsVolume& volume, const char* name) {
     return 0;
 }
 
-// The partition offset of record `record`'s byte `at` (volume.recordBuffer offset).
+// The partition offset of record `record`'s byte `at` (recordBuffer offset).
 size_t offsetInRecord(NtfsVolume& volume, uint32_t record, size_t at) {
     EXPECT_NE(at % 512, 510u) << "a fix-up place";
     EXPECT_NE(at % 512, 511u) << "a fix-up place";
@@ -84,7 +84,7 @@ size_t runsOf(NtfsVolume& volume, uint32_t record) {
     ntfs::Attribute a;
     while (walk.next(a))
         if (a.type == ntfs::typeData && a.nameLength == 0 && a.nonResident)
-            return offsetInRecord(volume, record, size_t(a.runs.data() - volume.recordBuffer));
+            return offsetInRecord(volume, record, size_t(a.runs.data() - volume.currentRecord().bytes().data()));
     ADD_FAILURE() << "no runs in record " << record;
     return 0;
 }
@@ -169,7 +169,7 @@ TEST(DamagedDeletedFiles, ABitmapThatCannotTellMakesTheAnswerUnknown) {
         size_t sizeField = 0;
         while (walk.next(a))
             if (a.type == ntfs::typeData && a.nonResident)
-                sizeField = offsetInRecord(volume, 6, size_t(a.bytes.data() - volume.recordBuffer) + ntfs::attributeHeader::dataSize);
+                sizeField = offsetInRecord(volume, 6, size_t(a.bytes.data() - volume.currentRecord().bytes().data()) + ntfs::attributeHeader::dataSize);
         ASSERT_NE(sizeField, 0u);
         for (size_t k = 0; k < 8; ++k) source.bytes[sizeField + k] = k == 0 ? 1 : 0;  // 8 clusters
         NtfsVolume shortBitmap(&source, nullptr);

@@ -345,10 +345,10 @@ protected:
         ntfs::AttributeIterator attributes(volume->currentRecord());
         ntfs::Attribute a;
         while (attributes.next(a)) {
-            size_t at = size_t(a.bytes.data() - volume->recordBuffer);
-            if (a.type == ntfs::typeIndexRoot) rootAttribute = at, rootValue = size_t(a.value.data() - volume->recordBuffer);
+            size_t at = size_t(a.bytes.data() - volume->currentRecord().bytes().data());
+            if (a.type == ntfs::typeIndexRoot) rootAttribute = at, rootValue = size_t(a.value.data() - volume->currentRecord().bytes().data());
             if (a.type == ntfs::typeIndexAllocation) allocationAttribute = at;
-            if (a.type == ntfs::typeBitmap) bitmapAttribute = at, bitmapValue = size_t(a.value.data() - volume->recordBuffer);
+            if (a.type == ntfs::typeBitmap) bitmapAttribute = at, bitmapValue = size_t(a.value.data() - volume->currentRecord().bytes().data());
         }
         ASSERT_NE(rootValue, 0u);
         ASSERT_NE(allocationAttribute, 0u);

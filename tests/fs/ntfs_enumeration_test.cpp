@@ -184,7 +184,7 @@ TEST_F(Testfs1, BytesPastTheInitializedSizeAreZeros) {
     ntfs::Attribute a;
     size_t field = 0;
     while (walk.next(a))
-        if (a.type == ntfs::typeData) field = size_t(a.bytes.data() - volume.recordBuffer) + 0x38;
+        if (a.type == ntfs::typeData) field = size_t(a.bytes.data() - volume.currentRecord().bytes().data()) + 0x38;
     ASSERT_NE(field, 0u);
     uint32_t sector = volume.mftRuns->mapSector(66 * volume.sectorsPerRecord + uint32_t(field / 512));
     size_t at = size_t(sector) * 512 + field % 512;

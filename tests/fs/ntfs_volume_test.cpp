@@ -53,7 +53,7 @@ protected:
         ntfs::AttributeIterator walk(volume.currentRecord());
         ntfs::Attribute a;
         while (walk.next(a))
-            if (a.type == type) return uint32_t(a.bytes.data() - volume.recordBuffer);
+            if (a.type == type) return uint32_t(a.bytes.data() - volume.currentRecord().bytes().data());
         ADD_FAILURE() << "no attribute " << type << " in record " << record;
         return 0;
     }
@@ -245,17 +245,18 @@ TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.isValid(), 1);
     ASSERT_EQ(ntfs::passed(volume.readItem(5, 0)), 1);
-    const ByteView record(volume.recordBuffer, 1024);
+    const uint8_t* recordBuffer = volume.currentRecord().bytes().data();
+    const ByteView record(recordBuffer, 1024);
     uint16_t usaOffset = record.le16(ntfs::recordHeader::fixupArray);
     EXPECT_EQ(record.le16(ntfs::recordHeader::fixupCount), 3) << "1024-byte records carry three words";
     const uint8_t* raw0 = &source->bytes[recordByte(volume, 5, 510)];
     const uint8_t* raw1 = &source->bytes[recordByte(volume, 5, 1022)];
-    EXPECT_EQ(raw0[0], volume.recordBuffer[usaOffset]);
-    EXPECT_EQ(raw1[1], volume.recordBuffer[usaOffset + 1]);
-    EXPECT_EQ(volume.recordBuffer[510], volume.recordBuffer[usaOffset + 2]);
-    EXPECT_EQ(volume.recordBuffer[511], volume.recordBuffer[usaOffset + 3]);
-    EXPECT_EQ(volume.recordBuffer[1022], volume.recordBuffer[usaOffset + 4]);
-    EXPECT_EQ(volume.recordBuffer[1023], volume.recordBuffer[usaOffset + 5]);
+    EXPECT_EQ(raw0[0], recordBuffer[usaOffset]);
+    EXPECT_EQ(raw1[1], recordBuffer[usaOffset + 1]);
+    EXPECT_EQ(recordBuffer[510], recordBuffer[usaOffset + 2]);
+    EXPECT_EQ(recordBuffer[511], recordBuffer[usaOffset + 3]);
+    EXPECT_EQ(recordBuffer[1022], recordBuffer[usaOffset + 4]);
+    EXPECT_EQ(recordBuffer[1023], recordBuffer[usaOffset + 5]);
 }
 
 TEST(MftRecords, TornWriteFromWindows) {
