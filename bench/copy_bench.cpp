@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: not found on the volume\n", s.label);
             return 2;
         }
-        const uint32_t bytes = currentItem.size;
-        const uint16_t compressed = (currentItem.flags & itemCompressed) ? 1 : 0;
+        const uint32_t bytes = volume.currentItem.size;
+        const uint16_t compressed = (volume.currentItem.flags & itemCompressed) ? 1 : 0;
         volume.closeFile();
         std::string copyPath = target + "/" + s.dosName;
         std::string icatPath = target + "/icat.out";

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const auto& [record, name] : files) {
         if (!volume.openFile(record)) continue;
-        uint32_t size = currentItem.size;
+        uint32_t size = volume.currentItem.size;
         uint32_t remaining = size;
         std::vector<Unit> units;
         uint64_t output = 0;

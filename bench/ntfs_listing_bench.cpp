@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
 
     // The BIOS disk path alone, over the MFT's first sectors in order, as
     // the pass reads them.
-    const uint32_t mftSector = ntfsParams.mftCluster * probe.volume.clusterSectors;
+    const uint32_t mftSector = probe.volume.params.mftCluster * probe.volume.clusterSectors;
     const uint32_t sectors = std::min<uint32_t>(records * probe.volume.sectorsPerRecord, 200000);
     const pc::LowBlock buffer = pc::allocateLow(512);
     struct Packet {

@@ -5,6 +5,7 @@
 #include "disk/sector_source.h"
 #include "pc/machine.h"
 
+// The machine's disks as its one BIOS reports them.
 DiskRecord diskTable[diskCount];
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 // in conventional memory like the program's data segment would.
 const pc::LowBlock bufferBlock = pc::allocateLow(sectorSize);
 
+// Whether, and how, the machine's disks were detected: once for the machine.
 bool detected = false;
 DiskOutcome detections[diskCount];
 
@@ -47,6 +49,7 @@ static_assert(offsetof(DriveParameters, cylinders) == 4 && offsetof(DriveParamet
                   offsetof(DriveParameters, bytesPerSector) == 24,
               "published format");
 
+// What a BIOS call reads and fills; the machine makes one call at a time.
 DiskAddressPacket addressPacket;
 DriveParameters driveParameters;
 
@@ -101,6 +104,7 @@ DiskOutcome detectClassic(DiskRecord& record) {
 
 }  // namespace
 
+// The one low-memory buffer every BIOS sector read lands in.
 uint8_t* const sectorBuffer = bufferBlock.pointer;
 
 void BiosDisk::detect() {

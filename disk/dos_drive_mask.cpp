@@ -4,6 +4,7 @@
 #include "disk/bios_disk.h"
 #include "disk/partitions.h"
 
+// The drives the machine's one DOS has.
 uint32_t dosDriveMask = 0;
 
 namespace {
@@ -23,7 +24,7 @@ void buildDosDriveMask() {
     dosDriveMask = 0;
     if (diskTable[0].present) dosDriveMask |= 1u << 0;
     if (diskTable[1].present) dosDriveMask |= 1u << 1;
-    static char scratch[64];
+    char scratch[64];
     for (uint8_t drive = 3; drive <= 26; ++drive) {
         if (dos::currentFolder(drive, scratch) == 0) dosDriveMask |= 1u << (drive - 1);
     }

@@ -3,11 +3,13 @@
 #include "disk/gpt.h"
 #include "disk/partitions.h"
 
+// The rows of the machine's disks and partitions the main screen lists.
 DriveEntry DriveTable[driveTableSize];
 uint8_t driveCount = 0;
 
 namespace {
 
+// One bound on the rows of that one list, which tests lower.
 uint8_t rowLimit = driveTableSize - 1;
 
 // Positions are kept in 64 bits: a damaged entry's start + size must not

@@ -7,6 +7,7 @@
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
 
+// The GPT partitions of the machine's disks: one set for the machine.
 GptPartition gptPartitions[maxGptPartitions];
 uint8_t gptPartitionCount = 0;
 GptDisk gptDisks[6];

@@ -6,6 +6,7 @@
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
 
+// The machine's partition tables and the letters its one DOS gives them.
 PartitionEntry primaryTables[6][4];
 LetterEntry letterTable[letterCount];
 LetterPlace letterPlaces[letterCount];
@@ -80,7 +81,7 @@ void assignGptLetters(uint8_t disk, LetterAssigner& letters) {
 // Every logical drive of the chain from the extended partition at
 // `extendedStart`; how the chain ended.
 DiskOutcome walkExtendedChain(uint8_t disk, uint32_t extendedStart, LetterAssigner& letters) {
-    static uint64_t visited[maxChainRecords];
+    uint64_t visited[maxChainRecords];  // 2 KiB, once a disk
     int records = 0;
     uint32_t offset = 0;
     for (;;) {

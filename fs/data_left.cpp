@@ -47,8 +47,10 @@ bool overlaps(const Extent& a, uint64_t first, uint64_t count) {
 ClusterBitmap* NtfsVolume::clusterBitmap() {
     if (bitmapTried) return bitmap;
     bitmapTried = true;
-    if (clusterSectors == 0 || readRecordBytes(bitmapRecord) != Outcome::ok) return nullptr;
-    const MftRecord record = currentRecord();
+    if (clusterSectors == 0) return nullptr;
+    const RecordRead read = fetchRecord(bitmapRecord);
+    if (!read.ok()) return nullptr;
+    const MftRecord record = read.record;
     if (record.isExtension() || !record.inUse()) return nullptr;
     const uint64_t clusters = volumeSectors / clusterSectors;
     // A small volume's bitmap may lie in its record.

@@ -5,8 +5,6 @@
 #include "base/memory.h"
 #include "disk/bios_disk.h"
 
-FatParams fatParams;
-
 namespace {
 
 // Where the boot sector's fields lie. FAT12/16 and FAT32 share them up to
@@ -41,26 +39,26 @@ constexpr uint8_t lowestMediaDescriptor = 0xF0;
 }  // namespace
 
 FatVolume::FatVolume(SectorSource* sectorSource) : Volume(sectorSource) {
-    if (itemCount == 0) return;
-    itemCount = 0;
+    fillBytes(&params, 0, sizeof params);
+    if (!bootSigned) return;
     namespace at = fatBoot;
     const ByteView b(sectorBuffer, sectorSize);
-    copyBytes(fatParams.oemName, b.data() + at::oemName, 8);
-    fatParams.bytesPerSector = b.le16(at::bytesPerSector);
-    fatParams.sectorsPerCluster = b.u8(at::sectorsPerCluster);
-    fatParams.reservedSectors = b.le16(at::reservedSectors);
-    fatParams.fatCount = b.u8(at::fatCount);
-    fatParams.rootEntries = b.le16(at::rootEntries);
-    fatParams.sectorsPerFat = b.le16(at::sectorsPerFat);
-    fatParams.sectorsPerTrack = b.le16(at::sectorsPerTrack);
-    fatParams.heads = b.le16(at::heads);
-    fatParams.hiddenSectors = b.le32(at::hiddenSectors);
-    fatParams.totalSectors = b.le32(at::totalSectors);
-    fatParams.serialNumber = b.le32(at::serialNumber);
-    copyBytes(fatParams.volumeLabel, b.data() + at::volumeLabel, 11);
-    copyBytes(fatParams.systemId, b.data() + at::systemId, 8);
+    copyBytes(params.oemName, b.data() + at::oemName, 8);
+    params.bytesPerSector = b.le16(at::bytesPerSector);
+    params.sectorsPerCluster = b.u8(at::sectorsPerCluster);
+    params.reservedSectors = b.le16(at::reservedSectors);
+    params.fatCount = b.u8(at::fatCount);
+    params.rootEntries = b.le16(at::rootEntries);
+    params.sectorsPerFat = b.le16(at::sectorsPerFat);
+    params.sectorsPerTrack = b.le16(at::sectorsPerTrack);
+    params.heads = b.le16(at::heads);
+    params.hiddenSectors = b.le32(at::hiddenSectors);
+    params.totalSectors = b.le32(at::totalSectors);
+    params.serialNumber = b.le32(at::serialNumber);
+    copyBytes(params.volumeLabel, b.data() + at::volumeLabel, 11);
+    copyBytes(params.systemId, b.data() + at::systemId, 8);
     uint16_t shortTotal = b.le16(at::shortTotalSectors);
-    if (shortTotal != 0) fatParams.totalSectors = shortTotal;
+    if (shortTotal != 0) params.totalSectors = shortTotal;
     valid = b.u8(at::mediaDescriptor) >= lowestMediaDescriptor ? 1 : 0;
 }
 
@@ -68,18 +66,18 @@ FatVolume::~FatVolume() = default;
 
 Fat32Volume::Fat32Volume(SectorSource* sectorSource) : FatVolume(sectorSource) {
     // Sector 0 is still in the buffer only when the FAT part accepted it;
-    // an unread boot sector leaves fatParams alone.
+    // an unread boot sector leaves params as they are.
     if (!valid) return;
     namespace at = fatBoot;
     const ByteView b(sectorBuffer, sectorSize);
     // The 32-bit FAT size goes where FAT12/16 keep the FAT size and the
     // sectors per track: its low half, then its high half (fatSize32()).
     uint32_t fatSize = b.le32(at::fatSize32);
-    fatParams.sectorsPerFat = uint16_t(fatSize);
-    fatParams.sectorsPerTrack = uint16_t(fatSize >> 16);
-    fatParams.serialNumber = b.le32(at::serialNumber32);
-    copyBytes(fatParams.volumeLabel, b.data() + at::volumeLabel32, 11);
-    copyBytes(fatParams.systemId, b.data() + at::systemId32, 8);
+    params.sectorsPerFat = uint16_t(fatSize);
+    params.sectorsPerTrack = uint16_t(fatSize >> 16);
+    params.serialNumber = b.le32(at::serialNumber32);
+    copyBytes(params.volumeLabel, b.data() + at::volumeLabel32, 11);
+    copyBytes(params.systemId, b.data() + at::systemId32, 8);
 }
 
 Fat32Volume::~Fat32Volume() = default;

@@ -35,12 +35,13 @@ static_assert(offsetof(FatParams, sectorsPerFat) == 16, "the second block, from 
 static_assert(offsetof(FatParams, serialNumber) == 30, "the third block, from 27h, starts here");
 static_assert(offsetof(FatParams, systemId) == 45, "the system id ends the third block");
 
-extern FatParams fatParams;
-
 class FatVolume : public Volume {
 public:
     explicit FatVolume(SectorSource* sectorSource);
     ~FatVolume() override;
+
+    // This volume's boot sector fields, what the information panel shows.
+    FatParams params;
 };
 
 class Fat32Volume : public FatVolume {

@@ -19,6 +19,7 @@
 
 using namespace ntfs;
 
+// One bound for every volume the program opens, which tests lower.
 uint32_t folderIndexLimit = 0x00FFFFFFu;
 
 void NtfsVolume::noteFolderEntries(uint32_t record) {
@@ -104,7 +105,7 @@ bool NtfsVolume::adoptSummary() {
     orphanNames = kept->orphanNames;
     orphanCount = kept->orphanCount;
     orphansKnown = kept->orphansKnown;
-    takenGathered = 1;
+    firstPassDone = 1;
     return true;
 }
 

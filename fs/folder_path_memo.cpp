@@ -2,6 +2,7 @@
 
 #include "base/memory.h"
 
+// One bound for every scan the program runs, which tests lower.
 uint32_t folderPathMemoLimit = 4u << 20;
 
 namespace {
@@ -82,9 +83,7 @@ uint32_t FolderPathMemo::addTraced(uint32_t record, uint32_t parentSlot, const c
 
 uint32_t FolderPathMemo::addBroken(uint32_t record) { return add(record, none, "", 0, 1); }
 
-String FolderPathMemo::pathOf(uint32_t slot, const String& tail) const {
-    // At most 255 folders of 12 characters and their backslashes.
-    static char text[255 * (nameRoom + 1) + 1];
+String FolderPathMemo::pathOf(uint32_t slot, const String& tail, char* text) const {
     uint16_t length = 0;
     uint16_t steps = 0;
     for (uint32_t s = slot; s != none && steps < 255; s = slots[s].parent, ++steps)

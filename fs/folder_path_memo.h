@@ -14,6 +14,8 @@ class FolderPathMemo {
 public:
     static constexpr uint32_t none = 0xFFFFFFFFu;
     static constexpr uint16_t nameRoom = 12;
+    // At most 255 folders of 12 characters and their backslashes.
+    static constexpr uint16_t pathRoom = 255 * (nameRoom + 1) + 1;
 
     FolderPathMemo();
     ~FolderPathMemo();
@@ -33,8 +35,9 @@ public:
     // Folders between the slot's folder and the root, itself included.
     uint16_t depthOf(uint32_t slot) const { return slot == none ? 0 : slots[slot].depth; }
     // The path below the root through the slot's folder, each short name
-    // followed by "\"; `tail` is appended. Empty for none.
-    String pathOf(uint32_t slot, const String& tail) const;
+    // followed by "\"; `tail` is appended. Empty for none. `text`: pathRoom
+    // bytes to build it in.
+    String pathOf(uint32_t slot, const String& tail, char* text) const;
 
 private:
     struct Slot {

@@ -140,10 +140,11 @@ void takeListedPieces(NtfsVolume& volume, uint32_t folder, IndexParts& parts, In
     while (nextListEntry(list, offset, entry, cut)) {
         if (entry.record == folder || entry.nameLength != 4) continue;
         if (entry.type != typeIndexRoot && entry.type != typeIndexAllocation && entry.type != typeBitmap) continue;
-        Outcome read = volume.readRecordBytes(entry.record);
+        const RecordRead pieceRead = volume.fetchRecord(entry.record);
+        const Outcome read = pieceRead.outcome;
         bool found = false;
         if (read == Outcome::ok) {
-            const MftRecord piece = volume.currentRecord();
+            const MftRecord piece = pieceRead.record;
             // The extension records of a deleted folder may have gone to
             // another file since; that file's pieces are not this index's.
             AttributeIterator walk(piece);
@@ -164,9 +165,9 @@ void takeListedPieces(NtfsVolume& volume, uint32_t folder, IndexParts& parts, In
 }
 
 Outcome gatherParts(NtfsVolume& volume, uint32_t folder, IndexParts& parts, IndexTally& tally) {
-    Outcome read = volume.readRecordBytes(folder);
-    if (read != Outcome::ok) return read;
-    const MftRecord base = volume.currentRecord();
+    const RecordRead read = volume.fetchRecord(folder);
+    if (!read.ok()) return read.outcome;
+    const MftRecord base = read.record;
     if (base.isExtension()) return Outcome::extensionRecord;
     AttributeIterator walk(base);
     Attribute a;

@@ -102,11 +102,11 @@ using IndexNameSink = bool (*)(void* context, const IndexName& name);
 //
 // ok once the index was walked, however much of it was damaged (`tally`
 // says what was skipped); otherwise the reason there was nothing to walk:
-// the record did not read (readRecordBytes's outcome), is an extension
+// the record did not read (fetchRecord's outcome), is an extension
 // record, holds no $I30 root, its attributes or its root are damaged.
 //
 // Reads the folder's record and the extension records its attribute list
-// names through readRecordBytes: recordBuffer holds the last of them
+// names through fetchRecord: recordBuffer holds the last of them
 // afterwards, so call this between record reads, never while a record in
 // recordBuffer is still needed. sectorBuffer holds the last sector read.
 // Nothing else of the volume changes: its open file, its run lists, its

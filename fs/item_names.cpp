@@ -53,7 +53,7 @@ Outcome NtfsVolume::selectNames(uint32_t folder) {
     if (item.shortName[0] == 0) {
         // No DOS name here: Windows has made none on data volumes since
         // Windows 8, and other systems never do.
-        int16_t chosen = nameForMadeUpShortName(folder);
+        int16_t chosen = nameForMadeUpShortName(recordNames, recordNameCount, folder);
         if (chosen < 0) return Outcome::unnamed;
         if (item.longName[0] == 0) {
             copyBytes(item.longName, recordNames[chosen].text, 36);
@@ -83,7 +83,7 @@ void NtfsVolume::rowLongNameUnits(LongName& name) const {
 
 void NtfsVolume::longNameIn(uint32_t record, uint32_t folder, LongName& name) {
     name.length = 0;
-    if (!loadRecord(record, 0)) return;
+    if (parseRecord(record, 0) != Outcome::ok) return;
     if (selectNames(folder) != Outcome::ok) return;
     rowLongNameUnits(name);
 }
@@ -138,7 +138,7 @@ Outcome NtfsVolume::selectLink(uint32_t folder, uint16_t link) {
         copyBytes(item.shortName, recordNames[dos].shortName, 11);
     } else {
         const uint8_t* plain =
-            chosen == nameForMadeUpShortName(folder) && standsAsItIs(name) ? plainNameOf(item.record, folder) : nullptr;
+            chosen == nameForMadeUpShortName(recordNames, recordNameCount, folder) && standsAsItIs(name) ? plainNameOf(item.record, folder) : nullptr;
         if (plain) copyBytes(item.shortName, plain, 11);
         else makeShortName(name, item.record, recordCount, folder, takenNames, takenCount, item.shortName, link, links);
     }

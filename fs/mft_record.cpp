@@ -6,10 +6,6 @@
 #include "disk/bios_disk.h"
 #include "fs/ntfs_volume.h"
 
-uint8_t recordBuffer[recordBufferSize];
-DirItem currentItem;
-uint32_t currentParent = 0;
-
 namespace ntfs {
 
 // The last two bytes of every stride of the record were replaced on disk
@@ -52,21 +48,24 @@ ntfs::MftRecord NtfsVolume::currentRecord() const {
     return ntfs::MftRecord(recordBuffer, uint32_t(sectorsPerRecord) * sectorSize);
 }
 
-Outcome NtfsVolume::readRecordBytes(uint32_t number) {
+ntfs::RecordRead NtfsVolume::fetchRecord(uint32_t number) {
     // A reference taken from a damaged record may name a record whose
     // place in the MFT's stream does not fit 32 bits; it must not wrap
     // onto another.
-    if (uint64_t(number) * sectorsPerRecord + sectorsPerRecord > 0xFFFFFFFFu) return Outcome::recordOutOfReach;
+    if (uint64_t(number) * sectorsPerRecord + sectorsPerRecord > 0xFFFFFFFFu)
+        return {Outcome::recordOutOfReach, currentRecord()};
     for (uint16_t k = 0; k < sectorsPerRecord; ++k) {
         uint64_t sector = mftRuns->mapSector(number * sectorsPerRecord + k);
-        if (sector == RunList::noSector) return Outcome::recordOutOfReach;
+        if (sector == RunList::noSector) return {Outcome::recordOutOfReach, currentRecord()};
         // A hole in the MFT holds zeros, which the record checks refuse.
         if (sector == RunList::holeSector) {
             fillBytes(recordBuffer + k * sectorSize, 0, sectorSize);
             continue;
         }
-        if (source->readSector(sector) != 0) return Outcome::readFailed;
+        if (source->readSector(sector) != 0) return {Outcome::readFailed, currentRecord()};
         copyBytes(recordBuffer + k * sectorSize, sectorBuffer, sectorSize);
     }
-    return ntfs::checkRecord(std::span<uint8_t>(recordBuffer, uint32_t(sectorsPerRecord) * sectorSize));
+    const Outcome checked =
+        ntfs::checkRecord(std::span<uint8_t>(recordBuffer, uint32_t(sectorsPerRecord) * sectorSize));
+    return {checked, currentRecord()};
 }

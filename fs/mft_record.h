@@ -75,4 +75,13 @@ private:
     ByteView view;
 };
 
+// What reading one record gave: ok, or the check that turned it away; and
+// the record's bytes as read, within the volume's record size (to be
+// trusted only when ok).
+struct RecordRead {
+    Outcome outcome = Outcome::readFailed;
+    MftRecord record{nullptr, 0};
+    bool ok() const { return outcome == Outcome::ok; }
+};
+
 }  // namespace ntfs

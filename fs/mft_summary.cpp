@@ -8,6 +8,7 @@
 namespace {
 
 constexpr uint16_t slotCount = 4;
+// One store for the program: summaries outlive the volume objects they serve.
 MftSummary* slots[slotCount];
 // When each slot was last asked for.
 uint32_t lastUse[slotCount];

@@ -3,6 +3,7 @@
 #include "base/dos_calls.h"
 #include "base/memory.h"
 
+// The program opens its one Unicode.dat once, for every volume.
 uint16_t unicodeHandle = 0;
 const char unicodeTableName[] = "Unicode.dat";
 
@@ -16,6 +17,7 @@ struct MemoSlot {
     uint8_t character;
     uint8_t known;
 };
+// What the program's one name table gave, whichever volume asked.
 MemoSlot memo[memoSlots];
 // Memos alive: a pass may run inside another (the search's first pass).
 uint16_t memoDepth = 0;

@@ -111,15 +111,36 @@ struct ChainStep {
     uint16_t nameLength;
 };
 
+// The chain folderPath follows and the paths it makes of it: 11 KiB, too
+// much for the stack, so one a scan is taken from the heap.
+struct PathTrace {
+    ChainStep chain[maxLevels];
+    char tail[maxLevels * (FolderPathMemo::nameRoom + 1) + 1];
+    char whole[FolderPathMemo::pathRoom];
+};
+
+class PathTraceBlock {
+public:
+    PathTraceBlock() : trace(newObject<PathTrace>()) { checkAlloc(trace); }
+    ~PathTraceBlock() { deleteObject(trace); }
+    PathTraceBlock(const PathTraceBlock&) = delete;
+    PathTraceBlock& operator=(const PathTraceBlock&) = delete;
+    PathTrace& operator*() const { return *trace; }
+
+private:
+    PathTrace* trace;
+};
+
 // The path below the root of `folder` (a parent reference; 5 is the root),
 // each folder's short name followed by a backslash; 0 when its chain does
 // not reach the root. A chain is broken by a record that does not read as
 // a folder, by more than maxLevels folders (a loop on a damaged volume),
 // and by any metadata record but the root: what lies below $Extend is no
 // folder of the volume, and no listing ever reaches it. Each folder's
-// record is read once a scan; the memo answers for it after that.
-uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, String& path) {
-    static ChainStep chain[maxLevels];
+// record is read once a scan; the memo answers for it after that. The
+// chain and the path are built in `trace`.
+uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, PathTrace& trace, uint32_t folder, String& path) {
+    ChainStep* chain = trace.chain;
     uint16_t count = 0;
     uint32_t base = FolderPathMemo::none;  // the remembered folder the chain reached; none: the root
     bool broken = false;
@@ -149,7 +170,7 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
             c = NtfsVolume::rootRecord;
             continue;
         }
-        if (!volume.readRecord(c, 0) || !(currentItem.flags & itemFolder)) {
+        if (volume.readItem(c, 0) != Outcome::ok || !(volume.currentItem.flags & itemFolder)) {
             broken = true;
             break;
         }
@@ -161,23 +182,24 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
             for (uint16_t m = 0; m < count && !found; ++m) found = chain[m].record == p;
             return found;
         };
-        uint32_t up = currentParent;
+        uint32_t up = volume.currentParent;
         if (onChain(up)) {
             up = FolderPathMemo::none;
-            for (uint16_t n = 0; n < recordNameCount && up == FolderPathMemo::none; ++n)
-                if (!onChain(recordNames[n].parent)) up = recordNames[n].parent;
+            const RecordName* names = volume.names();
+            for (uint16_t n = 0; n < volume.nameCount() && up == FolderPathMemo::none; ++n)
+                if (!onChain(names[n].parent)) up = names[n].parent;
         }
-        if (up == FolderPathMemo::none || (up != currentParent && volume.selectNames(up) != Outcome::ok)) {
+        if (up == FolderPathMemo::none || (up != volume.currentParent && volume.selectNames(up) != Outcome::ok)) {
             broken = true;
             break;
         }
         ++count;
         step.record = c;
-        String name = shortNameText(currentItem.shortName);
+        String name = shortNameText(volume.currentItem.shortName);
         step.nameLength = name.length() < FolderPathMemo::nameRoom ? name.length() : FolderPathMemo::nameRoom;
         copyBytes(step.name, name.text(), step.nameLength);
         c = up;
-        if ((currentItem.flags & itemDeleted) && volume.isOrphan(step.record, c)) c = orphanFolderRecord;
+        if ((volume.currentItem.flags & itemDeleted) && volume.isOrphan(step.record, c)) c = orphanFolderRecord;
     }
     if (tooLong) {
         // Only the folder asked for is known to lie too deep: those above
@@ -200,7 +222,7 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
         if (slot == FolderPathMemo::none) break;  // memory short: not remembered
     }
     if (tooDeep) return 0;
-    static char tail[maxLevels * (FolderPathMemo::nameRoom + 1) + 1];
+    char* tail = trace.tail;
     uint16_t length = 0;
     if (slot == FolderPathMemo::none || count == 0) {
         // Not all remembered: the folders read this time follow the base.
@@ -210,10 +232,10 @@ uint16_t folderPath(NtfsVolume& volume, FolderPathMemo& memo, uint32_t folder, S
             tail[length++] = '\\';
         }
         tail[length] = 0;
-        path = memo.pathOf(base, String(tail));
+        path = memo.pathOf(base, String(tail), trace.whole);
     } else {
         tail[0] = 0;
-        path = memo.pathOf(slot, String(tail));
+        path = memo.pathOf(slot, String(tail), trace.whole);
     }
     return 1;
 }
@@ -263,9 +285,8 @@ uint8_t NtfsVolume::listPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
     uint32_t skip = page ? uint32_t(page) * itemsPerPage - dotRows : 0;
     uint32_t skipped = 0;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
-        loadRecord(j, 0);
         bool more = false;
-        if (listedIn(j, folder)) pageRows(folder, skip, skipped, more);
+        if (parseRecord(j, 0) == Outcome::ok && listedIn(j, folder)) pageRows(folder, skip, skipped, more);
         if (more) return listingMore;
         if (progress && !progress(percentOf(j))) {
             listingStopped = true;
@@ -288,7 +309,7 @@ uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
         folder = rootRecord;
     } else {
         dotRows = 1;
-        if (readRecord(folder, 0)) dotRows = 2;
+        if (readItem(folder, 0) == Outcome::ok) dotRows = 2;
         deletedFolder = (currentItem.flags & itemDeleted) != 0;
         if (page == 0) {
             uint32_t parent = currentParent;
@@ -300,7 +321,7 @@ uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
             }
         }
     }
-    if (!gatherTakenNames(progress)) return listingDone;
+    if (!firstPass(progress)) return listingDone;
     if (page == 0 && dotRows == 2 && deletedFolder && isOrphan(folder, items[1].record))
         items[1].record = orphanFolderRecord;
     uint8_t result = folderIndexed ? listIndexedPage(folder, page, dotRows) : listPage(folder, page, dotRows);
@@ -318,7 +339,7 @@ uint8_t NtfsVolume::withOrphanRow(uint8_t result) {
 
 uint8_t NtfsVolume::listOrphanPage(uint16_t page) {
     itemCount = 0;
-    if (!gatherTakenNames(progress)) return listingDone;
+    if (!firstPass(progress)) return listingDone;
     if (page == 0) {
         dotRow(items[0], ".", 0);
         itemCount = 1;
@@ -327,7 +348,7 @@ uint8_t NtfsVolume::listOrphanPage(uint16_t page) {
     uint32_t skipped = 0;
     for (uint32_t k = 0; k < orphanCount; ++k) {
         const OrphanName& orphan = orphanNames[k];
-        loadRecord(orphan.record, 0);
+        if (parseRecord(orphan.record, 0) != Outcome::ok) continue;
         bool more = false;
         pageRows(orphan.parent, skip, skipped, more);
         if (more) return listingMore;
@@ -356,9 +377,9 @@ uint8_t NtfsVolume::listIndexedPage(uint32_t folder, uint16_t page, uint16_t dot
                 ++skipped;
             } else {
                 if (known && itemCount == itemsPerPage && skipped >= skip) return listingMore;
-                loadRecord(j, 0);
                 bool more = false;
-                uint16_t rows = listedIn(j, folder) ? pageRows(folder, skip, skipped, more) : 0;
+                const bool parsed = parseRecord(j, 0) == Outcome::ok;
+                uint16_t rows = parsed && listedIn(j, folder) ? pageRows(folder, skip, skipped, more) : 0;
                 entry.record = j | folderEntryChecked | (rows ? folderEntryShown : 0) | (rows > 1 ? folderEntryLinked : 0);
                 if (more) return listingMore;
             }
@@ -379,22 +400,23 @@ uint8_t NtfsVolume::listDeletedFolder(uint32_t folder, uint16_t page) {
         dotRow(items[0], ".", 0);
         itemCount = 1;
     }
-    if (!gatherTakenNames(progress)) return listingDone;
+    if (!firstPass(progress)) return listingDone;
     // A deleted folder goes up to the folder its name still lies in (itself
     // deleted or not), or to the orphans when that folder is gone; with no
     // parent to tell, only the root row leads out.
     uint16_t dotRows = 1;
     uint32_t up = 0;
     bool upDeleted = false;
-    if (readRecord(folder, 0)) {
+    if (readItem(folder, 0) == Outcome::ok) {
         const uint32_t parent = currentParent;
         if (parent == rootRecord) {
             up = rootRecord;
         } else if ((currentItem.flags & itemDeleted) && isOrphan(folder, parent)) {
             up = orphanFolderRecord;
-        } else if (orphansKnown && parent >= firstUserRecord && readRecordBytes(parent) == Outcome::ok) {
-            const MftRecord holder = currentRecord();
-            if (holder.isDirectory() && !holder.isExtension()) {
+        } else if (orphansKnown && parent >= firstUserRecord) {
+            const RecordRead read = fetchRecord(parent);
+            const MftRecord holder = read.record;
+            if (read.ok() && holder.isDirectory() && !holder.isExtension()) {
                 up = parent;
                 upDeleted = !holder.inUse();
             }
@@ -417,7 +439,7 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
     if (folder == 0) folder = rootRecord;
     // The first pass over the MFT shows its progress and can be stopped
     // like a listing.
-    if (!gatherTakenNames(progress)) return;
+    if (!firstPass(progress)) return;
     const bool indexed = folderIndexed;
     Level* stack = newArray<Level>(maxLevels);
     checkAlloc(stack);
@@ -492,9 +514,10 @@ void NtfsVolume::walkTree(uint32_t folder, TreeVisitor visitor) {
                      : indexed ? folderEntries[position].record & folderEntryRecord
                                : position;
         uint32_t parent = orphans ? orphanNames[position].parent : top.folder;
-        loadRecord(j, 0);
+        const bool parsed = parseRecord(j, 0) == Outcome::ok;
         // Each name the record has here is an entry of its own (hard links).
-        const uint16_t links = recordHasParent(parent) && (orphans || listedIn(j, parent)) ? linkCount(parent) : 0;
+        const uint16_t links =
+            parsed && recordHasParent(parent) && (orphans || listedIn(j, parent)) ? linkCount(parent) : 0;
         const uint16_t link = top.link++;
         if (top.link >= links) {
             ++top.next;
@@ -540,8 +563,9 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
     // The visitor only shows what it finds and reads keys: nothing writes
     // to the name table while the scan runs.
     TableCharacterMemo characters;
-    if (!gatherTakenNames(progress)) return;
+    if (!firstPass(progress)) return;
     FolderPathMemo memo;
+    PathTraceBlock trace;
     // The path of the folder the entry before lay in: a folder's entries
     // mostly follow each other, and the path is the same for all of them.
     uint32_t pathFolder = 0;
@@ -549,7 +573,7 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
     bool pathTraced = false;
     String path;
     for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
-        loadRecord(j, 0);
+        if (parseRecord(j, 0) != Outcome::ok) continue;
         // Every folder one of its names lies in reports the entry, each
         // under the names it has there.
         uint32_t parents[maxRecordNames];
@@ -571,7 +595,7 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
             if (name.length() == 0) name = trimmedLongName(entry.longName);
             if ((entry.flags & itemDeleted) && isOrphan(j, parent)) parent = orphanFolderRecord;
             if (!pathKnown || pathFolder != parent) {
-                pathTraced = folderPath(*this, memo, parent, path) != 0;
+                pathTraced = folderPath(*this, memo, *trace, parent, path) != 0;
                 pathFolder = parent;
                 pathKnown = true;
             }
@@ -584,11 +608,11 @@ void NtfsVolume::scanVolume(ScanVisitor visitor) {
         };
         // A record with hard links in one folder is found under each name.
         for (uint16_t m = 0; m < parentCount; ++m) {
-            if (m > 0) loadRecord(j, 0);
+            if (m > 0 && parseRecord(j, 0) != Outcome::ok) break;
             const uint16_t links = linkCount(parents[m]);
             for (uint16_t link = 0; link < links; ++link) {
                 // Tracing a path reads other records.
-                if (link > 0) loadRecord(j, 0);
+                if (link > 0 && parseRecord(j, 0) != Outcome::ok) break;
                 if (selectLink(parents[m], link) == Outcome::ok && !report(parents[m])) return;
             }
         }

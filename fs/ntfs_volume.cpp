@@ -12,11 +12,9 @@
 
 using namespace ntfs;
 
-NtfsParams ntfsParams;
-
 NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCallback)
-    : Volume(sectorSource), openOutcome(Outcome::noBootSignature), sectorsPerRecord(0), recordCount(0),
-      mftRuns(nullptr), progress(nullptr), clusterSectors(0), takenNames(nullptr), takenCount(0), takenGathered(0),
+    : Volume(sectorSource), openOutcome(Outcome::noBootSignature), currentParent(0), sectorsPerRecord(0), recordCount(0),
+      mftRuns(nullptr), progress(nullptr), clusterSectors(0), takenNames(nullptr), takenCount(0), firstPassDone(0),
       unreadableRecords(0), unreadableList(nullptr), unreadableListCount(0), unreadableCapacity(0),
       unreadableKnown(true),
       plainNames(nullptr), plainCount(0), plainCapacity(0), dosNameHashes(nullptr), dosHashCount(0),
@@ -24,16 +22,17 @@ NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCall
       folderIndexed(0), orphanNames(nullptr), orphanCount(0), orphansKnown(0), summary(nullptr), serialNumber(0),
       volumeSectors(0), deletedNames(nullptr), deletedCount(0), deletedCapacity(0), listingStopped(false),
       bitmap(nullptr), bitmapTried(false) {
+    fillBytes(&params, 0, sizeof params);
+    fillBytes(recordBuffer, 0, recordBufferSize);
+    fillBytes(&currentItem, 0, sizeof currentItem);
     if (!source) return;
     const ByteView boot(sectorBuffer, bootSector::size);
-    copyBootParams(boot, ntfsParams);
-    serialNumber = ntfsParams.serialNumber;
-    volumeSectors = ntfsParams.totalSectors;
+    copyBootParams(boot, params);
+    serialNumber = params.serialNumber;
+    volumeSectors = params.totalSectors;
     clusterSectors = sectorsPerClusterOf(boot.u8(bootSector::sectorsPerCluster));
-    // The volume's constructor leaves its boot note in itemCount.
     BootGeometry geometry{};
-    Outcome bootOutcome = itemCount == 1 ? checkBootSector(boot, geometry) : Outcome::noBootSignature;
-    itemCount = 0;
+    Outcome bootOutcome = bootSigned ? checkBootSector(boot, geometry) : Outcome::noBootSignature;
     openOutcome = bootOutcome;
     if (bootOutcome != Outcome::ok) return;
     mftRuns = newRunList();
@@ -122,9 +121,9 @@ Outcome NtfsVolume::readFirstMftRecord(uint64_t sector) {
 
 Outcome NtfsVolume::loadStreamExtent(uint32_t record, uint64_t firstVcn, RunList* into, uint64_t& dataSize) {
     dataSize = 0;
-    Outcome read = readRecordBytes(record);
-    if (read != Outcome::ok) return read;
-    const MftRecord extent = currentRecord();
+    const RecordRead read = fetchRecord(record);
+    if (!read.ok()) return read.outcome;
+    const MftRecord extent = read.record;
     bool directory = extent.isDirectory();
     AttributeIterator walk(extent);
     Attribute a;
@@ -148,5 +147,5 @@ uint64_t NtfsVolume::clusterToSector(uint32_t cluster) { return uint64_t(cluster
 uint32_t NtfsVolume::sectorToCluster(uint64_t sector) {
     if (clusterSectors == 0) return 0xFFFFFFFFu;
     uint64_t cluster = sector / clusterSectors;
-    return cluster < ntfsParams.mftCluster || cluster >= 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(cluster);
+    return cluster < params.mftCluster || cluster >= 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(cluster);
 }

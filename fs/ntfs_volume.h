@@ -7,6 +7,7 @@
 #include "fs/data_left.h"
 #include "fs/mft_record.h"
 #include "fs/ntfs_outcome.h"
+#include "fs/record_names.h"
 #include "fs/short_name_rules.h"
 #include "fs/volume.h"
 
@@ -26,16 +27,8 @@ struct NtfsParams {
     uint64_t serialNumber;
 };
 
-extern NtfsParams ntfsParams;
-
-// The MFT record read last, after its fix-ups.
+// The largest MFT record a volume reads.
 constexpr uint16_t recordBufferSize = 4096;
-extern uint8_t recordBuffer[recordBufferSize];
-
-// The item the last record read yields, and the parent its last name
-// gives (low 32 bits of the reference).
-extern DirItem currentItem;
-extern uint32_t currentParent;
 
 void ntfsTimeToDos(uint64_t ntfsTime, uint16_t& dosTime, uint16_t& dosDate);
 
@@ -105,8 +98,11 @@ public:
     void walkLongName(LongName& name) override { rowLongNameUnits(name); }
     uint64_t clusterToSector(uint32_t cluster) override;
 
-    // 1 when the record is usable, 0 when it is damaged or unnamed.
-    uint16_t readRecord(uint32_t record, uint16_t loadData);
+    // Reads a record and makes currentItem of it under the names its last
+    // name's folder gives (currentParent): ok, or the check that turned the
+    // record away (damaged, unnamed). With loadData the record's file is
+    // opened too.
+    ntfs::Outcome readItem(uint32_t record, uint16_t loadData);
     // Builds currentItem from the names the last record read has in
     // `folder`; ok when it has both a long and a short name there.
     ntfs::Outcome selectNames(uint32_t folder);
@@ -123,17 +119,15 @@ public:
     void longNameIn(uint32_t record, uint32_t folder, LongName& name) override;
     // Which of recordNames gave that row its long name; -1 for none.
     int16_t rowLongName = -1;
-    // readRecord's answer as the step that decided it: ok, or the check
-    // that turned the record away.
-    ntfs::Outcome examineRecord(uint32_t record, uint16_t loadData);
-    // readRecord without building currentItem's names: what a pass that
-    // looks for one folder's entries needs of every record. 1 when the
-    // record is no extension record and not damaged.
-    uint16_t loadRecord(uint32_t record, uint16_t loadData);
+    // readItem without choosing currentItem's names: takes the record's
+    // names, sizes and flags (recordNames, currentItem), which is what a
+    // pass that looks for one folder's entries needs of every record. ok
+    // when the record is no extension record and not damaged; no names
+    // are left when it is not.
     ntfs::Outcome parseRecord(uint32_t record, uint16_t loadData);
     // Reads a record's sectors into recordBuffer and checks its fix-ups
     // and signature.
-    ntfs::Outcome readRecordBytes(uint32_t record);
+    ntfs::RecordRead fetchRecord(uint32_t record);
     // The record in recordBuffer, within the volume's record size.
     ntfs::MftRecord currentRecord() const;
     // Reads one record holding a piece of `base`'s unnamed $DATA and
@@ -145,6 +139,17 @@ public:
     // Why the volume did not open (ok when it did).
     ntfs::Outcome openOutcome;
 
+    // The boot sector's parameters, as this volume's own boot sector gives
+    // them: two volumes may be open at once (a panel and a browser).
+    NtfsParams params;
+    // The item the last record read yields, and the parent its last name
+    // gives (low 32 bits of the reference).
+    DirItem currentItem;
+    uint32_t currentParent;
+    // The names of the base record read last, in the order they were met.
+    const ntfs::RecordName* names() const { return recordNames; }
+    uint16_t nameCount() const { return recordNameCount; }
+
     uint8_t sectorsPerRecord;
     uint32_t recordCount;
     RunList* mftRuns;
@@ -155,7 +160,8 @@ public:
     // gathered once, before the first enumeration.
     TakenShortName* takenNames;
     uint16_t takenCount;
-    uint16_t takenGathered;
+    // Set once the first pass has run, or its tables were taken over.
+    uint16_t firstPassDone;
     // Records the first pass could not read (a bad sector, broken fix-ups,
     // a record Windows marked BAAD, damaged attributes): their entries are
     // nowhere to be found. Which they are, in record order, unless memory
@@ -228,9 +234,9 @@ private:
     ntfs::Outcome loadStreamExtent(uint32_t record, uint64_t firstVcn, RunList* into, uint64_t& dataSize);
     uint8_t listPage(uint32_t folder, uint16_t page, uint16_t dotRows);
     uint8_t percentOf(uint32_t record) const;
-    // One pass over the MFT before the first enumeration, reported through
-    // `report` when given; 0 when it was stopped there.
-    uint16_t gatherTakenNames(ProgressCallback report);
+    // One pass over the MFT before the first enumeration (first_pass.cpp),
+    // reported through `report` when given; 0 when it was stopped there.
+    uint16_t firstPass(ProgressCallback report);
     uint16_t recordHasParent(uint32_t folder) const;
     // The gathering of one record's taken DOS names and plain 8.3 names,
     // their settling at the end of the pass, and the answer for one entry:
@@ -279,6 +285,13 @@ private:
     DeletedName* deletedNames;
     uint32_t deletedCount;
     uint32_t deletedCapacity;
+    // The MFT record read last, after its fix-ups (currentRecord).
+    uint8_t recordBuffer[recordBufferSize];
+    // The names of the base record read last, and its directory flag
+    // (recordBuffer may hold one of its extension records by now).
+    ntfs::RecordName recordNames[ntfs::maxRecordNames];
+    uint16_t recordNameCount = 0;
+    bool recordDirectory = false;
     // Set when the progress callback stopped the listing under way.
     bool listingStopped;
     ClusterBitmap* bitmap;

@@ -85,8 +85,9 @@ void NtfsVolume::settleOrphans() {
         DeletedName& name = deletedNames[i];
         if (i == 0 || name.parent != deletedNames[i - 1].parent) {
             holder = FolderRecord{};
-            if (name.parent != name.record && readRecordBytes(name.parent) == Outcome::ok) {
-                const MftRecord folder = currentRecord();
+            const RecordRead read = name.parent != name.record ? fetchRecord(name.parent) : RecordRead{};
+            if (read.ok()) {
+                const MftRecord folder = read.record;
                 holder.folder = folder.isDirectory() && !folder.isExtension();
                 holder.inUse = folder.inUse();
                 holder.sequence = folder.sequence();
@@ -109,8 +110,9 @@ void NtfsVolume::settleOrphans() {
     for (uint32_t i = 0; i < kept; ++i) {
         // Only names a listing would show: the row must have both names.
         const DeletedName& name = deletedNames[i];
-        loadRecord(name.record, 0);
-        if (!recordHasParent(name.parent) || selectNames(name.parent) != Outcome::ok) continue;
+        if (parseRecord(name.record, 0) != Outcome::ok || !recordHasParent(name.parent) ||
+            selectNames(name.parent) != Outcome::ok)
+            continue;
         orphans[count++] = {name.record, name.parent};
     }
     heapSort(orphans, count, byRecordAndParent);

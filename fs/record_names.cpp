@@ -8,17 +8,13 @@
 
 namespace ntfs {
 
-RecordName recordNames[maxRecordNames];
-bool recordDirectory = false;
-uint16_t recordNameCount = 0;
-
-Outcome collectName(ByteView value) {
+Outcome collectName(ByteView value, RecordName* names, uint16_t& count) {
     if (!value.has(0, fileName::name)) return Outcome::fileNameCut;
     uint8_t length = value.u8(fileName::nameLength);
     if (!value.has(fileName::name, 2u * length)) return Outcome::fileNameCut;
     // Hard links beyond this many in one record are not listed.
-    if (recordNameCount == maxRecordNames) return Outcome::ok;
-    RecordName& entry = recordNames[recordNameCount++];
+    if (count == maxRecordNames) return Outcome::ok;
+    RecordName& entry = names[count++];
     entry.parent = value.le32(fileName::parent);
     entry.parentSequence = value.le16(fileName::parentSequence);
     entry.nameSpace = value.u8(fileName::nameSpace);
@@ -39,19 +35,19 @@ bool isPrintableAscii(const RecordName& name, uint16_t k) {
     return name.units[2 * k + 1] == 0 && low >= 0x20 && low <= 0x7E;
 }
 
-// The whole name in DOS characters, followed by blanks.
-uint8_t* convertedArea(const RecordName& entry) {
-    static uint8_t area[nameAreaSize];
+// The whole name in DOS characters, followed by blanks, in `area`
+// (nameAreaSize bytes).
+void convertArea(const RecordName& entry, uint8_t* area) {
     fillBytes(area, ' ', nameAreaSize);
     copyBytes(area, entry.units, uint16_t(2 * entry.length));
     convertName(area, entry.length);
-    return area;
 }
 
 }  // namespace
 
 String wholeName(const RecordName& entry) {
-    const uint8_t* area = convertedArea(entry);
+    uint8_t area[nameAreaSize];
+    convertArea(entry, area);
     char text[nameAreaSize / 2 + 1];
     copyBytes(text, area, entry.length);
     text[entry.length] = 0;
@@ -62,7 +58,8 @@ void convertRecordName(RecordName& entry) {
     if (entry.converted) return;
     entry.converted = true;
     ntfsTimeToDos(entry.modified, entry.dosTime, entry.dosDate);
-    const uint8_t* area = convertedArea(entry);
+    uint8_t area[nameAreaSize];
+    convertArea(entry, area);
     copyBytes(entry.text, area, 36);
     // Windows keeps the case a name that fits 8.3 was typed in (frag1.dat)
     // in its one Win32-and-DOS name; DOS knows such a name in upper case
@@ -128,18 +125,23 @@ void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint
         // A name that fits the converted text is all there; a longer one
         // is converted once more, which only entries without a DOS name
         // and with such a long name cost.
-        const uint8_t* area = name.length <= sizeof name.text ? name.text : convertedArea(name);
+        uint8_t whole[nameAreaSize];
+        const uint8_t* area = name.text;
+        if (name.length > sizeof name.text) {
+            convertArea(name, whole);
+            area = whole;
+        }
         takeNameParts(area, name.length, name.parts);
         name.partsTaken = true;
     }
     makeShortName(name.parts, record, recordCount, folder, taken, takenCount, shortName, link, links);
 }
 
-int16_t nameForMadeUpShortName(uint32_t folder) {
+int16_t nameForMadeUpShortName(const RecordName* names, uint16_t count, uint32_t folder) {
     int16_t longSource = -1;
     int16_t posixSource = -1;
-    for (uint16_t k = 0; k < recordNameCount; ++k) {
-        const RecordName& name = recordNames[k];
+    for (uint16_t k = 0; k < count; ++k) {
+        const RecordName& name = names[k];
         if (name.parent != folder) continue;
         if (isDosName(name)) return -1;
         if (name.nameSpace == nameSpaceWin32) longSource = int16_t(k);

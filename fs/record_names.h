@@ -30,8 +30,8 @@ constexpr uint8_t nameSpaceWin32 = 1;
 constexpr uint8_t nameSpaceDos = 2;
 constexpr uint8_t nameSpaceWin32AndDos = 3;
 
-// The names of the record read last, in the order they were met. A pass
-// over the MFT meets far more names than it uses, and converting one costs
+// One name of a record, as its $FILE_NAME value gives it. A pass over the
+// MFT meets far more names than it uses, and converting one costs
 // a DOS call per character (Unicode.dat), so a name is kept as it stands
 // and converted when it is first used (convertRecordName).
 struct RecordName {
@@ -58,18 +58,13 @@ struct RecordName {
     uint8_t plainName[11];
 };
 constexpr uint16_t maxRecordNames = 256;
-extern RecordName recordNames[maxRecordNames];
-extern uint16_t recordNameCount;
-// The directory flag of the base record read last (recordBuffer may hold
-// one of its extension records by now).
-extern bool recordDirectory;
 
 inline bool isDosName(const RecordName& name) {
     return name.nameSpace == nameSpaceDos || name.nameSpace == nameSpaceWin32AndDos;
 }
 
-// Takes the $FILE_NAME value into recordNames.
-Outcome collectName(ByteView value);
+// Takes the $FILE_NAME value into `names` after the `count` there.
+Outcome collectName(ByteView value, RecordName* names, uint16_t& count);
 
 // Fills in the converted fields of `name` (once).
 void convertRecordName(RecordName& name);
@@ -85,9 +80,9 @@ void makeShortName(RecordName& name, uint32_t record, uint32_t recordCount, uint
                    const TakenShortName* taken, uint16_t takenCount, uint8_t* shortName, uint16_t link = 0,
                    uint16_t links = 1);
 
-// Which of the record's names in `folder` a made-up 8.3 name comes from
-// when the record has no DOS name there: the last Win32 name, else the
-// last POSIX name; -1 when there is a DOS name or no long name.
-int16_t nameForMadeUpShortName(uint32_t folder);
+// Which of a record's `count` names in `folder` a made-up 8.3 name comes
+// from when the record has no DOS name there: the last Win32 name, else
+// the last POSIX name; -1 when there is a DOS name or no long name.
+int16_t nameForMadeUpShortName(const RecordName* names, uint16_t count, uint32_t folder);
 
 }  // namespace ntfs

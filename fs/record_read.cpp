@@ -1,4 +1,4 @@
-// readRecord: what one MFT record yields for listings and for opening the
+// readItem: what one MFT record yields for listings and for opening the
 // file's data, its attribute list and extension records included.
 #include "base/memory.h"
 #include "fs/attribute_list.h"
@@ -53,9 +53,9 @@ Outcome NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t load
                                    uint64_t& dataSize, uint16_t& compressed) {
     dataSize = 0;
     compressed = 0;
-    Outcome read = readRecordBytes(record);
-    if (read != Outcome::ok) return read;
-    const MftRecord piece = currentRecord();
+    const RecordRead read = fetchRecord(record);
+    if (!read.ok()) return read.outcome;
+    const MftRecord piece = read.record;
     // The extension records of a deleted file may have gone to another
     // file since; that file's pieces are not this one's.
     if (record != base && !piece.isPieceOf(base)) return Outcome::ok;
@@ -89,24 +89,20 @@ Outcome NtfsVolume::loadDataExtent(uint32_t base, uint32_t record, uint16_t load
     return walk.outcome();
 }
 
-uint16_t NtfsVolume::readRecord(uint32_t record, uint16_t loadData) { return passed(examineRecord(record, loadData)); }
-
-Outcome NtfsVolume::examineRecord(uint32_t record, uint16_t loadData) {
+Outcome NtfsVolume::readItem(uint32_t record, uint16_t loadData) {
     Outcome parsed = parseRecord(record, loadData);
     if (parsed != Outcome::ok) return parsed;
     return selectNames(currentParent);
 }
 
-uint16_t NtfsVolume::loadRecord(uint32_t record, uint16_t loadData) { return passed(parseRecord(record, loadData)); }
-
 Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
     fillBytes(&currentItem, 0, sizeof currentItem);
     currentItem.record = record;
     recordNameCount = 0;
-    Outcome read = readRecordBytes(record);
-    if (read != Outcome::ok) return read;
+    const RecordRead read = fetchRecord(record);
+    if (!read.ok()) return read.outcome;
     closeFile();
-    const MftRecord base = currentRecord();
+    const MftRecord base = read.record;
     // A piece of another file's record is not an entry of its own.
     if (base.isExtension()) return Outcome::extensionRecord;
     recordDirectory = base.isDirectory();
@@ -122,7 +118,7 @@ Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
             if (list) deleteArray(list);
             result = loadAttributeList(source, a, clusterSectors, list, listLength);
         } else if (a.type == typeFileName && !a.nonResident) {
-            result = collectName(a.value);
+            result = collectName(a.value, recordNames, recordNameCount);
         } else if (isFileData(a) && !a.nonResident) {
             currentItem.size = a.value.size();
             if (loadData) keepResidentData(*this, a);
@@ -163,15 +159,16 @@ Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
                 if (size) currentItem.size = size;
                 if (compressed) currentItem.flags |= itemCompressed;
             } else if ((entry.type == typeFileName || entry.type == typeReparsePoint) && entry.record != record) {
-                result = readRecordBytes(entry.record);
+                const RecordRead pieceRead = fetchRecord(entry.record);
+                result = pieceRead.outcome;
                 if (result != Outcome::ok) break;
-                const MftRecord piece = currentRecord();
+                const MftRecord piece = pieceRead.record;
                 if (!piece.isPieceOf(record)) continue;
                 AttributeIterator extension(piece);
                 while (extension.next(a)) {
                     if (a.type != entry.type || a.identifier != entry.identifier) continue;
                     if (a.type == typeFileName && !a.nonResident) {
-                        Outcome collected = collectName(a.value);
+                        Outcome collected = collectName(a.value, recordNames, recordNameCount);
                         if (collected != Outcome::ok) result = collected;
                     }
                     if (isWofPlaceholder(a)) currentItem.dataElsewhere = 1;
@@ -197,7 +194,7 @@ Outcome NtfsVolume::parseRecord(uint32_t record, uint16_t loadData) {
 
 uint16_t NtfsVolume::openFile(uint32_t record) {
     closeFile();
-    if (readRecord(record, 1)) return 1;
+    if (readItem(record, 1) == Outcome::ok) return 1;
     // An unnamed record has had its data loaded by then; a failed open
     // leaves nothing open, since callers only close what they opened.
     closeFile();

@@ -1,5 +1,5 @@
-// The one pass over the MFT before the first enumeration, and the two
-// tables it fills: the real DOS names that made-up names must step around
+// The two tables the first pass over the MFT (first_pass.cpp) fills with
+// names: the real DOS names that made-up names must step around
 // (takenNames), and the long names that may stand as 8.3 names
 // (plainNames).
 //
@@ -19,6 +19,7 @@
 #include "fs/name_conversion.h"
 #include "fs/ntfs_volume.h"
 #include "fs/record_names.h"
+#include "fs/table_room.h"
 
 using namespace ntfs;
 
@@ -38,16 +39,6 @@ uint32_t nameHash(uint32_t parent, const uint8_t* name, bool deleted) {
     hash *= 0xD6E8FEB86659FD93u;
     hash ^= hash >> 32;
     return (uint32_t(hash) & ~1u) | (deleted ? 1u : 0u);
-}
-
-bool holdsHash(const uint32_t* hashes, uint32_t count, uint32_t hash) {
-    uint32_t low = 0, high = count;
-    while (low < high) {
-        uint32_t middle = low + (high - low) / 2;
-        if (hashes[middle] < hash) low = middle + 1;
-        else high = middle;
-    }
-    return low < count && hashes[low] == hash;
 }
 
 bool byFolderAndName(const PlainShortName& a, const PlainShortName& b) {
@@ -120,21 +111,6 @@ private:
     uint32_t mask = 0;
 };
 
-// Doubles `table` when it is full; false when memory ran short.
-template <class T>
-bool makeRoom(T*& table, uint32_t count, uint32_t& capacity) {
-    if (count < capacity) return true;
-    uint32_t larger = capacity ? capacity * 2 : 1024;
-    if (larger < capacity) return false;
-    T* grown = newArray<T>(larger);
-    if (!grown) return false;
-    for (uint32_t k = 0; k < count; ++k) grown[k] = table[k];
-    if (table) deleteArray(table);
-    table = grown;
-    capacity = larger;
-    return true;
-}
-
 }  // namespace
 
 void NtfsVolume::addTakenName(uint32_t parent, const uint8_t* name) {
@@ -149,96 +125,6 @@ void NtfsVolume::addTakenName(uint32_t parent, const uint8_t* name) {
     takenNames[takenCount].parent = parent;
     for (uint16_t c = 0; c < 11; ++c) takenNames[takenCount].name[c] = dosCharacter(name[c]);
     ++takenCount;
-}
-
-namespace {
-
-// A record the pass could not read or make sense of (a bad sector, broken
-// fix-ups, a record Windows marked BAAD, damaged attributes), as opposed
-// to one never used (all zeros on newer Windows) or a sound one that holds
-// no entry of its own.
-bool unreadable(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::ok:
-    case Outcome::unnamed:
-    case Outcome::extensionRecord:
-        return false;
-    case Outcome::badSignature: {
-        uint8_t any = 0;
-        for (uint16_t k = 0; k < 4; ++k) any |= recordBuffer[k];
-        return any != 0;
-    }
-    default:
-        return true;
-    }
-}
-
-}  // namespace
-
-uint16_t NtfsVolume::gatherTakenNames(ProgressCallback report) {
-    if (takenGathered) return 1;
-    if (adoptSummary()) return 1;
-    takenCount = 0;
-    dropUnreadable();
-    dropPlainNames();
-    plainUsable = 1;
-    dropFolderIndex();
-    dropOrphans();
-    orphansKnown = 1;
-    // What is kept holds only while the disk stays as it is.
-    uint8_t disk = 0;
-    uint64_t start = 0;
-    folderIndexed = source->whereFrom(disk, start) && recordCount - 1 <= folderEntryRecord;
-    TableCharacterMemo characters;
-    for (uint32_t j = firstUserRecord; j < recordCount; ++j) {
-        // Stopped: the pass starts again with the next enumeration.
-        if (report && !report(percentOf(j))) {
-            dropFolderIndex();
-            dropOrphans();
-            return 0;
-        }
-        if (unreadable(parseRecord(j, 0))) noteUnreadable(j);
-        noteFolderEntries(j);
-        notePlainNames(currentItem.record, currentItem.flags & itemDeleted);
-        if (currentItem.flags & itemDeleted) noteDeletedNames(j);
-    }
-    settlePlainNames();
-    settleFolderIndex();
-    settleOrphans();
-    takenGathered = 1;
-    shareSummary();
-    return 1;
-}
-
-void NtfsVolume::noteUnreadable(uint32_t record) {
-    ++unreadableRecords;
-    if (!unreadableKnown) return;
-    if (makeRoom(unreadableList, unreadableListCount, unreadableCapacity)) {
-        unreadableList[unreadableListCount++] = record;
-        return;
-    }
-    // Without the memory to remember which, only how many is known.
-    if (unreadableList) deleteArray(unreadableList);
-    unreadableList = nullptr;
-    unreadableListCount = unreadableCapacity = 0;
-    unreadableKnown = false;
-}
-
-void NtfsVolume::dropUnreadable() {
-    if (unreadableList && !summary) deleteArray(unreadableList);
-    unreadableList = nullptr;
-    unreadableRecords = unreadableListCount = unreadableCapacity = 0;
-    unreadableKnown = true;
-}
-
-bool NtfsVolume::isUnreadable(uint32_t record) const {
-    uint32_t low = 0, high = unreadableListCount;
-    while (low < high) {
-        uint32_t middle = low + (high - low) / 2;
-        if (unreadableList[middle] < record) low = middle + 1;
-        else high = middle;
-    }
-    return low < unreadableListCount && unreadableList[low] == record;
 }
 
 void NtfsVolume::notePlainNames(uint32_t record, uint16_t deleted) {
@@ -263,7 +149,7 @@ void NtfsVolume::notePlainNames(uint32_t record, uint16_t deleted) {
         bool seen = false;
         for (uint16_t e = 0; e < k && !seen; ++e) seen = recordNames[e].parent == name.parent;
         if (seen) continue;
-        int16_t chosen = nameForMadeUpShortName(name.parent);
+        int16_t chosen = nameForMadeUpShortName(recordNames, recordNameCount, name.parent);
         if (chosen < 0 || !standsAsItIs(recordNames[chosen])) continue;
         if (!makeRoom(plainNames, plainCount, plainCapacity)) {
             dropPlainNames();
@@ -289,7 +175,7 @@ void NtfsVolume::settlePlainNames() {
     if (!hashed) heapSort(dosNameHashes, dosHashCount, [](uint32_t a, uint32_t b) { return a < b; });
     auto taken = [&](const PlainShortName& entry, bool deleted) {
         uint32_t hash = nameHash(entry.parent, entry.name, deleted);
-        return hashed ? hits.holds(hash) : holdsHash(dosNameHashes, dosHashCount, hash);
+        return hashed ? hits.holds(hash) : sortedHolds(dosNameHashes, dosHashCount, hash);
     };
     heapSort(plainNames, plainCount, byFolderAndName);
     for (uint32_t i = 0; i < plainCount; ++i) {

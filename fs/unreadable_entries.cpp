@@ -82,7 +82,7 @@ bool gather(void* context, const IndexName& name) {
 uint32_t NtfsVolume::unreadableEntriesOf(uint32_t folder, UnreadableEntry* entries, uint32_t room) {
     // A volume whose every record read names every entry: nothing to look
     // up, and no index is read.
-    if (!takenGathered || unreadableRecords == 0 || !unreadableKnown) return 0;
+    if (!firstPassDone || unreadableRecords == 0 || !unreadableKnown) return 0;
     if (folder == 0) folder = rootRecord;
     if (folder == orphanFolderRecord) return 0;
     Gathering g{this, folder, nullptr, 0, 0, false};
@@ -114,6 +114,6 @@ uint32_t NtfsVolume::unreadableEntriesOf(uint32_t folder, UnreadableEntry* entri
 }
 
 uint32_t NtfsVolume::unreadableEntryCount(uint32_t folder) {
-    if (!gatherTakenNames(progress)) return 0;
+    if (!firstPass(progress)) return 0;
     return unreadableEntriesOf(folder, nullptr, 0);
 }

@@ -4,7 +4,7 @@
 #include "disk/bios_disk.h"
 
 Volume::Volume(SectorSource* sectorSource)
-    : source(sectorSource), valid(0), itemCount(0), fileRuns(nullptr), fileData(nullptr),
+    : source(sectorSource), valid(0), bootSigned(0), itemCount(0), fileRuns(nullptr), fileData(nullptr),
       fileInitialized(~uint64_t(0)), unitSectors(0), fileUnitUndecodable(0), fileDataLength(0),
       fileDataElsewhere(0), fileOversized(0) {
     fillBytes(items, 0, uint16_t(sizeof items));
@@ -13,7 +13,7 @@ Volume::Volume(SectorSource* sectorSource)
     if (source->readSector(0) != 0) return;
     // Every boot sector this program reads ends with 55h AAh.
     constexpr uint16_t bootSignature = 510;
-    if (sectorBuffer[bootSignature] == 0x55 && sectorBuffer[bootSignature + 1] == 0xAA) itemCount = 1;
+    if (sectorBuffer[bootSignature] == 0x55 && sectorBuffer[bootSignature + 1] == 0xAA) bootSigned = 1;
 }
 
 Volume::~Volume() = default;

@@ -102,8 +102,10 @@ public:
 
     SectorSource* source;
     uint16_t valid;
-    // Until the derived constructor has looked at it, this carries the
-    // boot note: 1 when sector 0 was read and ends with 55h AAh.
+    // The boot note the derived constructors look at: 1 when sector 0 was
+    // read and ends with 55h AAh.
+    uint16_t bootSigned;
+    // Rows of the page in items.
     uint16_t itemCount;
     DirItem items[itemsPerPage];
     // The entry a walk is visiting, for a visitor that needs more of it than

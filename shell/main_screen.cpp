@@ -120,8 +120,7 @@ bool isLettered(const DriveEntry& row) {
     return (row.kind == kindPrimary || row.kind == kindLogical) && row.hasLetter;
 }
 
-void fatLines(uint8_t code) {
-    const FatParams& p = fatParams;
+void fatLines(uint8_t code, const FatParams& p) {
     bool fat32 = code == fsFat32;
     line(7, 15, "OEM identifier:", bootText(p.oemName, 8));
     line(8, 15, "Bytes per sector:", number(p.bytesPerSector));
@@ -139,8 +138,7 @@ void fatLines(uint8_t code) {
     line(20, 15, "System ID:", bootText(p.systemId, 8));
 }
 
-void ntfsLines() {
-    const NtfsParams& p = ntfsParams;
+void ntfsLines(const NtfsParams& p) {
     line(7, 15, "OEM identifier:", bootText(p.oemName, 8));
     line(8, 15, "Bytes per sector:", number(p.bytesPerSector));
     line(9, 15, "Sectors per cluster:", number(p.sectorsPerCluster));
@@ -451,8 +449,10 @@ void showLogicalPanel(uint8_t rowNumber, char letter) {
         return;
     }
     if (!currentVolume || !currentVolume->isValid()) return errorBox();
-    if (code == fsNtfs) ntfsLines();
-    else fatLines(code);
+    // openVolume makes an NtfsVolume for every NTFS row and a FatVolume (or
+    // Fat32Volume) for every FAT one.
+    if (code == fsNtfs) ntfsLines(static_cast<NtfsVolume*>(currentVolume)->params);
+    else fatLines(code, static_cast<FatVolume*>(currentVolume)->params);
 }
 
 void showExtendedPanel(uint8_t rowNumber) {

@@ -257,8 +257,8 @@ protected:
     // Opens the file of record `record` and copies it alone.
     uint16_t copyOne(uint32_t record, const std::string& destination) {
         EXPECT_EQ(volume->openFile(record), 1);
-        uint32_t size = currentItem.size;
-        copySession.sourceCompressed = (currentItem.flags & itemCompressed) ? 1 : 0;
+        uint32_t size = volume->currentItem.size;
+        copySession.sourceCompressed = (volume->currentItem.flags & itemCompressed) ? 1 : 0;
         uint16_t result = copyFile(size, String(destination.c_str()));
         volume->closeFile();
         return result;
@@ -426,7 +426,7 @@ TEST_F(CopyEngine, UncopyableDataIsReportedAndWritesNothing) {
                 ASSERT_EQ(volume->openFile(record), 1);
                 if (c.mark) (*volume).*(c.mark) = 1;
                 copySession.sourceCompressed = 0;
-                uint16_t result = copyFile(currentItem.size, String((std::string("C:\\") + c.destination).c_str()));
+                uint16_t result = copyFile(volume->currentItem.size, String((std::string("C:\\") + c.destination).c_str()));
                 volume->closeFile();
                 EXPECT_EQ(result, folderMode ? 0 : 1);
                 std::string shown = std::string(c.message) + (folderMode ? " Continue process ? [Y/N]" : "");
@@ -633,7 +633,7 @@ primary start=2048 fs=ntfs
         EXPECT_TRUE(volume->dataLeft().whole());
         uint64_t cluster = volume->fileRuns->first->firstSector / volume->clusterSectors;
         volume->closeFile();
-        volume->loadRecord(6, 1);
+        volume->parseRecord(6, 1);
         bad.insert(volume->fileRuns->mapSector(uint32_t(cluster / 4096)));
         volume->closeFile();
     }

@@ -292,7 +292,7 @@ TEST_P(CompressedFiles, DecodeUnitByUnitAsIcatReadsThem) {
         for (const FlsEntry& e : flsFolder(image, folder.record, v.start)) {
             if (e.folder || e.record < 12 || e.reallocated) continue;
             if (!volume.openFile(e.record)) continue;
-            DirItem item = currentItem;
+            DirItem item = volume.currentItem;
             if (!(item.flags & itemCompressed)) {
                 volume.closeFile();
                 continue;

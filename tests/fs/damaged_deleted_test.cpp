@@ -79,12 +79,12 @@ size_t offsetInRecord(NtfsVolume& volume, uint32_t record, size_t at) {
 
 // Where the run list of record `record`'s unnamed $DATA lies in the partition.
 size_t runsOf(NtfsVolume& volume, uint32_t record) {
-    volume.loadRecord(record, 0);
+    volume.parseRecord(record, 0);
     ntfs::AttributeIterator walk(volume.currentRecord());
     ntfs::Attribute a;
     while (walk.next(a))
         if (a.type == ntfs::typeData && a.nameLength == 0 && a.nonResident)
-            return offsetInRecord(volume, record, size_t(a.runs.data() - recordBuffer));
+            return offsetInRecord(volume, record, size_t(a.runs.data() - volume.currentRecord().bytes().data()));
     ADD_FAILURE() << "no runs in record " << record;
     return 0;
 }
@@ -149,7 +149,7 @@ TEST(DamagedDeletedFiles, ABitmapThatCannotTellMakesTheAnswerUnknown) {
         ASSERT_EQ(volume.openFile(late), 1);
         uint64_t cluster = volume.fileRuns->first->firstSector / volume.clusterSectors;
         volume.closeFile();
-        volume.loadRecord(6, 1);
+        volume.parseRecord(6, 1);
         source.bad.insert(volume.fileRuns->mapSector(uint32_t(cluster / clustersPerBitmapSector)));
         volume.closeFile();
         NtfsVolume blind(&source, nullptr);
@@ -163,13 +163,13 @@ TEST(DamagedDeletedFiles, ABitmapThatCannotTellMakesTheAnswerUnknown) {
         DamagedSource source(partition().bytes);
         NtfsVolume volume(&source, nullptr);
         uint32_t late = recordOf(volume, "LATE.BIN");
-        volume.loadRecord(6, 0);
+        volume.parseRecord(6, 0);
         ntfs::AttributeIterator walk(volume.currentRecord());
         ntfs::Attribute a;
         size_t sizeField = 0;
         while (walk.next(a))
             if (a.type == ntfs::typeData && a.nonResident)
-                sizeField = offsetInRecord(volume, 6, size_t(a.bytes.data() - recordBuffer) + ntfs::attributeHeader::dataSize);
+                sizeField = offsetInRecord(volume, 6, size_t(a.bytes.data() - volume.currentRecord().bytes().data()) + ntfs::attributeHeader::dataSize);
         ASSERT_NE(sizeField, 0u);
         for (size_t k = 0; k < 8; ++k) source.bytes[sizeField + k] = k == 0 ? 1 : 0;  // 8 clusters
         NtfsVolume shortBitmap(&source, nullptr);
@@ -201,7 +201,7 @@ TEST(DamagedDeletedFiles, DeletedFoldersThatHoldEachOtherAreOrphans) {
         if (std::string(volume.itemDosName(i).text()) == "B") b = volume.itemRecord(i);
     ASSERT_NE(b, 0u);
     size_t field = parentField(volume, a);
-    volume.loadRecord(b, 0);
+    volume.parseRecord(b, 0);
     uint16_t bSequence = volume.currentRecord().sequence();
     setParent(source, field, b);
     // The sequence B had while A was in it, before B was deleted.

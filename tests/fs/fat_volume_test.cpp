@@ -1,4 +1,4 @@
-// FAT boot sectors: what the information panel gets from fatParams.
+// FAT boot sectors: what the information panel gets from a volume's params.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,12 +41,12 @@ TEST(FatVolume, TotalSectorsFromTheShortOrLongField) {
     FatVolume first(&longTotal);
     EXPECT_EQ(first.isValid(), 1);
     EXPECT_EQ(first.itemCount, 0);
-    EXPECT_EQ(uint32_t(fatParams.totalSectors), 1048576u);
+    EXPECT_EQ(uint32_t(first.params.totalSectors), 1048576u);
 
     put16(boot, 0x13, 40000);
     MemorySource shortTotal(boot);
     FatVolume second(&shortTotal);
-    EXPECT_EQ(uint32_t(fatParams.totalSectors), 40000u);
+    EXPECT_EQ(uint32_t(second.params.totalSectors), 40000u);
 }
 
 TEST(FatVolume, MediaDescriptorAndSignatureDecideValidity) {
@@ -74,18 +74,18 @@ TEST(FatVolume, Fat32SizeSpansTwoFields) {
     std::memcpy(&boot[0x52], "FAT32   ", 8);
     MemorySource small(boot);
     Fat32Volume first(&small);
-    EXPECT_EQ(uint32_t(fatParams.sectorsPerFat), 12345);
-    EXPECT_EQ(uint32_t(fatParams.sectorsPerTrack), 0);
-    EXPECT_EQ(uint32_t(fatParams.heads), 255);
-    EXPECT_EQ(text(fatParams.volumeLabel, 11), "LABEL32    ");
-    EXPECT_EQ(text(fatParams.systemId, 8), "FAT32   ");
+    EXPECT_EQ(uint32_t(first.params.sectorsPerFat), 12345);
+    EXPECT_EQ(uint32_t(first.params.sectorsPerTrack), 0);
+    EXPECT_EQ(uint32_t(first.params.heads), 255);
+    EXPECT_EQ(text(first.params.volumeLabel, 11), "LABEL32    ");
+    EXPECT_EQ(text(first.params.systemId, 8), "FAT32   ");
 
     put32(boot, 0x24, 70000);
     MemorySource large(boot);
     Fat32Volume second(&large);
-    EXPECT_EQ(uint32_t(fatParams.sectorsPerFat), 4464);
-    EXPECT_EQ(uint32_t(fatParams.sectorsPerTrack), 1);
-    EXPECT_EQ(uint32_t(fatParams.fatSize32()), 70000u);
+    EXPECT_EQ(uint32_t(second.params.sectorsPerFat), 4464);
+    EXPECT_EQ(uint32_t(second.params.sectorsPerTrack), 1);
+    EXPECT_EQ(uint32_t(second.params.fatSize32()), 70000u);
 }
 
 TEST(FatVolume, NothingToListOpenOrVisit) {
@@ -127,25 +127,25 @@ TEST(FatVolume, VolumesMadeByMkfsFat) {
         FileSource source(image);
         FatVolume* volume = c.fat32 ? new Fat32Volume(&source) : new FatVolume(&source);
         EXPECT_EQ(volume->isValid(), 1);
-        EXPECT_EQ(text(fatParams.oemName, 8), "mkfs.fat");
-        EXPECT_EQ(uint32_t(fatParams.bytesPerSector), 512);
-        EXPECT_EQ(uint32_t(fatParams.hiddenSectors), 63u);
-        EXPECT_EQ(uint32_t(fatParams.totalSectors), uint32_t(c.kilobytes) * 2);
-        EXPECT_EQ(uint32_t(fatParams.serialNumber), 0x1234ABCDu);
-        EXPECT_EQ(text(fatParams.volumeLabel, 11), "QUARRIKVOL ");
-        EXPECT_EQ(uint32_t(fatParams.fatCount), 2);
-        EXPECT_GT(uint32_t(fatParams.reservedSectors), 0);
-        EXPECT_GT(uint32_t(fatParams.sectorsPerCluster), 0);
-        EXPECT_GT(uint32_t(fatParams.heads), 0);
+        EXPECT_EQ(text(volume->params.oemName, 8), "mkfs.fat");
+        EXPECT_EQ(uint32_t(volume->params.bytesPerSector), 512);
+        EXPECT_EQ(uint32_t(volume->params.hiddenSectors), 63u);
+        EXPECT_EQ(uint32_t(volume->params.totalSectors), uint32_t(c.kilobytes) * 2);
+        EXPECT_EQ(uint32_t(volume->params.serialNumber), 0x1234ABCDu);
+        EXPECT_EQ(text(volume->params.volumeLabel, 11), "QUARRIKVOL ");
+        EXPECT_EQ(uint32_t(volume->params.fatCount), 2);
+        EXPECT_GT(uint32_t(volume->params.reservedSectors), 0);
+        EXPECT_GT(uint32_t(volume->params.sectorsPerCluster), 0);
+        EXPECT_GT(uint32_t(volume->params.heads), 0);
         if (c.fat32) {
-            EXPECT_EQ(text(fatParams.systemId, 8), "FAT32   ");
-            EXPECT_EQ(uint32_t(fatParams.rootEntries), 0);
-            EXPECT_GT(uint32_t(fatParams.fatSize32()), 0u);
+            EXPECT_EQ(text(volume->params.systemId, 8), "FAT32   ");
+            EXPECT_EQ(uint32_t(volume->params.rootEntries), 0);
+            EXPECT_GT(uint32_t(volume->params.fatSize32()), 0u);
         } else {
-            EXPECT_EQ(text(fatParams.systemId, 8), c.bits == 12 ? "FAT12   " : "FAT16   ");
-            EXPECT_GT(uint32_t(fatParams.rootEntries), 0);
-            EXPECT_GT(uint32_t(fatParams.sectorsPerFat), 0);
-            EXPECT_GT(uint32_t(fatParams.sectorsPerTrack), 0);
+            EXPECT_EQ(text(volume->params.systemId, 8), c.bits == 12 ? "FAT12   " : "FAT16   ");
+            EXPECT_GT(uint32_t(volume->params.rootEntries), 0);
+            EXPECT_GT(uint32_t(volume->params.sectorsPerFat), 0);
+            EXPECT_GT(uint32_t(volume->params.sectorsPerTrack), 0);
         }
         delete volume;
     }

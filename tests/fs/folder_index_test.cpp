@@ -87,7 +87,7 @@ std::vector<uint32_t> foldersOf(NtfsVolume& volume) {
     volume.walkTree(0, noteVisit);
     std::vector<uint32_t> folders{NtfsVolume::rootRecord};
     for (uint32_t r = NtfsVolume::firstUserRecord; r < volume.recordCount; ++r)
-        if (volume.readRecord(r, 0) && (currentItem.flags & itemFolder)) folders.push_back(r);
+        if (ntfs::passed(volume.readItem(r, 0)) && (volume.currentItem.flags & itemFolder)) folders.push_back(r);
     return folders;
 }
 

@@ -189,7 +189,7 @@ TEST_P(I30Index, NamesWhatFlsListsLiveInEveryFolder) {
         break;
     }
     ASSERT_NE(openRecord, 0u);
-    const DirItem openItem = currentItem;
+    const DirItem openItem = volume.currentItem;
 
     uint32_t blocksRead = 0, dosNames = 0, slackNames = 0;
     for (const FlsEntry& f : flsFolders(o.image, o.start)) {
@@ -240,7 +240,7 @@ TEST_P(I30Index, NamesWhatFlsListsLiveInEveryFolder) {
         EXPECT_GT(dosNames, 0u);
     }
 
-    EXPECT_EQ(currentItem.record, openItem.record);
+    EXPECT_EQ(volume.currentItem.record, openItem.record);
     for (uint32_t s = 0; s < 8; ++s) EXPECT_EQ(volume.readFileSector(s), openSectors[s]) << "sector " << s;
 
     // A sink that asks to stop ends the walk there.
@@ -341,14 +341,14 @@ protected:
         for (const FlsEntry& e : flsFolder(o.image, folder, o.start))
             if (!e.folder && !e.deleted) file = e.record;
         recordAt = size_t(volume->mftRuns->mapSector(folder * volume->sectorsPerRecord)) * 512;
-        ASSERT_EQ(volume->readRecordBytes(folder), Outcome::ok);
+        ASSERT_EQ(volume->fetchRecord(folder).outcome, Outcome::ok);
         ntfs::AttributeIterator attributes(volume->currentRecord());
         ntfs::Attribute a;
         while (attributes.next(a)) {
-            size_t at = size_t(a.bytes.data() - recordBuffer);
-            if (a.type == ntfs::typeIndexRoot) rootAttribute = at, rootValue = size_t(a.value.data() - recordBuffer);
+            size_t at = size_t(a.bytes.data() - volume->currentRecord().bytes().data());
+            if (a.type == ntfs::typeIndexRoot) rootAttribute = at, rootValue = size_t(a.value.data() - volume->currentRecord().bytes().data());
             if (a.type == ntfs::typeIndexAllocation) allocationAttribute = at;
-            if (a.type == ntfs::typeBitmap) bitmapAttribute = at, bitmapValue = size_t(a.value.data() - recordBuffer);
+            if (a.type == ntfs::typeBitmap) bitmapAttribute = at, bitmapValue = size_t(a.value.data() - volume->currentRecord().bytes().data());
         }
         ASSERT_NE(rootValue, 0u);
         ASSERT_NE(allocationAttribute, 0u);

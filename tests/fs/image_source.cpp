@@ -13,6 +13,7 @@ MftDumpSource::MftDumpSource(std::vector<uint8_t> dump) : mft(std::move(dump)), 
     // Records of 1 KiB, or of 4 KiB on disks of 4 KiB sectors.
     uint32_t recordSize = uint32_t(mft[0x1C]) | uint32_t(mft[0x1D]) << 8;
     if ((recordSize != 1024 && recordSize != 4096) || mft.size() < recordSize) return;
+    uint8_t recordBuffer[4096];
     std::memcpy(recordBuffer, mft.data(), recordSize);
     if (ntfs::checkRecord(std::span<uint8_t>(recordBuffer, recordSize)) != ntfs::Outcome::ok) return;
     ntfs::AttributeIterator walk(ntfs::MftRecord(recordBuffer, recordSize));

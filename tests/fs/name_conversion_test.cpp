@@ -151,10 +151,11 @@ std::string madeUp(const std::u16string& longName, uint32_t record, uint32_t rec
         value[0x42 + 2 * k] = uint8_t(longName[k]);
         value[0x43 + 2 * k] = uint8_t(longName[k] >> 8);
     }
-    ntfs::recordNameCount = 0;
-    EXPECT_EQ(ntfs::collectName(ByteView(value.data(), value.size())), ntfs::Outcome::ok);
+    ntfs::RecordName names[1];
+    uint16_t count = 0;
+    EXPECT_EQ(ntfs::collectName(ByteView(value.data(), value.size()), names, count), ntfs::Outcome::ok);
     uint8_t shortName[11];
-    ntfs::makeShortName(ntfs::recordNames[0], record, recordCount, folder, taken.data(), uint16_t(taken.size()),
+    ntfs::makeShortName(names[0], record, recordCount, folder, taken.data(), uint16_t(taken.size()),
                         shortName);
     return std::string(reinterpret_cast<char*>(shortName), 11);
 }

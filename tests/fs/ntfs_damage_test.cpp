@@ -40,7 +40,7 @@ void exercise(NtfsVolume& volume) {
     volume.scanVolume(anyHit);
     for (uint32_t record = 0; record < 90; ++record) {
         if (!volume.openFile(record)) continue;
-        uint32_t sectors = currentItem.size / 512 + 1;
+        uint32_t sectors = volume.currentItem.size / 512 + 1;
         for (uint32_t s = 0; s < sectors && s < 64; ++s) volume.readFileSector(s);
         uint64_t first;
         uint32_t count, unit;
@@ -132,13 +132,13 @@ TEST(DamagedVolumes, ChecksPassEveryRecordOfASoundVolume) {
     NtfsVolume volume(&pristine, nullptr);
     ASSERT_EQ(volume.openOutcome, ntfs::Outcome::ok);
     for (uint32_t record = 0; record < volume.recordCount; ++record) {
-        ntfs::Outcome outcome = volume.examineRecord(record, 1);
-        EXPECT_EQ(volume.readRecord(record, 0), outcome == ntfs::Outcome::ok ? 1 : 0) << record;
+        ntfs::Outcome outcome = volume.readItem(record, 1);
+        EXPECT_EQ(ntfs::passed(volume.readItem(record, 0)), outcome == ntfs::Outcome::ok ? 1 : 0) << record;
         if (outcome == ntfs::Outcome::ok || outcome == ntfs::Outcome::extensionRecord ||
             outcome == ntfs::Outcome::unnamed)
             continue;
         ADD_FAILURE() << "record " << record << " refused by check " << int(outcome);
     }
-    EXPECT_EQ(volume.examineRecord(66, 0), ntfs::Outcome::ok) << "1000-bytes-file";
+    EXPECT_EQ(volume.readItem(66, 0), ntfs::Outcome::ok) << "1000-bytes-file";
     volume.closeFile();
 }

@@ -89,14 +89,14 @@ TEST(MftDumps, ExtensionAndDamagedRecordsAreNoEntries) {
     if (!source.ready()) TEST_DATA_MISSING();
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
-    EXPECT_EQ(volume.readRecord(432, 0), 0) << "a piece of record 485";
+    EXPECT_EQ(ntfs::passed(volume.readItem(432, 0)), 0) << "a piece of record 485";
     auto folder = listing(volume, 467);
     EXPECT_TRUE(folder.count(485));
     EXPECT_FALSE(folder.count(432));
     // BAAD records and records whose update sequence does not verify.
     for (uint32_t r : {500u, 565u, 179u, 540u, 546u, 551u, 554u, 566u, 567u, 568u, 586u, 616u})
-        EXPECT_EQ(volume.readRecord(r, 0), 0) << r;
-    EXPECT_EQ(volume.readRecord(30, 0), 1);
+        EXPECT_EQ(ntfs::passed(volume.readItem(r, 0)), 0) << r;
+    EXPECT_EQ(ntfs::passed(volume.readItem(30, 0)), 1);
 }
 
 // Records of 4 KiB (a disk of 4 KiB sectors) carry nine update sequence

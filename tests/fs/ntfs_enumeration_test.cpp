@@ -190,15 +190,15 @@ TEST_F(Testfs1, ParentChainsThatLoopEnd) {
 TEST_F(Testfs1, SparseFileIsNotCompressed) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.openFile(67), 1);
-    EXPECT_EQ(currentItem.flags & itemCompressed, 0) << "a sparse stream carries a compression unit too";
-    EXPECT_EQ(currentItem.size, 500005u);
+    EXPECT_EQ(volume.currentItem.flags & itemCompressed, 0) << "a sparse stream carries a compression unit too";
+    EXPECT_EQ(volume.currentItem.size, 500005u);
     volume.closeFile();
 }
 
 TEST_F(Testfs1, BytesPastTheInitializedSizeAreZeros) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.openFile(66), 1);
-    ASSERT_EQ(currentItem.size, 1000u);
+    ASSERT_EQ(volume.currentItem.size, 1000u);
     volume.readFileSector(1);
     std::vector<uint8_t> whole(sectorBuffer, sectorBuffer + 512);
     // The initialized size of 1000-bytes-file drops to 600.
@@ -206,7 +206,7 @@ TEST_F(Testfs1, BytesPastTheInitializedSizeAreZeros) {
     ntfs::Attribute a;
     size_t field = 0;
     while (walk.next(a))
-        if (a.type == ntfs::typeData) field = size_t(a.bytes.data() - recordBuffer) + 0x38;
+        if (a.type == ntfs::typeData) field = size_t(a.bytes.data() - volume.currentRecord().bytes().data()) + 0x38;
     ASSERT_NE(field, 0u);
     uint32_t sector = volume.mftRuns->mapSector(66 * volume.sectorsPerRecord + uint32_t(field / 512));
     size_t at = size_t(sector) * 512 + field % 512;
@@ -296,7 +296,7 @@ TEST(LargeClusters, TwoMegabyteClustersWrittenAsAnExponent) {
     FileSource source(image, 128 * 512);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
-    EXPECT_EQ(ntfsParams.sectorsPerCluster, 0xF4);
+    EXPECT_EQ(volume.params.sectorsPerCluster, 0xF4);
     EXPECT_EQ(volume.clusterSectors, 4096u);
     EXPECT_EQ(volume.clusterToSector(170), 170u * 4096);
     volume.listFolder(5, 0);
@@ -321,7 +321,7 @@ TEST_F(Testfs1, ProgressStopsAListing) {
     stopAtCall = 1;
     EXPECT_EQ(volume.listFolder(manySubdirs, 0), listingDone);
     EXPECT_EQ(volume.itemCount, 2) << "stopped before any entry was found";
-    EXPECT_EQ(volume.takenGathered, 0);
+    EXPECT_EQ(volume.firstPassDone, 0);
 
     // One pass gathers the names that made-up ones must avoid, the next
     // lists; stopped halfway through the listing, the rows found stay.
@@ -678,7 +678,7 @@ TEST(ExtensionRecords, AListEntryCutByTheListsEndRefusesTheRecord) {
     ASSERT_EQ(volume.isValid(), 1);
     uint32_t frag = recordNamed(volume, 5, "FRAG.BIN");
     ASSERT_NE(frag, 0u);
-    ASSERT_EQ(volume.readRecordBytes(frag), ntfs::Outcome::ok);
+    ASSERT_EQ(volume.fetchRecord(frag).outcome, ntfs::Outcome::ok);
     // The list lies in clusters of its own; its last entry is made longer
     // than what is left of the list.
     size_t at = 0;
@@ -704,11 +704,11 @@ TEST(ExtensionRecords, AListEntryCutByTheListsEndRefusesTheRecord) {
         ASSERT_EQ(ntfs::appendRuns(a.runs, volume.clusterSectors, &runs), ntfs::Outcome::ok);
         at = size_t(runs.mapSector(lastEntry / 512u)) * 512 + lastEntry % 512 + 4;
     }
-    EXPECT_EQ(volume.readRecord(frag, 0), 1);
+    EXPECT_EQ(ntfs::passed(volume.readItem(frag, 0)), 1);
     source.bytes[at] = 0xF8;
     source.bytes[at + 1] = 0x3F;
-    EXPECT_EQ(volume.examineRecord(frag, 0), ntfs::Outcome::listEntryCut);
-    EXPECT_EQ(volume.readRecord(frag, 0), 0);
+    EXPECT_EQ(volume.readItem(frag, 0), ntfs::Outcome::listEntryCut);
+    EXPECT_EQ(ntfs::passed(volume.readItem(frag, 0)), 0);
 }
 
 namespace {

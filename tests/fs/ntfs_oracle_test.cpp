@@ -259,7 +259,7 @@ TEST_P(WindowsVolumes, FilesReadAsIcatGivesThem) {
         for (const FlsEntry& e : flsFolder(v.image, folder.record, v.start)) {
             if (e.folder || e.deleted || e.record < 12 || !done.insert(e.record).second) continue;
             ASSERT_EQ(volume.openFile(e.record), 1) << e.name;
-            DirItem item = currentItem;
+            DirItem item = volume.currentItem;
             if (item.flags & itemCompressed) {
                 volume.closeFile();
                 continue;  // read raw here; decompressed by the copy

@@ -248,9 +248,9 @@ TEST_P(ScannedVolumes, PathsAreTheNamesListingsShow) {
             // the orphans is in the orphan folder.
             uint32_t above = 5;
             if (c != orphanFolderRecord) {
-                ASSERT_EQ(volume->readRecord(c, 0), 1) << h;
-                above = currentParent;
-                if ((currentItem.flags & itemDeleted) && volume->isOrphan(c, above)) above = orphanFolderRecord;
+                ASSERT_EQ(ntfs::passed(volume->readItem(c, 0)), 1) << h;
+                above = volume->currentParent;
+                if ((volume->currentItem.flags & itemDeleted) && volume->isOrphan(c, above)) above = orphanFolderRecord;
             }
             ASSERT_TRUE(above == 5 || above >= 12) << h;
             std::string name;

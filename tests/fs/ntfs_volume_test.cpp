@@ -47,11 +47,11 @@ protected:
 
     // Offset inside record `record` of its first attribute of `type`.
     uint32_t attributeAt(NtfsVolume& volume, uint32_t record, uint32_t type) {
-        EXPECT_EQ(volume.readRecordBytes(record), Outcome::ok);
+        EXPECT_EQ(volume.fetchRecord(record).outcome, Outcome::ok);
         ntfs::AttributeIterator walk(volume.currentRecord());
         ntfs::Attribute a;
         while (walk.next(a))
-            if (a.type == type) return uint32_t(a.bytes.data() - recordBuffer);
+            if (a.type == type) return uint32_t(a.bytes.data() - volume.currentRecord().bytes().data());
         ADD_FAILURE() << "no attribute " << type << " in record " << record;
         return 0;
     }
@@ -72,15 +72,15 @@ TEST_F(MkntfsVolume, OpensAndCountsItsRecords) {
     EXPECT_EQ(volume.isNtfs(0), 1);
     EXPECT_EQ(volume.itemCount, 0);
     EXPECT_EQ(volume.sectorsPerRecord, 2);
-    EXPECT_EQ(ntfsParams.sectorsPerCluster, 8);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ntfsParams.oemName), 8), "NTFS    ");
-    EXPECT_EQ(ntfsParams.totalSectors, 8u * 2048 - 1);
+    EXPECT_EQ(volume.params.sectorsPerCluster, 8);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(volume.params.oemName), 8), "NTFS    ");
+    EXPECT_EQ(volume.params.totalSectors, 8u * 2048 - 1);
     std::string mftSize = commandOutput("istat -f ntfs '" + image + "' 0 | sed -n 's/.*\\$DATA (128-.*size: \\([0-9]*\\).*/\\1/p'");
     if (!mftSize.empty()) {
         EXPECT_EQ(volume.recordCount, std::stoul(mftSize) / 1024);
     }
     EXPECT_EQ(volume.clusterToSector(1000), 8000u);
-    EXPECT_EQ(volume.sectorToCluster(ntfsParams.mftCluster * 8 + 9), ntfsParams.mftCluster + 1);
+    EXPECT_EQ(volume.sectorToCluster(volume.params.mftCluster * 8 + 9), volume.params.mftCluster + 1);
     EXPECT_EQ(volume.sectorToCluster(0), 0xFFFFFFFFu);
 }
 
@@ -131,7 +131,7 @@ TEST_F(MkntfsVolume, BootSectorChecks) {
 TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.isValid(), 1);
-    ASSERT_EQ(volume.readRecord(3, 0), 1) << "$Volume reads";
+    ASSERT_EQ(ntfs::passed(volume.readItem(3, 0)), 1) << "$Volume reads";
     std::vector<uint8_t> good = source->bytes;
     uint16_t firstAttribute = le16At(good, recordByte(volume, 3, 0x14));
     uint32_t fileName = attributeAt(volume, 3, ntfs::typeFileName);
@@ -165,8 +165,8 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     for (const Case& c : cases) {
         source->bytes = good;
         for (size_t k = 0; k < c.bytes.size(); ++k) source->bytes[recordByte(volume, 3, c.at + uint32_t(k))] = c.bytes[k];
-        EXPECT_EQ(volume.examineRecord(3, 0), c.outcome) << c.what;
-        EXPECT_EQ(volume.readRecord(3, 0), 0) << c.what;
+        EXPECT_EQ(volume.readItem(3, 0), c.outcome) << c.what;
+        EXPECT_EQ(ntfs::passed(volume.readItem(3, 0)), 0) << c.what;
         EXPECT_EQ(volume.openFile(3), 0) << c.what;
         // A failed open leaves nothing open: no data of the record read.
         EXPECT_EQ(volume.fileData, nullptr) << c.what;
@@ -177,14 +177,14 @@ TEST_F(MkntfsVolume, RecordsThatFailTheirChecks) {
     // A count of 1 would check no stride, and the torn tails would stay:
     // the record is refused.
     source->bytes[recordByte(volume, 3, 6)] = 1;
-    EXPECT_EQ(volume.readRecord(3, 0), 0);
+    EXPECT_EQ(ntfs::passed(volume.readItem(3, 0)), 0);
     source->bytes = good;
-    EXPECT_EQ(volume.readRecord(3, 0), 1);
-    EXPECT_EQ(volume.examineRecord(3, 0), Outcome::ok);
+    EXPECT_EQ(ntfs::passed(volume.readItem(3, 0)), 1);
+    EXPECT_EQ(volume.readItem(3, 0), Outcome::ok);
     // A reference past the MFT's runs, and one whose sectors 32 bits cannot
     // address, read nothing.
-    EXPECT_EQ(volume.examineRecord(volume.recordCount + 4096, 0), Outcome::recordOutOfReach);
-    EXPECT_EQ(volume.examineRecord(0x7FFFFFFFu, 0), Outcome::recordOutOfReach);
+    EXPECT_EQ(volume.readItem(volume.recordCount + 4096, 0), Outcome::recordOutOfReach);
+    EXPECT_EQ(volume.readItem(0x7FFFFFFFu, 0), Outcome::recordOutOfReach);
 }
 
 TEST_F(MkntfsVolume, RecordSizeAndCountFromRecordZero) {
@@ -243,7 +243,8 @@ TEST_F(MkntfsVolume, RecordSizeAndCountFromRecordZero) {
 TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
     NtfsVolume volume(source.get(), nullptr);
     ASSERT_EQ(volume.isValid(), 1);
-    ASSERT_EQ(volume.readRecord(5, 0), 1);
+    ASSERT_EQ(ntfs::passed(volume.readItem(5, 0)), 1);
+    const uint8_t* recordBuffer = volume.currentRecord().bytes().data();
     const ByteView record(recordBuffer, 1024);
     uint16_t usaOffset = record.le16(ntfs::recordHeader::fixupArray);
     EXPECT_EQ(record.le16(ntfs::recordHeader::fixupCount), 3) << "1024-byte records carry three words";
@@ -262,6 +263,7 @@ TEST_F(MkntfsVolume, FixupsRestoreTheSectorTails) {
 TEST(MftRecords, FewerUpdateSequenceWordsThanStridesAreRefused) {
     std::string good = testing_support::readFile(testing_support::testDataPath("mft-rs/entry_single_file.bin"));
     if (good.size() < 1024) TEST_DATA_MISSING();
+    uint8_t recordBuffer[1024];
     for (uint8_t count : {0, 1, 2}) {
         std::memcpy(recordBuffer, good.data(), 1024);
         recordBuffer[ntfs::recordHeader::fixupCount] = count;
@@ -276,6 +278,7 @@ TEST(MftRecords, TornWriteFromWindows) {
     std::string path = testing_support::testDataPath("mft-rs/entry_102130_fixup_issue.bin");
     std::string record = testing_support::readFile(path);
     if (record.size() != 1024) TEST_DATA_MISSING();
+    uint8_t recordBuffer[1024];
     std::memcpy(recordBuffer, record.data(), 1024);
     EXPECT_EQ(ntfs::checkRecord(std::span<uint8_t>(recordBuffer, 1024)), Outcome::tornSector);
     std::string good = testing_support::readFile(testing_support::testDataPath("mft-rs/entry_single_file.bin"));
@@ -354,4 +357,30 @@ primary start=2048 fs=ntfs
     });
     EXPECT_NE(std::find(found.begin(), found.end(), "FAR\\DEEP.TXT"), found.end());
     EXPECT_NE(std::find(found.begin(), found.end(), "NEAR.TXT"), found.end());
+}
+
+// The main screen's panel and a browser may hold volumes of two partitions
+// at once: each answers from its own boot sector, whichever opened last.
+TEST(TwoNtfsVolumes, EachAnswersWithItsOwnClusters) {
+    std::string image = fixtures::buildDisk(R"(disk 64M name=two-cluster-sizes
+primary start=2048 size=40960 fs=ntfs cluster=4096 label=WIDE
+primary start=43008 fs=ntfs cluster=512 label=NARROW
+)");
+    if (image.empty()) GTEST_SKIP() << "mkntfs is not installed";
+    auto mftCluster = [&](uint64_t start) {
+        FileSource boot(image, start * 512);
+        EXPECT_EQ(boot.readSector(0), 0);
+        return ByteView(sectorBuffer, 512).le64(0x30);
+    };
+    const uint64_t wideMft = mftCluster(2048), narrowMft = mftCluster(43008);
+    FileSource wideSource(image, 2048 * 512), narrowSource(image, 43008 * 512);
+    NtfsVolume wide(&wideSource, nullptr);
+    NtfsVolume narrow(&narrowSource, nullptr);
+    ASSERT_EQ(wide.isValid(), 1);
+    ASSERT_EQ(narrow.isValid(), 1);
+    ASSERT_NE(wideMft, narrowMft);
+    EXPECT_EQ(wide.sectorToCluster(wideMft * 8), wideMft);
+    EXPECT_EQ(wide.sectorToCluster(wideMft * 8 - 8), 0xFFFFFFFFu) << "below the MFT";
+    EXPECT_EQ(narrow.sectorToCluster(narrowMft), narrowMft);
+    EXPECT_EQ(narrow.sectorToCluster(narrowMft - 1), 0xFFFFFFFFu) << "below the MFT";
 }

@@ -7,12 +7,12 @@
 namespace fs_testing {
 
 size_t parentField(NtfsVolume& volume, uint32_t record) {
-    volume.readRecord(record, 0);
+    volume.readItem(record, 0);
     ntfs::AttributeIterator walk(volume.currentRecord());
     ntfs::Attribute a;
     while (walk.next(a)) {
         if (a.type != ntfs::typeFileName) continue;
-        uint32_t at = uint32_t(a.value.data() - recordBuffer);
+        uint32_t at = uint32_t(a.value.data() - volume.currentRecord().bytes().data());
         // The last two bytes of each sector of a record are its update
         // sequence number on disk, put back from the fix-up array when
         // read: a reference written there would not be the one read.

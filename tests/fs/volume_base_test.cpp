@@ -42,7 +42,7 @@ bool bufferIsZero() {
 TEST(VolumeBase, BootNoteAndBaseOperations) {
     MemorySource good(numberedSectors(4));
     Volume volume(&good);
-    EXPECT_EQ(volume.itemCount, 1) << "the boot note until a derived constructor clears it";
+    EXPECT_EQ(volume.bootSigned, 1) << "the boot note";
     EXPECT_EQ(volume.isValid(), 0);
     EXPECT_EQ(volume.listFolder(5, 0), listingDone);
     EXPECT_EQ(volume.itemCount, 0);
@@ -53,10 +53,10 @@ TEST(VolumeBase, BootNoteAndBaseOperations) {
     std::vector<uint8_t> unsigned_ = numberedSectors(4);
     unsigned_[511] = 0;
     MemorySource noSignature(unsigned_);
-    EXPECT_EQ(Volume(&noSignature).itemCount, 0);
+    EXPECT_EQ(Volume(&noSignature).bootSigned, 0);
     MemorySource empty({});
-    EXPECT_EQ(Volume(&empty).itemCount, 0);
-    EXPECT_EQ(Volume(nullptr).itemCount, 0);
+    EXPECT_EQ(Volume(&empty).bootSigned, 0);
+    EXPECT_EQ(Volume(nullptr).bootSigned, 0);
 }
 
 TEST(VolumeBase, ReadFileSectorThroughRuns) {

@@ -102,7 +102,7 @@ TEST(WideVolumes, ListingsAndFilesAreTheSleuthKits) {
         LetterSource source(2);
         NtfsVolume volume(&source, nullptr);
         ASSERT_EQ(volume.isValid(), 1) << int(volume.openOutcome);
-        EXPECT_EQ(ntfsParams.totalSectors, letterPlaces[2].sectors - 1);
+        EXPECT_EQ(volume.params.totalSectors, letterPlaces[2].sectors - 1);
 
         bool farSeen = v.farFile == nullptr;
         std::vector<unsigned> folders = {NtfsVolume::rootRecord};
@@ -119,8 +119,8 @@ TEST(WideVolumes, ListingsAndFilesAreTheSleuthKits) {
                 if (row.deleted) continue;
                 SCOPED_TRACE(row.name);
                 ASSERT_EQ(volume.openFile(row.record), 1);
-                ASSERT_TRUE(volume.readRecord(row.record, 0));
-                uint32_t size = currentItem.size;
+                ASSERT_TRUE(ntfs::passed(volume.readItem(row.record, 0)));
+                uint32_t size = volume.currentItem.size;
                 ASSERT_EQ(volume.openFile(row.record), 1);
                 std::vector<uint64_t> sectors;
                 std::string data = readWhole(volume, size, sectors);
@@ -157,8 +157,8 @@ TEST(WideVolumes, FatVolumePast32Bits) {
     LetterSource source(2);
     Fat32Volume volume(&source);
     EXPECT_EQ(volume.isValid(), 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fatParams.volumeLabel), 11), "FARFAT     ");
-    EXPECT_EQ(+fatParams.hiddenSectors, 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(volume.params.volumeLabel), 11), "FARFAT     ");
+    EXPECT_EQ(+volume.params.hiddenSectors, 0xFFFFFFFFu);
     machine::closeDisks();
 }
 

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::BytesSource source(volume.data(), volume.size());
     NtfsVolume ntfs(&source, nullptr);
     if (!ntfs.isValid()) __builtin_trap();
-    ntfs.readRecord(16, 0);
+    ntfs.readItem(16, 0);
     if (ntfs.openFile(16)) {
         for (uint32_t s = 0; s < 16; ++s) {
             ntfs.readFileSector(s);
