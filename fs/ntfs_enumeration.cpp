@@ -288,12 +288,15 @@ uint8_t NtfsVolume::listPage(uint32_t folder, uint16_t page, uint16_t dotRows) {
         bool more = false;
         if (parseRecord(j, 0) == Outcome::ok && listedIn(j, folder)) pageRows(folder, skip, skipped, more);
         if (more) return listingMore;
-        if (progress && !progress(percentOf(j))) {
-            listingStopped = true;
-            return listingDone;
-        }
+        if (!listingGoesOn(j)) return listingDone;
     }
     return listingDone;
+}
+
+bool NtfsVolume::listingGoesOn(uint32_t record) {
+    if (!progress || progress(percentOf(record))) return true;
+    listingStopped = true;
+    return false;
 }
 
 uint8_t NtfsVolume::listFolder(uint32_t folder, uint16_t page) {
@@ -384,10 +387,7 @@ uint8_t NtfsVolume::listIndexedPage(uint32_t folder, uint16_t page, uint16_t dot
                 if (more) return listingMore;
             }
         }
-        if (progress && !progress(percentOf(j))) {
-            listingStopped = true;
-            return listingDone;
-        }
+        if (!listingGoesOn(j)) return listingDone;
     }
     return listingDone;
 }

@@ -234,6 +234,9 @@ private:
     ntfs::Outcome loadStreamExtent(uint32_t record, uint64_t firstVcn, RunList* into, uint64_t& dataSize);
     uint8_t listPage(uint32_t folder, uint16_t page, uint16_t dotRows);
     uint8_t percentOf(uint32_t record) const;
+    // The listing's progress at record `record`; false, the listing marked
+    // stopped, when the user ended it there.
+    bool listingGoesOn(uint32_t record);
     // One pass over the MFT before the first enumeration (first_pass.cpp),
     // reported through `report` when given; 0 when it was stopped there.
     uint16_t firstPass(ProgressCallback report);
