@@ -14,6 +14,7 @@
 #include "fs/image_source.h"
 #include "fs/ntfs_volume.h"
 #include "pc/machine.h"
+#include "search_disk.h"
 #include "../ui/key_feeder.h"
 #include "../ui/screen_access.h"
 
@@ -154,27 +155,12 @@ TEST(SearchPrompt, WindowFieldAndAnswers) {
     }
 }
 
-// Made in this order, so that the walk meets them so.
-const char searchDisk[] = R"(disk 48M name=search-results
-primary start=2048 fs=ntfs label=FIND
-  names windows
-  time 2003-03-09 07:05
-  file /README.TXT size=1234
-  dir /DOCS
-  file /DOCS/readme.txt size=55
-  file /DOCS/GONE.TXT size=10
-  dir /PROJECTS
-  dir /PROJECTS/ARCHIVES
-  dir /PROJECTS/ARCHIVES/YEAR2003
-  dir /PROJECTS/ARCHIVES/YEAR2003/MARCH
-  dir /PROJECTS/ARCHIVES/YEAR2003/MARCH/REPORT
-  file /PROJECTS/ARCHIVES/YEAR2003/MARCH/REPORT/Readme.Txt size=7
-  dir /PROJECTS/ARCHIVES/YEAR2003/MARCH/AB
-  file /PROJECTS/ARCHIVES/YEAR2003/MARCH/AB/README.TXT size=8
-  time 2019-12-31 23:59
-  dir /REPORTS.OLD
-  delete /DOCS/GONE.TXT
-)";
+// A folder beside REPORT with another README.TXT: a hit deeper in the walk.
+const std::string searchDisk = testing_support::searchDisk(
+    "search-results", "",
+    "  dir /PROJECTS/ARCHIVES/YEAR2003/MARCH/AB\n"
+    "  file /PROJECTS/ARCHIVES/YEAR2003/MARCH/AB/README.TXT size=8\n",
+    "");
 
 // What a result window shows.
 struct Shown {

@@ -10,6 +10,7 @@
 #include "fixtures/large_mft_disk.h"
 #include "run_program.h"
 #include "screen_reader.h"
+#include "search_disk.h"
 #include "test_data.h"
 
 namespace {
@@ -17,27 +18,10 @@ namespace {
 using namespace browser_e2e;
 using testing_support::Screen;
 
-// Made in this order, so that the walk meets them so.
-const char searchDisk[] = R"(disk 48M name=search-e2e
-primary start=2048 fs=ntfs label=FIND
-  names windows
-  time 2003-03-09 07:05
-  file /README.TXT size=1234
-  dir /DOCS
-  file /DOCS/readme.txt size=55
-  file /DOCS/OTHER.DOC size=5
-  file /DOCS/GONE.TXT size=10
-  dir /PROJECTS
-  dir /PROJECTS/ARCHIVES
-  dir /PROJECTS/ARCHIVES/YEAR2003
-  dir /PROJECTS/ARCHIVES/YEAR2003/MARCH
-  dir /PROJECTS/ARCHIVES/YEAR2003/MARCH/REPORT
-  file /PROJECTS/ARCHIVES/YEAR2003/MARCH/REPORT/Readme.Txt size=7
-  time 2019-12-31 23:59
-  dir /REPORTS.OLD
-  file /Quarterly_Report_Of_The_Northern_Region_2003.txt size=3
-  delete /DOCS/GONE.TXT
-)";
+// A file that matches no readme mask, and a long name in the root.
+const std::string searchDisk = testing_support::searchDisk(
+    "search-e2e", "  file /DOCS/OTHER.DOC size=5\n", "",
+    "  file /Quarterly_Report_Of_The_Northern_Region_2003.txt size=3\n");
 
 const char mainC[] = "{Down}{Down}";
 
