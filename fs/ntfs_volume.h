@@ -158,6 +158,8 @@ public:
     uint32_t clusterSectors;
     // Real DOS names shaped like the names made for entries without one;
     // gathered once, before the first enumeration.
+    // The taken DOS names of every folder, for the names an index alone
+    // gives (fs/unreadable_entries.cpp).
     TakenShortName* takenNames;
     uint16_t takenCount;
     // Set once the first pass has run, or its tables were taken over.
@@ -167,10 +169,6 @@ public:
     // nowhere to be found. Which they are, in record order, unless memory
     // ran short (unreadableKnown clear).
     uint32_t unreadableRecords;
-    uint32_t* unreadableList;
-    uint32_t unreadableListCount;
-    uint32_t unreadableCapacity;
-    bool unreadableKnown;
     // Whether the first pass could not read record `record`.
     bool isUnreadable(uint32_t record) const;
     // The entries folder `folder`'s index on the disk names whose records
@@ -179,31 +177,13 @@ public:
     // (recordBuffer is clobbered), but only on a volume with such records.
     uint32_t unreadableEntriesOf(uint32_t folder, UnreadableEntry* entries, uint32_t room);
     uint32_t unreadableEntryCount(uint32_t folder) override;
-    // Gathered in the same pass: long names that can stand as 8.3 names,
-    // sorted by record then folder, and the hashes of every real DOS name
-    // (sorted, the lowest bit set for a deleted entry's) that they must
-    // not repeat.
-    PlainShortName* plainNames;
-    uint32_t plainCount;
-    uint32_t plainCapacity;
-    uint32_t* dosNameHashes;
-    uint32_t dosHashCount;
-    uint32_t dosHashCapacity;
-    // 0 when memory ran short while gathering: then every entry without a
-    // DOS name gets a made-up one, which needs no table.
-    uint16_t plainUsable;
     // Filled in the same pass: the folder index, when memory allowed it
     // (folderIndexed set); otherwise every enumeration reads every record.
-    FolderEntry* folderEntries;
-    uint32_t folderEntryCount;
-    uint32_t folderEntryCapacity;
     uint16_t folderIndexed;
     // Filled in the same pass: the names of deleted records whose folder is
     // gone (orphansKnown set); without the memory for them every deleted
     // entry is listed in the folder its name gives.
     OrphanName* orphanNames;
-    uint32_t orphanCount;
-    uint16_t orphansKnown;
     // Non-null when those tables belong to the summary kept for the
     // partition (mft_summary.h): taken over from an earlier volume object
     // of it, or handed over at the end of this one's pass.
@@ -224,6 +204,34 @@ public:
     uint64_t volumeSectors;
 
 private:
+    // The first pass's tables, which only the volume reads (their public
+    // counterparts above say whether they were made).
+    // Which records could not be read, in record order, unless memory ran
+    // short (unreadableKnown clear).
+    uint32_t* unreadableList;
+    uint32_t unreadableListCount;
+    uint32_t unreadableCapacity;
+    bool unreadableKnown;
+    // Gathered in the same pass: long names that can stand as 8.3 names,
+    // sorted by record then folder, and the hashes of every real DOS name
+    // (sorted, the lowest bit set for a deleted entry's) that they must
+    // not repeat.
+    PlainShortName* plainNames;
+    uint32_t plainCount;
+    uint32_t plainCapacity;
+    uint32_t* dosNameHashes;
+    uint32_t dosHashCount;
+    uint32_t dosHashCapacity;
+    // 0 when memory ran short while gathering: then every entry without a
+    // DOS name gets a made-up one, which needs no table.
+    uint16_t plainUsable;
+    // The folder index (folderIndexed set when it was made).
+    FolderEntry* folderEntries;
+    uint32_t folderEntryCount;
+    uint32_t folderEntryCapacity;
+    // How many orphanNames holds, and whether it was made.
+    uint32_t orphanCount;
+    uint16_t orphansKnown;
     ntfs::Outcome openMft(uint64_t mftSector);
     ntfs::Outcome readFirstMftRecord(uint64_t sector);
     // The runs of the unnamed $DATA of the base record `base` (number
