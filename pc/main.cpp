@@ -1,6 +1,7 @@
 // The host's entry point: takes the machine's options, then starts the DOS
 // program with the rest of the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
     case pc::HostParse::run:
         break;
     }
+    // The C library looks at /etc/localtime again on every local-time
+    // conversion while TZ is unset, to see whether it changed: one host
+    // call more for every file a copy dates. Named once, the zone is read
+    // once; it is the same zone.
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
     // Registered first, so that they run last: after the terminal is given
     // back, where the lines stay readable.
     pc::atExit(pc::noteMissingHardDisks);
