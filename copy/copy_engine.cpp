@@ -465,8 +465,11 @@ uint16_t copyFileAs(uint64_t size, String destination, String fallback) {
         // An existing file is replaced only by a whole copy: the copy is
         // written under a name of its own and takes the file's name at the
         // end.
+        // Where one DOS call both looks and makes, a free name is taken at
+        // once; a name that is there goes the long way, through Replace?.
+        const uint16_t made = early == Failure::none ? createNewFile(destination, large) : 0;
         bool replacing = false;
-        if (early == Failure::none && fileExists(destination)) {
+        if (!made && early == Failure::none && fileExists(destination)) {
             if (copySession.overwritePolicy == policyKeep) return 1;
             if (copySession.overwritePolicy == policyAsk &&
                 askYesNo(String("Warning"), String("File already exists. Replace?"), errorColour, 0) != 2) {
@@ -484,7 +487,7 @@ uint16_t copyFileAs(uint64_t size, String destination, String fallback) {
 
         String written = replacing ? unusedNameBeside(destination, ".TMP") : destination;
         if (written.length() == 0) return reportFailure(Failure::writing, 5, destination);
-        uint16_t handle = createFile(written, large);
+        uint16_t handle = made ? made : createFile(written, large);
         if (handle == 0) {
             const uint16_t error = lastFileError();
             if (!replacing && fallback.length() && !fallback.equals(destination) && refusesName(error)) {

@@ -204,6 +204,23 @@ uint16_t createFile(String path, bool large) {
     return lastError ? 0 : handle;
 }
 
+uint16_t createNewFile(String path, bool large) {
+    if (form == PathForm::shortNames) {
+        failWith(0x01);  // no such function in a DOS of 8.3 names
+        return 0;
+    }
+    forgetTableIfNamed(path);
+    FormPath name(path);
+    if (!name.valid) {
+        failWith(errorPathNotFound);
+        return 0;
+    }
+    uint16_t handle = 0;
+    const uint16_t mode = uint16_t(0x02 | (large ? dos::extendedSize : 0));
+    lastError = longCall([&] { return dos::openLong(name.pointer(), mode, dos::createMissing, handle); });
+    return lastError ? 0 : handle;
+}
+
 bool seekTo(uint16_t handle, uint64_t position) {
     if (form != PathForm::shortNames) lastError = dos::seekLong(handle, position);
     else if (position > 0xFFFFFFFFu) lastError = 0x05;

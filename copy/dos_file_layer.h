@@ -46,6 +46,11 @@ bool fileExists(String path);    // true when the file opens for reading
 // bytes); the handle, 0 on failure. `large`: the file may grow to 4 GiB
 // and more, which only the long-name forms can make.
 uint16_t createFile(String path, bool large = false);
+// As createFile, but only where no file of that name is there: in the
+// long-name forms one call both looks and makes (716Ch, create only);
+// 0 in the 8.3 form, which has no such call, and when the name is taken
+// or refused (lastFileError() says which).
+uint16_t createNewFile(String path, bool large = false);
 // The file position of `handle` moved to `position` from the start, past
 // the end too: what lies between reads as zeros, and a host keeps no
 // blocks for it. A write of 0 bytes then makes the file end there. True
