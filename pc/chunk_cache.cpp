@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 
 #include "pc/disk_status.h"
 
@@ -78,10 +76,7 @@ uint8_t ChunkCache::read(ImageReader& image, uint64_t totalSectors, uint64_t lba
         // nor moves its bytes through more buffers than it reads ahead.
         chunk = walking ? last_ : oldest;
         bool streamed = false;
-        static uint64_t nS=0,nN=0; static bool reg=false; if(!reg){reg=true; atexit([]{ if(getenv("CCDEBUG")) fprintf(stderr,"streamed %llu not %llu\n",(unsigned long long)nS,(unsigned long long)nN);});}
-        bool okk = load(*chunk, image, first, sectorsFrom(first, totalSectors, chunkSectors), streamed);
-        if (streamed) ++nS; else ++nN;
-        if (!okk) {
+        if (!load(*chunk, image, first, sectorsFrom(first, totalSectors, chunkSectors), streamed)) {
             ssize_t one = image.readAt(lba * imageSectorBytes, out, imageSectorBytes);
             if (one == ssize_t(imageSectorBytes)) return 0;
             return one < 0 && errno != EIO ? biosStatusTimeout : biosStatusBadCrc;
