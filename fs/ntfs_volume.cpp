@@ -15,11 +15,7 @@ using namespace ntfs;
 NtfsVolume::NtfsVolume(SectorSource* sectorSource, ProgressCallback progressCallback)
     : Volume(sectorSource), openOutcome(Outcome::noBootSignature), currentParent(0), sectorsPerRecord(0), recordCount(0),
       mftRuns(nullptr), progress(nullptr), clusterSectors(0), takenNames(nullptr), takenCount(0), firstPassDone(0),
-      unreadableRecords(0), unreadableList(nullptr), unreadableListCount(0), unreadableCapacity(0),
-      unreadableKnown(true),
-      plainNames(nullptr), plainCount(0), plainCapacity(0), dosNameHashes(nullptr), dosHashCount(0),
-      dosHashCapacity(0), plainUsable(0), folderEntries(nullptr), folderEntryCount(0), folderEntryCapacity(0),
-      folderIndexed(0), orphanNames(nullptr), orphanCount(0), orphansKnown(0), summary(nullptr), serialNumber(0),
+      unreadableRecords(0), folderIndexed(0), orphanNames(nullptr), summary(nullptr), serialNumber(0),
       volumeSectors(0), deletedNames(nullptr), deletedCount(0), deletedCapacity(0), listingStopped(false),
       bitmap(nullptr), bitmapTried(false) {
     fillBytes(&params, 0, sizeof params);

@@ -208,30 +208,30 @@ private:
     // counterparts above say whether they were made).
     // Which records could not be read, in record order, unless memory ran
     // short (unreadableKnown clear).
-    uint32_t* unreadableList;
-    uint32_t unreadableListCount;
-    uint32_t unreadableCapacity;
-    bool unreadableKnown;
+    uint32_t* unreadableList = nullptr;
+    uint32_t unreadableListCount = 0;
+    uint32_t unreadableCapacity = 0;
+    bool unreadableKnown = true;
     // Gathered in the same pass: long names that can stand as 8.3 names,
     // sorted by record then folder, and the hashes of every real DOS name
     // (sorted, the lowest bit set for a deleted entry's) that they must
     // not repeat.
-    PlainShortName* plainNames;
-    uint32_t plainCount;
-    uint32_t plainCapacity;
-    uint32_t* dosNameHashes;
-    uint32_t dosHashCount;
-    uint32_t dosHashCapacity;
+    PlainShortName* plainNames = nullptr;
+    uint32_t plainCount = 0;
+    uint32_t plainCapacity = 0;
+    uint32_t* dosNameHashes = nullptr;
+    uint32_t dosHashCount = 0;
+    uint32_t dosHashCapacity = 0;
     // 0 when memory ran short while gathering: then every entry without a
     // DOS name gets a made-up one, which needs no table.
-    uint16_t plainUsable;
+    uint16_t plainUsable = 0;
     // The folder index (folderIndexed set when it was made).
-    FolderEntry* folderEntries;
-    uint32_t folderEntryCount;
-    uint32_t folderEntryCapacity;
+    FolderEntry* folderEntries = nullptr;
+    uint32_t folderEntryCount = 0;
+    uint32_t folderEntryCapacity = 0;
     // How many orphanNames holds, and whether it was made.
-    uint32_t orphanCount;
-    uint16_t orphansKnown;
+    uint32_t orphanCount = 0;
+    uint16_t orphansKnown = 0;
     ntfs::Outcome openMft(uint64_t mftSector);
     ntfs::Outcome readFirstMftRecord(uint64_t sector);
     // The runs of the unnamed $DATA of the base record `base` (number
