@@ -13,6 +13,8 @@ namespace {
 // The buffer's far address goes into the disk address packet, so it lies
 // in conventional memory like the program's data segment would.
 const pc::LowBlock bufferBlock = pc::allocateLow(sectorSize);
+// Where a run of sectors lands, in conventional memory as the BIOS needs.
+const pc::LowBlock runBlock = pc::allocateLow(uint16_t(BiosDisk::maxRunSectors * sectorSize));
 
 // Whether, and how, the machine's disks were detected: once for the machine.
 bool detected = false;
@@ -172,6 +174,25 @@ uint8_t BiosDisk::readOnce(uint8_t disk, uint64_t lba) {
     }
     pc::interrupt(0x13, regs);
     return regs.carry ? regs.ah() : 0;
+}
+
+uint8_t BiosDisk::readRunOnce(uint8_t disk, uint64_t lba, uint16_t count, uint8_t* into) {
+    if (disk >= diskCount || count < 2 || count > maxRunSectors) return 0xFF;
+    if (!diskTable[disk].useLba || !runBlock.pointer) return 0x01;
+    addressPacket.size = 0x10;
+    addressPacket.reserved = 0;
+    addressPacket.blocks = count;
+    addressPacket.bufferOffset = runBlock.offset;
+    addressPacket.bufferSegment = runBlock.segment;
+    addressPacket.lba = lba;
+    pc::Regs regs;
+    regs.ax = 0x4200;
+    regs.setDl(diskTable[disk].biosDrive);
+    regs.ptr = &addressPacket;
+    pc::interrupt(0x13, regs);
+    if (regs.carry) return regs.ah() ? regs.ah() : 0xFF;
+    copyBytes(into, runBlock.pointer, uint16_t(count * sectorSize));
+    return 0;
 }
 
 uint8_t BiosDisk::readSector(uint8_t disk, uint64_t lba) {

@@ -46,6 +46,11 @@ public:
     static uint8_t readOnce(uint8_t disk, uint64_t lba);
     // Up to 101 attempts.
     static uint8_t readSector(uint8_t disk, uint64_t lba);
+    // `count` sectors (2 to maxRunSectors) from `lba` into `into` in one
+    // extended read, one attempt; 0 on success. A disk without the
+    // extensions answers 01h: its sectors are read one by one.
+    static constexpr uint16_t maxRunSectors = 127;
+    static uint8_t readRunOnce(uint8_t disk, uint64_t lba, uint16_t count, uint8_t* into);
 
     // Why detection took disk `disk` as it did: ok when it uses the
     // extensions, else the check that refused them (noExtensions ...

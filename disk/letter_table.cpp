@@ -218,6 +218,24 @@ uint8_t readLetterSectorToTrackEnd(uint8_t letter, uint64_t lba) {
 
 uint16_t LetterSource::readSector(uint64_t lba) { return readLetterSector(letter, lba); }
 
+uint16_t SectorSource::readSectors(uint64_t lba, uint16_t count, uint8_t* into) {
+    for (uint16_t k = 0; k < count; ++k) {
+        if (uint16_t status = readSector(lba + k)) return status;
+        copyBytes(into + uint32_t(k) * sectorSize, sectorBuffer, sectorSize);
+    }
+    return 0;
+}
+
+uint16_t LetterSource::readSectors(uint64_t lba, uint16_t count, uint8_t* into) {
+    // A run inside the partition goes to the BIOS as one read; anything
+    // else, and a run that fails, sector by sector as readSector reads.
+    if (letter < letterCount && letterTable[letter].valid && count >= 2 && lba < letterPlaces[letter].sectors &&
+        count <= letterPlaces[letter].sectors - lba &&
+        BiosDisk::readRunOnce(letterTable[letter].disk, letterPlaces[letter].start + lba, count, into) == 0)
+        return 0;
+    return SectorSource::readSectors(lba, count, into);
+}
+
 uint16_t LetterSource::whereFrom(uint8_t& disk, uint64_t& start) const {
     // The program only reads the BIOS disks.
     if (letter >= letterCount || !letterTable[letter].valid) return 0;

@@ -13,7 +13,9 @@
 #include "disk/partitions.h"
 #include "disk/sector_source.h"
 #include "fixtures/disk_builder.h"
+#include "pc/bad_sectors.h"
 #include "pc/disk_images.h"
+#include "pc/host_options.h"
 #include "pc/machine.h"
 #include "pc/services.h"
 #include "fixtures/tool_runner.h"
@@ -484,6 +486,44 @@ TEST_F(PartitionScan, ReadingThroughALetter) {
     EXPECT_EQ(readLetterSector(26, 0), 0xFF);
     SectorSource base;
     EXPECT_EQ(base.readSector(0), 0xFFFF);
+}
+
+// A run of sectors comes back as the sectors one by one would: inside the
+// partition in one read, across its end and over a bad sector as each
+// sector reads.
+TEST_F(PartitionScan, RunsReadAsTheirSectors) {
+    HandDisk disk(63 * 40);
+    disk.table(0, {{0x07, 63, 63 * 2}});
+    std::string path = disk.save("letter_runs");
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        for (uint32_t s = 0; s < 63 * 40; ++s) {
+            f.seekp(std::streamoff(s) * 512 + 100);
+            f.write(reinterpret_cast<const char*>(&s), sizeof s);
+        }
+    }
+    attach(0x80, path);
+    ASSERT_EQ(buildDriveTable(0), 1);
+    LetterSource source(2);
+    auto numbered = [](const std::vector<uint8_t>& bytes, uint32_t k) {
+        uint32_t n = 0;
+        std::memcpy(&n, bytes.data() + k * 512 + 100, sizeof n);
+        return n;
+    };
+    std::vector<uint8_t> run(127 * 512);
+    ASSERT_EQ(source.readSectors(0, 2, run.data()), 0);
+    EXPECT_EQ(numbered(run, 0), 63u);
+    EXPECT_EQ(numbered(run, 1), 64u);
+    ASSERT_EQ(source.readSectors(126 - 127, 127, run.data()), 0x04) << "before the partition";
+    ASSERT_EQ(source.readSectors(0, 126, run.data()), 0);
+    for (uint32_t k = 0; k < 126; ++k) EXPECT_EQ(numbered(run, k), 63 + k) << k;
+    EXPECT_EQ(source.readSectors(120, 10, run.data()), 0x04) << "past the partition's end";
+    std::string error;
+    ASSERT_TRUE(pc::applyBadSectorsOption("80h=70", error)) << error;
+    EXPECT_EQ(source.readSectors(5, 4, run.data()), 0x10);
+    EXPECT_EQ(source.readSectors(8, 4, run.data()), 0);
+    EXPECT_EQ(numbered(run, 0), 71u);
+    pc::forgetBadSectors();
 }
 
 TEST(PartitionTypes, CodesAndNames) {
