@@ -3,8 +3,8 @@
 // demo disk, and the README names that letter.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
+#include <string>
 
 #include "screen_reader.h"
 #include "support/run_program.h"
@@ -13,9 +13,12 @@ using testing_support::readFile;
 
 TEST(DemoScript, CopiesGoToALetterNoRowOfTheTreeUses) {
     std::string script = readFile(std::string(QUARRIK_SOURCE_DIR) + "/scripts/demo");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(script, found, std::regex("--drive ([A-Z])=build/demo/copies"))) << script;
-    const std::string copyLetter = found[1];
+    // "--drive X=build/demo/copies": the letter X.
+    const size_t copies = script.find("=build/demo/copies");
+    ASSERT_TRUE(copies != std::string::npos && copies >= 9 && script.compare(copies - 9, 8, "--drive ") == 0 &&
+                script[copies - 1] >= 'A' && script[copies - 1] <= 'Z')
+        << script;
+    const std::string copyLetter(1, script[copies - 1]);
 
     std::string dir = testing_support::freshWorkDir("demo_script_letters");
     auto made = testing_support::runProgram("make-demo-disk", {dir});
@@ -27,8 +30,14 @@ TEST(DemoScript, CopiesGoToALetterNoRowOfTheTreeUses) {
     testing_support::Screen screen = testing_support::readScreen(dir + "/screen.txt");
     std::set<std::string> treeLetters;
     for (int row = 1; row < 23; ++row) {
-        std::string cells = screen.cells(row, 0, 25);
-        if (std::regex_search(cells, found, std::regex("([A-Z]):"))) treeLetters.insert(found[1]);
+        // The first capital letter followed by a colon: a row's drive.
+        const std::string cells = screen.cells(row, 0, 25);
+        for (size_t k = 0; k + 1 < cells.size(); ++k) {
+            if (cells[k] >= 'A' && cells[k] <= 'Z' && cells[k + 1] == ':') {
+                treeLetters.insert(std::string(1, cells[k]));
+                break;
+            }
+        }
     }
     EXPECT_EQ(treeLetters, (std::set<std::string>{"C", "D", "E", "F"})) << screen.all();
     EXPECT_EQ(treeLetters.count(copyLetter), 0u) << copyLetter << ": is on the tree\n" << screen.all();
