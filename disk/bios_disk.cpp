@@ -55,6 +55,20 @@ static_assert(offsetof(DriveParameters, cylinders) == 4 && offsetof(DriveParamet
 DiskAddressPacket addressPacket;
 DriveParameters driveParameters;
 
+// Function 42h of `count` sectors from `lba` into `into`, the packet
+// filled and the registers set; AL is the caller's to set.
+void extendedRead(pc::Regs& regs, uint8_t biosDrive, uint64_t lba, uint16_t count, const pc::LowBlock& into) {
+    addressPacket.size = 0x10;
+    addressPacket.reserved = 0;
+    addressPacket.blocks = count;
+    addressPacket.bufferOffset = into.offset;
+    addressPacket.bufferSegment = into.segment;
+    addressPacket.lba = lba;
+    regs.ax = 0x4200;
+    regs.setDl(biosDrive);
+    regs.ptr = &addressPacket;
+}
+
 const uint8_t biosDrives[diskCount] = {0x00, 0x01, 0x80, 0x81, 0x82, 0x83};
 
 DiskOutcome detectExtended(DiskRecord& record) {
@@ -144,15 +158,8 @@ uint8_t BiosDisk::readOnce(uint8_t disk, uint64_t lba) {
     fillBytes(sectorBuffer, 0, sectorSize);
     pc::Regs regs;
     if (record.useLba) {
-        addressPacket.size = 0x10;
-        addressPacket.reserved = 0;
-        addressPacket.blocks = 1;
-        addressPacket.bufferOffset = bufferBlock.offset;
-        addressPacket.bufferSegment = bufferBlock.segment;
-        addressPacket.lba = lba;
+        extendedRead(regs, record.biosDrive, lba, 1, bufferBlock);
         regs.ax = 0x4201;
-        regs.setDl(record.biosDrive);
-        regs.ptr = &addressPacket;
     } else {
         // No geometry to divide by, or a cylinder the 10-bit field cannot
         // carry: the BIOS would read some other sector, so refuse.
@@ -179,16 +186,8 @@ uint8_t BiosDisk::readOnce(uint8_t disk, uint64_t lba) {
 uint8_t BiosDisk::readRunOnce(uint8_t disk, uint64_t lba, uint16_t count, uint8_t* into) {
     if (disk >= diskCount || count < 2 || count > maxRunSectors) return 0xFF;
     if (!diskTable[disk].useLba || !runBlock.pointer) return 0x01;
-    addressPacket.size = 0x10;
-    addressPacket.reserved = 0;
-    addressPacket.blocks = count;
-    addressPacket.bufferOffset = runBlock.offset;
-    addressPacket.bufferSegment = runBlock.segment;
-    addressPacket.lba = lba;
     pc::Regs regs;
-    regs.ax = 0x4200;
-    regs.setDl(diskTable[disk].biosDrive);
-    regs.ptr = &addressPacket;
+    extendedRead(regs, diskTable[disk].biosDrive, lba, count, runBlock);
     pc::interrupt(0x13, regs);
     if (regs.carry) return regs.ah() ? regs.ah() : 0xFF;
     copyBytes(into, runBlock.pointer, uint16_t(count * sectorSize));

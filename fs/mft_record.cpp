@@ -60,15 +60,10 @@ ntfs::RecordRead NtfsVolume::fetchRecord(uint32_t number) {
     const uint64_t first = mftRuns->mapSector(base);
     bool inOne = sectorsPerRecord > 1 && first != RunList::noSector && first != RunList::holeSector;
     for (uint16_t k = 1; inOne && k < sectorsPerRecord; ++k) inOne = mftRuns->mapSector(base + k) == first + k;
-    if (inOne) {
-        if (source->readSectors(first, sectorsPerRecord, recordBuffer) != 0)
-            return {Outcome::readFailed, currentRecord()};
-        const Outcome checked =
-            ntfs::checkRecord(std::span<uint8_t>(recordBuffer, uint32_t(sectorsPerRecord) * sectorSize));
-        return {checked, currentRecord()};
-    }
-    for (uint16_t k = 0; k < sectorsPerRecord; ++k) {
-        uint64_t sector = mftRuns->mapSector(number * sectorsPerRecord + k);
+    if (inOne && source->readSectors(first, sectorsPerRecord, recordBuffer) != 0)
+        return {Outcome::readFailed, currentRecord()};
+    for (uint16_t k = 0; !inOne && k < sectorsPerRecord; ++k) {
+        uint64_t sector = mftRuns->mapSector(base + k);
         if (sector == RunList::noSector) return {Outcome::recordOutOfReach, currentRecord()};
         // A hole in the MFT holds zeros, which the record checks refuse.
         if (sector == RunList::holeSector) {

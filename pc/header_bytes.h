@@ -1,7 +1,8 @@
-// What the checks of a container's headers read before its library is
-// given the file: fields of either byte order, and reads that never reach
-// past the file's end, so that a header naming offsets beyond it fails
-// the check instead of the read.
+// What the machine reads of images' own structures (containers' headers
+// before their library is given the file, a partition image's boot
+// sector): fields of either byte order, and reads that never reach past
+// the file's end, so that a header naming offsets beyond it fails the
+// check instead of the read.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +23,10 @@ inline uint64_t littleEndian(const uint8_t* s, size_t at, int bytes) {
     uint64_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = v << 8 | s[at + size_t(i)];
     return v;
+}
+
+inline void putLittleEndian(uint8_t* s, size_t at, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) s[at + size_t(i)] = uint8_t(value >> (8 * i));
 }
 
 inline bool readExactly(int fd, uint64_t offset, void* into, size_t bytes, uint64_t fileSize) {

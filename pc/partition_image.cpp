@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pc/header_bytes.h"
+
 namespace pc {
 
 namespace {
@@ -52,14 +54,10 @@ constexpr uint32_t heads = 255, sectorsPerTrack = 63;
 // FAT12 and FAT16 differ only by their number of clusters.
 constexpr uint64_t fat16MinClusters = 4085, fat32MinClusters = 65525;
 
-uint16_t le16(const uint8_t* s, size_t at) { return uint16_t(s[at] | s[at + 1] << 8); }
-uint32_t le32(const uint8_t* s, size_t at) {
-    return uint32_t(s[at]) | uint32_t(s[at + 1]) << 8 | uint32_t(s[at + 2]) << 16 | uint32_t(s[at + 3]) << 24;
-}
-uint64_t le64(const uint8_t* s, size_t at) { return le32(s, at) | uint64_t(le32(s, at + 4)) << 32; }
-void putLe32(uint8_t* s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = uint8_t(v >> (8 * i));
-}
+uint16_t le16(const uint8_t* s, size_t at) { return uint16_t(header_bytes::littleEndian(s, at, 2)); }
+uint32_t le32(const uint8_t* s, size_t at) { return uint32_t(header_bytes::littleEndian(s, at, 4)); }
+uint64_t le64(const uint8_t* s, size_t at) { return header_bytes::littleEndian(s, at, 8); }
+void putLe32(uint8_t* s, size_t at, uint32_t v) { header_bytes::putLittleEndian(s, at, v, 4); }
 
 bool powerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 

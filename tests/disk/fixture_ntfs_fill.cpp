@@ -481,6 +481,23 @@ TEST(FixtureNtfsFill, ReuseGivesADeletedEntrysRecordToAFolderOrAFile) {
     }
 }
 
+// The fill lines `content` on a small NTFS volume are refused, with a
+// message that names `where` and says `why`.
+void expectRefused(const char* content, const std::string& where, const char* why) {
+    SCOPED_TRACE(content);
+    std::string indented;
+    std::istringstream in(content);
+    for (std::string l; std::getline(in, l);) indented += "  " + l + "\n";
+    try {
+        fixtures::buildDisk("disk 8M name=fill-refused\nprimary start=2048 fs=ntfs\n" + indented);
+        ADD_FAILURE() << "built";
+    } catch (const std::runtime_error& e) {
+        std::string message = e.what();
+        EXPECT_NE(message.find(where), std::string::npos) << message;
+        EXPECT_NE(message.find(why), std::string::npos) << message;
+    }
+}
+
 TEST(FixtureNtfsFill, RefusesOverWithoutFreeClustersOfADeletedFile) {
     struct Case {
         const char* content;
@@ -493,20 +510,7 @@ TEST(FixtureNtfsFill, RefusesOverWithoutFreeClustersOfADeletedFile) {
         {"file /A size=20K\ndelete /A\nfile /B size=8K over=/A\nfile /C size=4K over=/A\n", 4, "no longer free"},
         {"dir /P compressed\nfile /A size=20K\ndelete /A\nfile /P/B size=8K over=/A\n", 4, "compressed"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.content);
-        std::string indented;
-        std::istringstream in(c.content);
-        for (std::string l; std::getline(in, l);) indented += "  " + l + "\n";
-        try {
-            fixtures::buildDisk("disk 8M name=fill-refused\nprimary start=2048 fs=ntfs\n" + indented);
-            ADD_FAILURE() << "built";
-        } catch (const std::runtime_error& e) {
-            std::string message = e.what();
-            EXPECT_NE(message.find("line " + std::to_string(c.line) + ": over="), std::string::npos) << message;
-            EXPECT_NE(message.find(c.why), std::string::npos) << message;
-        }
-    }
+    for (const auto& c : cases) expectRefused(c.content, "line " + std::to_string(c.line) + ": over=", c.why);
 }
 
 TEST(FixtureNtfsFill, RejectsMalformedDescriptions) {
@@ -657,23 +661,12 @@ file /FAR/LATER.TXT text=later
     }
 }
 
-// An $MFT past 4 GiB (more than 4,194,304 records of 1 KiB) in an image
-// of tens of MiB: a folder and its file moved past that record, the
-// records between them holes of the image. fls walks the whole MFT for
-// orphans, every zero record of the gap with it.
-const char* farMoves = R"(disk 6G name=fill-far-mft
-primary start=2048 fs=ntfs
-  names windows
-  dir /FAR
-  file /FAR/DEEP.TXT text="far away\r\n"
-  file /NEAR.TXT text="near\r\n"
-  move /FAR record=4200000
-  move /FAR/DEEP.TXT record=4300000
-)";
-
+// The $MFT past 4 GiB (fixtures/large_mft_disk.h), its records between
+// the moved ones holes of the image. fls walks the whole MFT for orphans,
+// every zero record of the gap with it.
 TEST(FixtureNtfsFill, MoveFarGrowsTheMftPast4GiBInASparseImage) {
     Filled f;
-    f.image = fixtures::buildDisk(farMoves);
+    f.image = fixtures::buildFarMftDisk();
     f.start = 2048;
     struct stat st {};
     ASSERT_EQ(stat(f.image.c_str(), &st), 0);
@@ -723,20 +716,7 @@ TEST(FixtureNtfsFill, MoveRefusesRecordsInUseAndEntriesWithExtensionRecords) {
         {"file /A text=a\nfile /B text=b\ndelete /B\nmove /A record=65\n", 4, "record 65 is in use"},
         {"file /A fragments=300\nmove /A record=1000\n", 2, "extension records"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.content);
-        std::string indented;
-        std::istringstream in(c.content);
-        for (std::string l; std::getline(in, l);) indented += "  " + l + "\n";
-        try {
-            fixtures::buildDisk("disk 8M name=fill-refused\nprimary start=2048 fs=ntfs\n" + indented);
-            ADD_FAILURE() << "built";
-        } catch (const std::runtime_error& e) {
-            std::string message = e.what();
-            EXPECT_NE(message.find("line " + std::to_string(c.line) + ": move /A: "), std::string::npos) << message;
-            EXPECT_NE(message.find(c.why), std::string::npos) << message;
-        }
-    }
+    for (const auto& c : cases) expectRefused(c.content, "line " + std::to_string(c.line) + ": move /A: ", c.why);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures/disk_builder.h"
+#include "fixtures/large_mft_disk.h"
 #include "fs/attribute.h"
 #include "fs/ntfs_volume.h"
 #include "fs/run_list.h"
@@ -325,15 +326,7 @@ TEST_F(MkntfsVolume, HugeRecordCountEndsEveryPass) {
 // is sparse; almost all of its MFT is records never used.
 TEST(LargeMft, RecordsPastFourGigabytesOfMftAreListedAndFound) {
     if (!toolExists("fls")) GTEST_SKIP() << "The Sleuth Kit is not installed";
-    std::string image = fixtures::buildDisk(R"(disk 6G name=far-mft
-primary start=2048 fs=ntfs
-  names windows
-  dir /FAR
-  file /FAR/DEEP.TXT text="far away\r\n"
-  file /NEAR.TXT text="near\r\n"
-  move /FAR record=4200000
-  move /FAR/DEEP.TXT record=4300000
-)");
+    std::string image = fixtures::buildFarMftDisk();
     FileSource source(image, 2048 * 512);
     NtfsVolume volume(&source, nullptr);
     ASSERT_EQ(volume.isValid(), 1);
